@@ -1,0 +1,7 @@
+// Placeholder definitions until this part of the window is built; replaced
+// by the real handlers (each raises so that nothing passes for done).
+#include "app/MainForm.h"
+#include "platform/Failure.h"
+
+void TMainForm::ValidateButtonClick() { throw EFailure("not built yet"); }
+void TMainForm::ValidateAllButtonClick() { throw EFailure("not built yet"); }

@@ -1,0 +1,47 @@
+#pragma once
+// The x87 control word the tool runs under, and a scope that switches to another
+// word for a while (the toolkit's own code expects masked exceptions).
+#include <cstdint>
+
+// Extended precision, round to nearest; invalid-operation, zero-divide and
+// overflow exceptions unmasked, so 0/0 raises instead of giving a NaN.
+constexpr uint16_t ToolControlWord = 0x1332;
+// The processor's reset value, all exceptions masked; what libraries expect.
+constexpr uint16_t DefaultControlWord = 0x037F;
+// Bit 6 is reserved and reads back as 1 on current processors.
+constexpr uint16_t ControlWordReservedBit = 0x0040;
+
+inline uint16_t GetX87ControlWord() {
+  uint16_t cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+
+inline void SetX87ControlWord(uint16_t cw) {
+  // Clear pending exceptions first, or the first later x87 instruction raises them.
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(cw) : "memory");
+}
+
+// Compares control words as the processor reports them (reserved bit masked).
+inline bool SameControlWord(uint16_t a, uint16_t b) {
+  return (a & ~ControlWordReservedBit) == (b & ~ControlWordReservedBit);
+}
+
+// Re-initialises the x87 unit (empty register stack, no pending exception) and
+// loads the tool's control word: done after every caught processor fault.
+inline void ResetX87() {
+  uint16_t cw = ToolControlWord;
+  asm volatile("fninit\n\tfldcw %0" : : "m"(cw) : "memory");
+}
+
+// Loads `word` for the lifetime of the scope and restores the previous one.
+class X87ControlWordScope {
+ public:
+  explicit X87ControlWordScope(uint16_t word) : saved_(GetX87ControlWord()) { SetX87ControlWord(word); }
+  ~X87ControlWordScope() { SetX87ControlWord(saved_); }
+  X87ControlWordScope(const X87ControlWordScope&) = delete;
+  X87ControlWordScope& operator=(const X87ControlWordScope&) = delete;
+
+ private:
+  uint16_t saved_;
+};

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the window need on Debian:
+# the 32-bit toolchain, the i386 Qt 6 libraries, GoogleTest, fonts and a
+# virtual display. Safe to run again: when everything is present it only
+# checks and returns.
+set -euo pipefail
+
+packages=(
+  g++-multilib cmake make
+  qt6-base-dev:i386 qt6-base-dev-tools qt6-charts-dev:i386
+  libgtest-dev:i386 libgmock-dev:i386
+  fonts-liberation xvfb xauth
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
