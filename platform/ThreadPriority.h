@@ -1,0 +1,9 @@
+#pragma once
+// Priority of the calling thread, as nice values: LOWEST is the starting nice
+// value + 2, HIGHEST the starting value - 2. A user who may not raise priority
+// gets the best that RLIMIT_NICE allows; only when even that fails is the call
+// reported as failed.
+enum class ThreadPriority { Lowest, Highest };
+
+// False when the priority could not be set at all.
+bool SetCurrentThreadPriority(ThreadPriority priority);
