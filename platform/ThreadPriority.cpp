@@ -33,12 +33,13 @@ bool SetCurrentThreadPriority(ThreadPriority priority) {
   // Not allowed to go that high: settle for the highest the user may have.
   // RLIMIT_NICE's soft limit r allows nice values down to 20 - r.
   rlimit limit{};
-  int best = start;
+  int best = start - 2;
   if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     best = std::max(start - 2, 20 - static_cast<int>(limit.rlim_cur));
-  // Never lower the priority while trying to raise it.
+  // Never lower the priority while trying to raise it: when nothing better is
+  // allowed, the current value is the highest the user can have.
   errno = 0;
   const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
   if (errno == 0) best = std::min(best, current);
-  return SetNice(std::min(best, start));
+  return SetNice(best);
 }
