@@ -1,0 +1,146 @@
+#include "report/NumberText.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/Failure.h"
+
+namespace {
+
+char overrideSeparator = 0;
+
+char LocaleSeparator() {
+  static const char separator = [] {
+    char result = '.';
+    locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (user != static_cast<locale_t>(0)) {
+      const char* radix = nl_langinfo_l(RADIXCHAR, user);
+      if (radix && radix[0] && !radix[1]) result = radix[0];
+      freelocale(user);
+    }
+    return result;
+  }();
+  return separator;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+char DecimalSeparator() { return overrideSeparator ? overrideSeparator : LocaleSeparator(); }
+void OverrideDecimalSeparator(char separator) { overrideSeparator = separator; }
+
+bool TryStrToFloat(const std::string& text, double& value) {
+  std::string_view s(text);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  // Rebuild in the C locale's form and check the grammar on the way, so that
+  // strtod's own locale and its extras (hex, inf, nan) play no part.
+  std::string plain;
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) plain += s[i++];
+  size_t mantissaDigits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') plain += s[i++], ++mantissaDigits;
+  if (i < s.size() && s[i] == DecimalSeparator()) {
+    plain += '.';
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') plain += s[i++], ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    plain += 'e';
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) plain += s[i++];
+    size_t exponentDigits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') plain += s[i++], ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  if (i != s.size()) return false;
+  locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  value = strtod_l(plain.c_str(), nullptr, c);
+  freelocale(c);
+  return std::isfinite(value);
+}
+
+double StrToFloat(const std::string& text) {
+  double value;
+  if (!TryStrToFloat(text, value)) throw EConvertError("'" + text + "' is not a valid floating point value");
+  return value;
+}
+
+namespace {
+
+// Decimal digits of |value| (18 significant, as the platform's extended
+// conversion gives) and the decimal exponent: value = 0.d1d2... x 10^exponent.
+void DecimalDigits(double value, std::string& digits, int& exponent) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17e", std::fabs(value));
+  digits.clear();
+  for (const char* p = text; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  exponent = std::atoi(std::strchr(text, 'e') + 1) + 1;
+  if (value == 0) exponent = 0;
+}
+
+// Keeps `count` leading digits, rounding half away from zero; may carry into a
+// new leading digit (then exponent grows).
+void RoundDigits(std::string& digits, int& exponent, int count) {
+  if (count < 0) {
+    digits = "0";
+    return;
+  }
+  if (static_cast<int>(digits.size()) <= count) return;
+  const bool up = digits[count] >= '5';
+  digits.resize(count);
+  if (up) {
+    int i = count - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits.insert(digits.begin(), '1');
+      ++exponent;
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatFixed(double value, int precision, int digits) {
+  std::string d;
+  int exponent;
+  DecimalDigits(value, d, exponent);
+  const bool negative = std::signbit(value) && value != 0;
+  if (exponent > precision) {
+    RoundDigits(d, exponent, precision);
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    std::string text = negative ? "-" : "";
+    text += d[0];
+    if (d.size() > 1) text += DecimalSeparator() + d.substr(1);
+    const int shown = exponent - 1;
+    text += shown < 0 ? "E-" : "E+";
+    text += std::to_string(std::abs(shown));
+    return text;
+  }
+  // Fixed: exponent integer digits, then `digits` decimals.
+  RoundDigits(d, exponent, exponent + digits);
+  std::string intPart, fracPart;
+  for (int i = 0; i < exponent; ++i) intPart += i < static_cast<int>(d.size()) ? d[i] : '0';
+  for (int i = 0; i < digits; ++i) {
+    const int at = exponent + i;
+    fracPart += at >= 0 && at < static_cast<int>(d.size()) ? d[at] : '0';
+  }
+  if (intPart.empty()) intPart = "0";
+  bool allZero = true;
+  for (char c : intPart + fracPart) allZero = allZero && c == '0';
+  std::string text = negative && !allZero ? "-" : "";
+  text += intPart;
+  if (digits > 0) text += DecimalSeparator() + fracPart;
+  return text;
+}
