@@ -113,6 +113,22 @@ class TMainForm {
   std::string PrintText() const;
   static constexpr const char* PrintJobTitle = "CharPos Report";
 
+  // --- run control -------------------------------------------------------------
+  // Command-line arguments without the program name; set before FormCreate.
+  std::vector<std::string> CommandLineArguments;
+  // Posts a message to the window itself; the view queues it for its loop.
+  std::function<void(unsigned message)> OnPostMessage;
+  // The handler of BatchRunMessage (the unattended run).
+  void BatchRunMessageHandler();
+  // What the unattended run needs from the shell around the window.
+  struct ShellHooks {
+    std::function<void()> Show, Disable, Enable, ProcessMessages;
+    std::function<void(int exitCode)> Terminate;  // ends the program at once
+  } Shell;
+  // Called after each candidate of Validate All and Benchmark All with its row
+  // index, name and result text (progress lines when there is no window).
+  std::function<void(int index, const std::string& name, const std::string& result)> OnCandidateDone;
+
  private:
   std::string caption_ = DesignCaption;
 };
