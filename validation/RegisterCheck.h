@@ -1,0 +1,28 @@
+#pragma once
+// The register and MMX-state check: does the candidate hand back EBX, EDI and
+// ESI unchanged, and does it leave the x87 unit usable (EMMS after MMX)?
+#include <cstdint>
+
+#include "app/FormControls.h"
+#include "candidates/CharPosFunction.h"
+
+// The string of the register check; the sought byte 8 does not occur in it.
+const char* RegisterCheckText();
+constexpr uint8_t RegisterCheckChar = 8;
+
+// Calls `candidate(chr, str)` and reports whether EBX, EDI and ESI hold after
+// the return what they held immediately before the call. Whatever the
+// candidate did, the caller gets its own registers back (and EBP, and a clear
+// direction flag). A fault inside the candidate leaves through here.
+extern "C" int32_t CallKeepsEbxEdiEsi(CharPosFunction candidate, uint32_t chr, const char* str);
+
+// Loads 2.0 and 3.0 as 80-bit values, multiplies them, stores the product
+// with a pop, loads it again and compares it, popping, with 6.0 as a 32-bit
+// float. Leaves the x87 stack as it found it. With eight (or seven) registers
+// already in use the loads overflow the stack, an invalid operation that the
+// tool's control word turns into a fault.
+extern "C" void RunX87Sequence();
+
+// Test 8: writes "Passed register test", "EBX, EDI or ESI register not
+// preserved" or "EMMS is missing" as the error field's text.
+bool TestRegistersAndMmxState(TEdit& errorField);

@@ -1,0 +1,321 @@
+#include "validation/ValidationTests.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CandidateRegistry.h"
+#include "validation/ValidationRandom.h"
+
+CountedString ZeroLengthTestString;
+
+namespace {
+
+// A new counted string holding exactly `length` bytes from `bytes`.
+CountedString MakeString(const uint8_t* bytes, size_t length) {
+  return CountedString(std::string_view(reinterpret_cast<const char*>(bytes), length));
+}
+
+void ReportMismatch(TEdit& errorField, int32_t result, int32_t expected) {
+  errorField.SetText(MismatchText(result, expected));
+  errorField.SetColor(clRed);
+}
+
+// The character loop of the nested-loop tests: probes `s` with every
+// character first..last against the reference. A mismatch is reported and
+// ends only this loop; the caller goes on with its next string.
+bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int first, int last, TEdit& errorField) {
+  const char* p = s.Data();
+  for (int c = first; c <= last; ++c) {
+    const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
+    const int32_t result = candidate(static_cast<uint32_t>(c), p);
+    if (result != expected) {
+      ReportMismatch(errorField, result, expected);
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- constant strings -------------------------------------------------------
+
+#define CONSTANT_STRING(name, text) constexpr ConstantCountedString<sizeof(text)> name(text)
+
+CONSTANT_STRING(FixedY, "Y");
+CONSTANT_STRING(FixedX, "X");
+CONSTANT_STRING(FixedYX, "YX");
+CONSTANT_STRING(FixedXY, "XY");
+CONSTANT_STRING(FixedDigits, "12345678");
+CONSTANT_STRING(FixedDigitsY, "1234567Y");
+CONSTANT_STRING(FixedYYDigits, "YY123456");
+CONSTANT_STRING(Fixed3Y, "YYY1234567");
+CONSTANT_STRING(Fixed4Y, "YYYY1234567");
+CONSTANT_STRING(Fixed5Y, "YYYYY1234567");
+CONSTANT_STRING(Fixed6Y, "YYYYYY1234567");
+CONSTANT_STRING(Fixed7Y, "YYYYYYY1234567");
+CONSTANT_STRING(Fixed8Y, "YYYYYYYY1234567");
+CONSTANT_STRING(Fixed16Y, "YYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed1a16Y, "aYYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed2a16Y, "aaYYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed3a16Y, "aaaYYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed4a16Y, "aaaaYYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed5a16Y, "aaaaaYYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed6a16Y, "aaaaaaYYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed7a16Y, "aaaaaaaYYYYYYYYYYYYYYYY");
+CONSTANT_STRING(Fixed8a16Y, "aaaaaaaaYYYYYYYYYYYYYYYY");
+
+// 93 distinct bytes: letters (no capital Y), digits, punctuation and four
+// bytes above 127, so that a candidate that widens the sought character with
+// its sign but not the string's bytes (or the reverse) misses them.
+CONSTANT_STRING(MixedText,
+                "abcdefghijklmnopqrstuvwzxy"
+                "ABCDEFGHIJKLMNOPQRSTUVWZX"
+                "1234567890"
+                "\x40\xA3\x24\x7B\x5B\x5D\x7D\x7C\x7E\x5C\x2B\xB4\xA8\x2C\x2E\x2D"
+                "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A");
+
+// 68 distinct bytes, none below 33, put in front of six bytes 0..5.
+CONSTANT_STRING(Prefix68,
+                "ABCDEFGHIJKLMNOPQRTSUVZXY"
+                "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A\x3B"
+                "1234567890"
+                "\x2B\xB4\xA8\x2D\x2E\x2C\x3C\x40\xA3\x24\x5B\x5D\x7D\x7C\x7E\x5C");
+
+#undef CONSTANT_STRING
+
+struct FixedCase {
+  const char* str;
+  uint8_t chr;
+  int32_t expected;
+};
+
+const FixedCase FixedCases[24] = {
+    {nullptr, 'Y', 0},
+    {FixedY.Data(), 'Y', 1},
+    {FixedX.Data(), 'Y', 0},
+    {FixedYX.Data(), 'Y', 1},
+    {FixedXY.Data(), 'Y', 2},
+    {FixedDigits.Data(), 'Y', 0},
+    {FixedDigitsY.Data(), 'Y', 8},
+    {FixedYYDigits.Data(), 'Y', 1},
+    {Fixed3Y.Data(), 'Y', 1},
+    {Fixed4Y.Data(), 'Y', 1},
+    {Fixed5Y.Data(), 'Y', 1},
+    {Fixed6Y.Data(), 'Y', 1},
+    {Fixed7Y.Data(), 'Y', 1},
+    {Fixed8Y.Data(), 'Y', 1},
+    {Fixed16Y.Data(), 'Y', 1},
+    {Fixed1a16Y.Data(), 'Y', 2},
+    {Fixed2a16Y.Data(), 'Y', 3},
+    {Fixed3a16Y.Data(), 'Y', 4},
+    {Fixed4a16Y.Data(), 'Y', 5},
+    {Fixed5a16Y.Data(), 'Y', 6},
+    {Fixed6a16Y.Data(), 'Y', 7},
+    {Fixed7a16Y.Data(), 'Y', 8},
+    {Fixed8a16Y.Data(), 'Y', 9},
+    // The sought zero byte matches only the terminator behind the last
+    // character, which is not part of the string.
+    {FixedDigits.Data(), 0, 0},
+};
+
+}  // namespace
+
+std::string MismatchText(int32_t result, int32_t expected) {
+  return std::to_string(static_cast<uint32_t>(result)) + " <> " + std::to_string(static_cast<uint32_t>(expected));
+}
+
+bool TestFixedCases(TEdit& errorField) {
+  errorField.SetColor(clGreen);
+  const CharPosFunction candidate = CurrentCandidate;
+  for (const FixedCase& fixed : FixedCases) {
+    const int32_t result = candidate(fixed.chr, fixed.str);
+    if (result != fixed.expected) {
+      ReportMismatch(errorField, result, fixed.expected);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TestGrowingRandomString(TEdit& errorField) {
+  constexpr int Steps = 10000;
+  constexpr uint8_t Sought = 's';
+  const CharPosFunction candidate = CurrentCandidate;
+  // Filled from the back: after step k the string is the last k + 1 bytes,
+  // every drawn byte in front of the ones before and the zero byte last.
+  std::vector<uint8_t> bytes(Steps + 1, 0);
+  CountedString s = MakeString(&bytes[Steps], 1);
+  for (int k = 1; k <= Steps; ++k) {
+    bytes[Steps - k] = ValidationRandomByte();
+    s = MakeString(&bytes[Steps - k], static_cast<size_t>(k) + 1);
+    const int32_t expected = ReferenceCharPos(Sought, s.Data());
+    const int32_t result = candidate(Sought, s.Data());
+    if (result != expected) {
+      ReportMismatch(errorField, result, expected);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TestMixedText(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  const char* p = MixedText.Data();
+  for (int c = 0; c <= 255; ++c) {
+    const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
+    const int32_t result = candidate(static_cast<uint32_t>(c), p);
+    if (result != expected) {
+      ReportMismatch(errorField, result, expected);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TestOneCharStrings(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  bool passed = true;
+  for (int s = 0; s <= 255; ++s) {
+    const uint8_t bytes[] = {static_cast<uint8_t>(s)};
+    const CountedString str = MakeString(bytes, sizeof bytes);
+    if (!ProbeCharacters(candidate, str, 0, 255, errorField)) passed = false;
+  }
+  return passed;
+}
+
+bool TestTwoCharStrings(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  bool passed = true;
+  for (int i = 0; i <= 100; ++i)
+    for (int j = 0; j <= 100; ++j) {
+      const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j)};
+      const CountedString str = MakeString(bytes, sizeof bytes);
+      if (!ProbeCharacters(candidate, str, 0, 100, errorField)) passed = false;
+    }
+  return passed;
+}
+
+bool TestThreeCharStrings(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  bool passed = true;
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 140; j <= 150; ++j)
+      for (int k = 230; k <= 255; ++k) {
+        const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k)};
+        const CountedString str = MakeString(bytes, sizeof bytes);
+        if (!ProbeCharacters(candidate, str, 60, 80, errorField)) passed = false;
+      }
+  return passed;
+}
+
+bool TestFourCharStrings(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  bool passed = true;
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 230; j <= 240; ++j)
+      for (int k = 85; k <= 90; ++k)
+        for (int l = 70; l <= 74; ++l) {
+          const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k),
+                                   static_cast<uint8_t>(l)};
+          const CountedString str = MakeString(bytes, sizeof bytes);
+          if (!ProbeCharacters(candidate, str, 0, 255, errorField)) passed = false;
+        }
+  return passed;
+}
+
+bool TestFiveCharStrings(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  bool passed = true;
+  for (int i = 0; i <= 5; ++i)
+    for (int j = 15; j <= 20; ++j)
+      for (int k = 205; k <= 210; ++k)
+        for (int l = 30; l <= 40; ++l)
+          for (int m = 40; m <= 50; ++m) {
+            const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k),
+                                     static_cast<uint8_t>(l), static_cast<uint8_t>(m)};
+            const CountedString str = MakeString(bytes, sizeof bytes);
+            if (!ProbeCharacters(candidate, str, 100, 255, errorField)) passed = false;
+          }
+  return passed;
+}
+
+bool TestRunsOfA() {
+  const CharPosFunction candidate = CurrentCandidate;
+  // All 256 strings exist at once: k letters "A", then one "T".
+  std::vector<CountedString> runs;
+  runs.reserve(256);
+  for (int k = 0; k <= 255; ++k) runs.emplace_back(std::string(static_cast<size_t>(k), 'A') + 'T');
+  for (int k = 0; k <= 255; ++k) {
+    if (candidate('T', runs[k].Data()) != k + 1) return false;
+    if (candidate('X', runs[k].Data()) != 0) return false;
+  }
+  return true;
+}
+
+bool TestTripledStrings(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  bool passed = true;
+  for (int i = 100; i <= 110; ++i)
+    for (int j = 210; j <= 220; ++j)
+      for (int k = 20; k <= 30; ++k)
+        for (int l = 35; l <= 40; ++l)
+          for (int m = 55; m <= 60; ++m) {
+            const uint8_t u[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k),
+                                 static_cast<uint8_t>(l), static_cast<uint8_t>(m)};
+            uint8_t t[3 * sizeof u];
+            for (size_t copy = 0; copy < 3; ++copy) std::memcpy(t + copy * sizeof u, u, sizeof u);
+            // The same 15 characters for every sought character, so one
+            // string serves the whole character loop.
+            const CountedString str = MakeString(t, sizeof t);
+            if (!ProbeCharacters(candidate, str, 20, 25, errorField)) passed = false;
+          }
+  return passed;
+}
+
+bool TestPrefixedStrings(TEdit& errorField) {
+  constexpr size_t PrefixLength = 68;
+  const CharPosFunction candidate = CurrentCandidate;
+  uint8_t t[PrefixLength + 6];
+  std::memcpy(t, Prefix68.Data(), PrefixLength);
+  bool passed = true;
+  for (int i = 0; i <= 5; ++i)
+    for (int j = 0; j <= 5; ++j)
+      for (int k = 0; k <= 5; ++k)
+        for (int l = 0; l <= 5; ++l)
+          for (int m = 0; m <= 5; ++m)
+            for (int n = 0; n <= 5; ++n) {
+              const int u[] = {i, j, k, l, m, n};
+              for (size_t x = 0; x < 6; ++x) t[PrefixLength + x] = static_cast<uint8_t>(u[x]);
+              const CountedString str = MakeString(t, sizeof t);
+              if (!ProbeCharacters(candidate, str, 0, 5, errorField)) passed = false;
+            }
+  return passed;
+}
+
+bool TestEightCharStrings(TEdit& errorField) {
+  const CharPosFunction candidate = CurrentCandidate;
+  bool passed = true;
+  // Eight digits x1..x8, digit d running over d-1 .. d+1 (x1 over 0..2):
+  // counted like an odometer with the last digit fastest.
+  uint8_t x[8];
+  for (int combination = 0; combination < 6561; ++combination) {
+    int rest = combination;
+    for (int d = 7; d >= 0; --d) {
+      x[d] = static_cast<uint8_t>(d + rest % 3);
+      rest /= 3;
+    }
+    const CountedString str = MakeString(x, sizeof x);
+    if (!ProbeCharacters(candidate, str, 0, 5, errorField)) passed = false;
+  }
+  return passed;
+}
+
+bool TestZeroLengthString() {
+  constexpr uint8_t Sought = 'z';
+  // The old allocation is released by the assignment.
+  ZeroLengthTestString = CountedString(std::string_view("z"));
+  ZeroLengthTestString.SetLengthField(0);
+  return CurrentCandidate(Sought, ZeroLengthTestString.Data()) == 0;
+}
+
+void ReleaseZeroLengthTestString() { ZeroLengthTestString = CountedString(); }

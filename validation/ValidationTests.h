@@ -1,0 +1,52 @@
+#pragma once
+// The validation tests that compare a candidate's results with known answers.
+// Each calls CurrentCandidate on strings it builds itself, reports the first
+// kind of mismatch in the error field and returns true when it passed. The
+// register and MMX-state check lives in RegisterCheck.h; RunValidationSuite
+// (ValidationSuite.h) runs all fourteen in their order.
+//
+// A candidate that faults is not caught here: the fault leaves the test and
+// the driver decides what to do with it.
+#include <cstdint>
+#include <cstring>
+
+#include "app/FormControls.h"
+#include "candidates/CountedString.h"
+
+// The known answer: the first position of `c` among the Length(s) characters
+// of `s`, 0 when absent or for the empty string. A plain byte scan on purpose,
+// so that it shares nothing with any candidate.
+inline int32_t ReferenceCharPos(uint8_t c, const char* s) {
+  if (!s) return 0;
+  int32_t length;
+  std::memcpy(&length, s - 4, sizeof length);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s);
+  for (int32_t i = 0; i < length; ++i)
+    if (bytes[i] == c) return i + 1;
+  return 0;
+}
+
+// The mismatch text: result and expected as unsigned 32-bit decimals, so a
+// result of -1 reads 4294967295.
+std::string MismatchText(int32_t result, int32_t expected);
+
+bool TestFixedCases(TEdit& errorField);           // 1: 24 probes, sets the field green first
+bool TestGrowingRandomString(TEdit& errorField);  // 2: 10 000 probes
+bool TestMixedText(TEdit& errorField);            // 3: 256 probes
+bool TestOneCharStrings(TEdit& errorField);       // 4: 65 536 probes
+bool TestTwoCharStrings(TEdit& errorField);       // 5: 1 030 301 probes
+bool TestThreeCharStrings(TEdit& errorField);     // 6: 66 066 probes
+bool TestFourCharStrings(TEdit& errorField);      // 7: 929 280 probes
+bool TestFiveCharStrings(TEdit& errorField);      // 9: 4 077 216 probes
+bool TestRunsOfA();                               // 10: 512 probes, writes nothing
+bool TestTripledStrings(TEdit& errorField);       // 11: 287 496 probes
+bool TestPrefixedStrings(TEdit& errorField);      // 12: 279 936 probes
+bool TestEightCharStrings(TEdit& errorField);     // 13: 39 366 probes
+bool TestZeroLengthString();                      // 14: 1 probe, writes nothing
+
+// A string whose length field says 0 while its memory holds "z": kept from one
+// run of TestZeroLengthString to the next (the next run releases it).
+extern CountedString ZeroLengthTestString;
+
+// Called at program end.
+void ReleaseZeroLengthTestString();
