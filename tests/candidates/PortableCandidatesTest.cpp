@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ const PortableGroup Groups[] = {
 };
 
 #undef COPIES
+
+// Failure messages name the group instead of dumping its bytes.
+void PrintTo(const PortableGroup& g, std::ostream* os) { *os << g.name; }
 
 class PortableCandidate : public ::testing::TestWithParam<PortableGroup> {};
 
