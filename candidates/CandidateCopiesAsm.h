@@ -11,7 +11,10 @@
 .macro CHARPOS_ASM_COPY name, offset, body
   .text
   .balign 16
+  /* .skip warns about a zero count, so offset 0 emits nothing. */
+  .if \offset
   .skip \offset, 0x90
+  .endif
   .globl \name
   .type \name, @function
 \name:
