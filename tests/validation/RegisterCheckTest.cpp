@@ -1,0 +1,160 @@
+#include "validation/RegisterCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/CandidateRegistry.h"
+#include "candidates/CharPosQZVUnit.h"
+#include "platform/FaultGuard.h"
+#include "platform/X87.h"
+#include "tests/validation/Fixtures.h"
+
+namespace {
+
+uint16_t X87TagWord() {
+  uint8_t environment[28];
+  // FNSTENV masks every exception; FLDENV puts the environment back.
+  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
+  uint16_t tag;
+  std::memcpy(&tag, environment + 8, sizeof tag);
+  return tag;
+}
+
+// x87 arithmetic under the tool's control word: with a stack left full this
+// raises; on a clean unit it gives 6.
+double MultiplyOnX87() {
+  X87ControlWordScope toolWord(ToolControlWord);
+  return RunGuarded([] {
+    volatile long double two = 2.0L, three = 3.0L;
+    long double product = two * three;
+    return static_cast<double>(product);
+  });
+}
+
+class RegisterCheck : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    CurrentCandidate = saved_;
+    SetX87ControlWord(DefaultControlWord);
+  }
+  TEdit errorField{"ErrorEdit", {}};
+
+ private:
+  CharPosFunction saved_ = CurrentCandidate;
+};
+
+TEST(RegisterCheckText, IsTheConstantWithoutTheSoughtByte) {
+  const char* text = RegisterCheckText();
+  int32_t length, refCount;
+  std::memcpy(&length, text - 4, 4);
+  std::memcpy(&refCount, text - 8, 4);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "Welcome my dear - to the register check");
+  EXPECT_EQ(length, 39);
+  EXPECT_EQ(refCount, -1);
+  EXPECT_EQ(text[39], '\0');
+  EXPECT_EQ(std::memchr(text, RegisterCheckChar, 39), nullptr);
+}
+
+// The four outcomes, and candidates that look suspicious but keep the contract.
+TEST_F(RegisterCheck, ReportsEachOutcomeAndLeavesTheX87UnitUsable) {
+  struct Case {
+    const char* what;
+    CharPosFunction candidate;
+    const char* text;
+    bool passed;
+  } cases[] = {
+      {"plain C++", CorrectFixture, "Passed register test", true},
+      {"plain index loop", CharPos_QZV_Hll_1_a, "Passed register test", true},
+      {"saves and restores", Fixture_RestoresEbxEdiEsi, "Passed register test", true},
+      {"MMX with EMMS", Fixture_MmxWithEmms, "Passed register test", true},
+      {"XMM only", Fixture_XmmOnly, "Passed register test", true},
+      {"six x87 values left", Fixture_LeavesSixX87Values, "Passed register test", true},
+      {"changes ESI", Fixture_ChangesEsi, "EBX, EDI or ESI register not preserved", false},
+      {"changes EBX", Fixture_ChangesEbx, "EBX, EDI or ESI register not preserved", false},
+      {"MMX without EMMS", Fixture_LeavesMmxState, "EMMS is missing", false},
+      {"seven x87 values left", Fixture_LeavesSevenX87Values, "EMMS is missing", false},
+      {"changes EDI and leaves MMX", Fixture_ChangesEdiLeavesMmx, "EMMS is missing", false},
+  };
+  // Under the tool's own control word and under the library default: the
+  // check brings its own and puts the previous one back.
+  for (uint16_t word : {ToolControlWord, DefaultControlWord}) {
+    for (const Case& c : cases) {
+      SetX87ControlWord(word);
+      CurrentCandidate = c.candidate;
+      errorField.SetColor(clGreen);
+      errorField.SetText("");
+      EXPECT_EQ(TestRegistersAndMmxState(errorField), c.passed) << c.what;
+      EXPECT_EQ(errorField.Text(), c.text) << c.what;
+      EXPECT_EQ(errorField.Color(), clGreen) << c.what;
+      EXPECT_EQ(X87TagWord(), 0xFFFF) << c.what << ": x87 stack not empty afterwards";
+      EXPECT_TRUE(SameControlWord(GetX87ControlWord(), word)) << c.what << std::hex << GetX87ControlWord();
+      EXPECT_EQ(MultiplyOnX87(), 6.0) << c.what;
+    }
+  }
+}
+
+TEST_F(RegisterCheck, TheSequenceFaultsOnlyWithSevenOrMoreRegistersInUse) {
+  SetX87ControlWord(ToolControlWord);
+  for (int inUse = 0; inUse <= 8; ++inUse) {
+    bool faulted = false;
+    try {
+      RunGuarded([inUse] {
+        for (int i = 0; i < inUse; ++i) asm volatile("fldz");
+        RunX87Sequence();
+        for (int i = 0; i < inUse; ++i) asm volatile("fstp %st(0)");
+      });
+    } catch (const EProcessorFault& fault) {
+      faulted = true;
+      EXPECT_STREQ(fault.what(), "Invalid floating point operation");
+    }
+    EXPECT_EQ(faulted, inUse >= 7) << inUse << " registers in use";
+    EXPECT_EQ(X87TagWord(), 0xFFFF) << inUse;
+  }
+}
+
+// A fault inside the candidate call is not this test's business: it leaves
+// the test, and the guard around it has reset the unit.
+TEST_F(RegisterCheck, AFaultInsideTheCandidateLeavesTheTest) {
+  SetX87ControlWord(ToolControlWord);
+  for (CharPosFunction candidate : {Fixture_ReadsNull, Fixture_IllegalInstruction}) {
+    CurrentCandidate = candidate;
+    errorField.SetText("before");
+    EXPECT_THROW(RunGuarded([&] { return TestRegistersAndMmxState(errorField); }), EProcessorFault);
+    EXPECT_EQ(errorField.Text(), "before");
+    EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
+  }
+}
+
+// The thunk hands the caller its own registers back whatever the candidate did.
+CharPosFunction thunkCandidate;
+const char* thunkString;
+
+TEST_F(RegisterCheck, TheCallerKeepsItsRegisters) {
+  thunkCandidate = Fixture_ChangesEdiLeavesMmx;
+  thunkString = RegisterCheckText();
+  uint32_t ebx = 0, esi = 0, edi = 0;
+  int32_t kept = -1;
+  asm volatile(
+      "push %%ebx\n\t"
+      "mov $0x1B1B1B1B, %%ebx\n\t"
+      "mov $0x5E5E5E5E, %%esi\n\t"
+      "mov $0xD1D1D1D1, %%edi\n\t"
+      "pushl %[str]\n\t"
+      "pushl $'W'\n\t"
+      "pushl %[f]\n\t"
+      "call CallKeepsEbxEdiEsi\n\t"
+      "add $12, %%esp\n\t"
+      "mov %%ebx, %%ecx\n\t"
+      "pop %%ebx\n\t"
+      : "=&a"(kept), "=&c"(ebx), "=&S"(esi), "=&D"(edi)
+      : [f] "m"(thunkCandidate), [str] "m"(thunkString)
+      : "edx", "memory", "cc");
+  asm volatile("emms");
+  EXPECT_EQ(kept, 0);
+  EXPECT_EQ(ebx, 0x1B1B1B1Bu);
+  EXPECT_EQ(esi, 0x5E5E5E5Eu);
+  EXPECT_EQ(edi, 0xD1D1D1D1u);
+}
+
+}  // namespace

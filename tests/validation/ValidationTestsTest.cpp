@@ -1,0 +1,271 @@
+#include "validation/ValidationTests.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CandidateRegistry.h"
+#include "candidates/CharPosQZVUnit.h"
+#include "tests/validation/Fixtures.h"
+#include "validation/RegisterCheck.h"
+#include "validation/ValidationSuite.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Selects a candidate for one test and puts the previous one back.
+class WithCandidate : public ::testing::Test {
+ protected:
+  void TearDown() override { CurrentCandidate = saved_; }
+  void Use(CharPosFunction candidate) { CurrentCandidate = candidate; }
+  TEdit errorField{"ErrorEdit", {}};
+
+ private:
+  CharPosFunction saved_ = CurrentCandidate;
+};
+
+struct NamedTest {
+  const char* name;
+  std::function<bool(TEdit&)> run;
+};
+
+// Every test in the order of the suite.
+const std::vector<NamedTest>& AllTests() {
+  static const std::vector<NamedTest> tests = {
+      {"TestFixedCases", TestFixedCases},
+      {"TestGrowingRandomString", TestGrowingRandomString},
+      {"TestMixedText", TestMixedText},
+      {"TestOneCharStrings", TestOneCharStrings},
+      {"TestTwoCharStrings", TestTwoCharStrings},
+      {"TestThreeCharStrings", TestThreeCharStrings},
+      {"TestFourCharStrings", TestFourCharStrings},
+      {"TestRegistersAndMmxState", TestRegistersAndMmxState},
+      {"TestFiveCharStrings", TestFiveCharStrings},
+      {"TestRunsOfA", [](TEdit&) { return TestRunsOfA(); }},
+      {"TestTripledStrings", TestTripledStrings},
+      {"TestPrefixedStrings", TestPrefixedStrings},
+      {"TestEightCharStrings", TestEightCharStrings},
+      {"TestZeroLengthString", [](TEdit&) { return TestZeroLengthString(); }},
+  };
+  return tests;
+}
+
+TEST(MismatchText, WritesBothNumbersUnsigned) {
+  EXPECT_EQ(MismatchText(0, 8), "0 <> 8");
+  EXPECT_EQ(MismatchText(-1, 1), "4294967295 <> 1");
+  EXPECT_EQ(MismatchText(9, 0), "9 <> 0");
+  EXPECT_EQ(MismatchText(INT32_MIN, 74), "2147483648 <> 74");
+}
+
+TEST(ReferenceCharPos, LooksAtTheLengthFieldOnly) {
+  CountedString withZero(std::string_view("ab\0c", 4));
+  EXPECT_EQ(ReferenceCharPos('a', nullptr), 0);
+  EXPECT_EQ(ReferenceCharPos(0, nullptr), 0);
+  EXPECT_EQ(ReferenceCharPos(0, withZero.Data()), 3);
+  EXPECT_EQ(ReferenceCharPos('c', withZero.Data()), 4);
+  EXPECT_EQ(ReferenceCharPos('d', withZero.Data()), 0);
+  CountedString terminatorOnly(std::string_view("abc"));
+  EXPECT_EQ(ReferenceCharPos(0, terminatorOnly.Data()), 0);  // the terminator is not a character
+  CountedString zeroLength(std::string_view("z"));
+  zeroLength.SetLengthField(0);
+  EXPECT_EQ(ReferenceCharPos('z', zeroLength.Data()), 0);
+}
+
+// Probe counts of a passing candidate, test by test and for the whole suite.
+TEST_F(WithCandidate, ProbeCountsOfAPassingCandidate) {
+  const long expected[] = {24, 10000, 256, 65536, 1030301, 66066, 929280, 1, 4077216, 512, 287496, 279936, 39366, 1};
+  Use(CountingFixture);
+  long total = 0;
+  for (size_t i = 0; i < AllTests().size(); ++i) {
+    ProbeCount = 0;
+    EXPECT_TRUE(AllTests()[i].run(errorField)) << AllTests()[i].name;
+    EXPECT_EQ(ProbeCount, expected[i]) << AllTests()[i].name;
+    total += expected[i];
+  }
+  ProbeCount = 0;
+  EXPECT_TRUE(RunValidationSuite(errorField));
+  EXPECT_EQ(ProbeCount, total);
+  EXPECT_EQ(total, 6785991);
+}
+
+// Each probe sees the characters its loops give, outermost loop first.
+TEST_F(WithCandidate, ProbesSeeTheGivenStringsInLoopOrder) {
+  auto bytes = [](std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+  };
+  const std::string mixed =
+      "abcdefghijklmnopqrstuvwzxyABCDEFGHIJKLMNOPQRSTUVWZX1234567890"
+      "\x40\xA3\x24\x7B\x5B\x5D\x7D\x7C\x7E\x5C\x2B\xB4\xA8\x2C\x2E\x2D"
+      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A";
+  const std::string prefix =
+      "ABCDEFGHIJKLMNOPQRTSUVZXY"
+      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A\x3B"
+      "1234567890"
+      "\x2B\xB4\xA8\x2D\x2E\x2C\x3C\x40\xA3\x24\x5B\x5D\x7D\x7C\x7E\x5C";
+  const std::string tripleFirst = bytes({100, 210, 20, 35, 55});
+  const std::string tripleLast = bytes({110, 220, 30, 40, 60});
+  struct Case {
+    int test;  // index into AllTests()
+    int firstChr;
+    std::string firstBytes;
+    int lastChr;
+    std::string lastBytes;
+  } cases[] = {
+      {0, 'Y', "", 0, "12345678"},
+      {2, 0, mixed, 255, mixed},
+      {3, 0, bytes({0}), 255, bytes({255})},
+      {4, 0, bytes({0, 0}), 100, bytes({100, 100})},
+      {5, 60, bytes({0, 140, 230}), 80, bytes({10, 150, 255})},
+      {6, 0, bytes({0, 230, 85, 70}), 255, bytes({10, 240, 90, 74})},
+      {7, 8, "Welcome my dear - to the register check", 8, "Welcome my dear - to the register check"},
+      {8, 100, bytes({0, 15, 205, 30, 40}), 255, bytes({5, 20, 210, 40, 50})},
+      {9, 'T', "T", 'X', std::string(255, 'A') + "T"},
+      {10, 20, tripleFirst + tripleFirst + tripleFirst, 25, tripleLast + tripleLast + tripleLast},
+      {11, 0, prefix + bytes({0, 0, 0, 0, 0, 0}), 5, prefix + bytes({5, 5, 5, 5, 5, 5})},
+      {12, 0, bytes({0, 1, 2, 3, 4, 5, 6, 7}), 5, bytes({2, 3, 4, 5, 6, 7, 8, 9})},
+      {13, 'z', "", 'z', ""},
+  };
+  Use(RecordingFixture);
+  for (const Case& c : cases) {
+    RecordedProbes.clear();
+    const NamedTest& test = AllTests()[c.test];
+    EXPECT_TRUE(test.run(errorField)) << test.name;
+    ASSERT_FALSE(RecordedProbes.empty()) << test.name;
+    EXPECT_EQ(RecordedProbes.front().chr, c.firstChr) << test.name;
+    EXPECT_EQ(RecordedProbes.front().bytes, c.firstBytes) << test.name;
+    EXPECT_EQ(RecordedProbes.back().chr, c.lastChr) << test.name;
+    EXPECT_EQ(RecordedProbes.back().bytes, c.lastBytes) << test.name;
+  }
+  // The constant strings hold distinct bytes; no prefix byte is below 33.
+  EXPECT_EQ(mixed.size(), 93u);
+  EXPECT_EQ(std::set<char>(mixed.begin(), mixed.end()).size(), 93u);
+  EXPECT_EQ(prefix.size(), 68u);
+  EXPECT_EQ(std::set<char>(prefix.begin(), prefix.end()).size(), 68u);
+  for (char ch : prefix) EXPECT_GE(static_cast<uint8_t>(ch), 33);
+}
+
+TEST_F(WithCandidate, CorrectCandidatesPassTheWholeSuite) {
+  for (CharPosFunction candidate :
+       {CorrectFixture, CharPos_QZV_Hll_1_a, CharPos_QZV_Hll_1_b, CharPos_QZV_Hll_1_c, CharPos_QZV_Hll_1_d}) {
+    Use(candidate);
+    errorField.SetColor(clSkyBlue);
+    errorField.SetText("");
+    EXPECT_TRUE(RunValidationSuite(errorField));
+    EXPECT_EQ(errorField.Color(), clGreen);
+    EXPECT_EQ(errorField.Text(), "Passed register test");
+  }
+}
+
+TEST_F(WithCandidate, FixedCasesSetTheFieldGreenAndKeepItsText) {
+  errorField.SetColor(clRed);
+  errorField.SetText("earlier text");
+  Use(CorrectFixture);
+  EXPECT_TRUE(TestFixedCases(errorField));
+  EXPECT_EQ(errorField.Color(), clGreen);
+  EXPECT_EQ(errorField.Text(), "earlier text");
+}
+
+// A wrong candidate is caught by the test named for its fault, with its
+// message on red, and the suite stops there.
+TEST_F(WithCandidate, WrongCandidatesAreCaughtWithTheirMessage) {
+  struct Case {
+    const char* what;
+    CharPosFunction candidate;
+    int test;
+    const char* message;
+    bool suiteShowsIt;  // false where an earlier test may catch it first
+  } cases[] = {
+      {"finds the terminator", ReturnsTerminatorPosition, 0, "9 <> 0", true},
+      {"stops at a zero byte", StopsAtZeroByte, 3, "0 <> 1", false},
+      {"sign-extends the character only", SignExtendsCharacterOnly, 2, "0 <> 63", true},
+  };
+  for (const Case& c : cases) {
+    Use(c.candidate);
+    errorField.SetColor(clGreen);
+    errorField.SetText("");
+    EXPECT_FALSE(AllTests()[c.test].run(errorField)) << c.what;
+    EXPECT_EQ(errorField.Text(), c.message) << c.what;
+    EXPECT_EQ(errorField.Color(), clRed) << c.what;
+
+    errorField.SetText("");
+    EXPECT_FALSE(RunValidationSuite(errorField)) << c.what;
+    EXPECT_EQ(errorField.Color(), clRed) << c.what;
+    if (c.suiteShowsIt) EXPECT_EQ(errorField.Text(), c.message) << c.what;
+  }
+}
+
+TEST_F(WithCandidate, StopsAtZeroByteFailsNoLaterThanTheOneCharStrings) {
+  Use(StopsAtZeroByte);
+  ProbeCount = 0;
+  int failedAt = -1;
+  for (size_t i = 0; i < 4 && failedAt < 0; ++i)
+    if (!AllTests()[i].run(errorField)) failedAt = static_cast<int>(i);
+  EXPECT_GE(failedAt, 1);
+  EXPECT_LE(failedAt, 3);
+}
+
+// Tests 10 and 14 fail silently: the field keeps what Test 8 wrote.
+TEST_F(WithCandidate, SilentTestsLeaveTheFieldAsItWas) {
+  Use(NonNullIsNonEmpty);
+  errorField.SetText("");
+  EXPECT_FALSE(RunValidationSuite(errorField));
+  EXPECT_EQ(errorField.Color(), clGreen);
+  EXPECT_EQ(errorField.Text(), "Passed register test");
+  EXPECT_FALSE(TestZeroLengthString());
+
+  Use(BlindAfter200);
+  errorField.SetColor(clSkyBlue);
+  errorField.SetText("kept");
+  EXPECT_FALSE(TestRunsOfA());
+  EXPECT_EQ(errorField.Color(), clSkyBlue);
+  EXPECT_EQ(errorField.Text(), "kept");
+}
+
+// Wrong only for the two-character strings <3, 7> and <4, 0>.
+CHARPOS_CC int32_t WrongAtTwoPairs(uint32_t chr, const char* str) {
+  const std::string s = Bytes(str);
+  ++ProbeCount;
+  if (s == std::string("\x03\x07", 2)) return 99;
+  if (s == std::string("\x04\x00", 2)) return 0;
+  return CorrectFixture(chr, str);
+}
+
+// A mismatch in a nested-loop test ends only the character loop; a later one
+// overwrites the message and the test fails after all loops.
+TEST_F(WithCandidate, NestedLoopsGoOnAfterAMismatch) {
+  Use(WrongAtTwoPairs);
+  std::vector<std::string> texts;
+  errorField.OnChange = [&] {
+    if (texts.empty() || texts.back() != errorField.Text()) texts.push_back(errorField.Text());
+  };
+  ProbeCount = 0;
+  EXPECT_FALSE(TestTwoCharStrings(errorField));
+  // <3, 7> fails at its first character (0 expected, 99 given), <4, 0> at
+  // its first too (0 sought is at 2): 100 probes fewer each.
+  EXPECT_EQ(ProbeCount, 1030301 - 2 * 100);
+  EXPECT_EQ(texts, (std::vector<std::string>{"99 <> 0", "0 <> 2"}));
+  EXPECT_EQ(errorField.Color(), clRed);
+}
+
+TEST_F(WithCandidate, ZeroLengthTestStringLivesUntilReplacedOrReleased) {
+  Use(CorrectFixture);
+  EXPECT_TRUE(TestZeroLengthString());
+  const char* p = ZeroLengthTestString.Data();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ZeroLengthTestString.Length(), 0);
+  EXPECT_EQ(p[0], 'z');
+  EXPECT_EQ(p[1], '\0');
+  EXPECT_TRUE(TestZeroLengthString());
+  ASSERT_NE(ZeroLengthTestString.Data(), nullptr);
+  EXPECT_EQ(ZeroLengthTestString.Data()[0], 'z');
+  ReleaseZeroLengthTestString();
+  EXPECT_EQ(ZeroLengthTestString.Data(), nullptr);
+}
+
+}  // namespace
