@@ -1,0 +1,12 @@
+#pragma once
+// Where the running program lives, as the module-file-name call gives it on
+// the other platform: the full path of the executable, read from
+// /proc/self/exe.
+#include <string>
+
+// Full path of the running executable; empty when the system does not say.
+std::string ProgramFilePath();
+// The executable's file name without its folder.
+std::string ProgramFileName();
+// The executable's folder without a trailing slash.
+std::string ProgramFolder();

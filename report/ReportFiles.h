@@ -1,0 +1,62 @@
+#pragma once
+// The report files: their names, fixed when the window is created, and the
+// headed block that Validate All and Benchmark All append to them; plus the
+// content side of saving the pane.
+//
+// A report file is 8-bit text with CR LF after every line, a sequence of
+// blocks, oldest first. A block is two header lines (when, which program,
+// version and build; operating system, processor and features), the pane's
+// lines in pane order and one empty line.
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/FormControls.h"
+
+struct ReportFileNames {
+  std::string Validation, Benchmark, Results;
+};
+
+// "CharPos_<version>_Validation_<tag>.txt" and its Benchmark and Results
+// siblings.
+ReportFileNames ComposeReportFileNames(const std::string& versionText, const std::string& targetTag);
+// The same with this program's version text and this processor's target tag.
+ReportFileNames ComposeReportFileNames();
+
+// `when` in the short date or the long time format of the user's locale
+// (LC_TIME from the environment; the C locale when that names none).
+std::string ShortDateText(std::time_t when);
+std::string LongTimeText(std::time_t when);
+// Both read the clock themselves.
+std::string ShortDateText();
+std::string LongTimeText();
+
+// [date time] Running "program" <runWord> version <v> with compiler settings: "<s>".
+std::string ReportHeaderLine1(const std::string& runWord, const std::string& date, const std::string& time,
+                              const std::string& programFileName, const std::string& versionText,
+                              const std::string& compilerSettings);
+// OS: "<os>". CPU :"<cpu> / <features>".
+std::string ReportHeaderLine2(const std::string& os, const std::string& cpu, const std::string& features);
+
+// Appends one block with the given header lines to `fileName`: the file's
+// lines (none when it does not exist) are read into `reportFileLines`, the
+// block is added and the whole is written back through a temporary file and
+// a rename. Raises EFileError naming the file and the system's reason when
+// the file cannot be read or written; the file is then as it was.
+void AppendBlockToReportFile(const std::string& fileName, const std::string& header1, const std::string& header2,
+                             const TReportPane& pane, std::vector<std::string>& reportFileLines);
+// The same with the header lines made by `headerLines` once the old lines
+// have been read (so that the time in them is the time of the append).
+void AppendBlockToReportFile(const std::string& fileName,
+                             const std::function<std::vector<std::string>()>& headerLines, const TReportPane& pane,
+                             std::vector<std::string>& reportFileLines);
+
+// The block of one all-candidates run, `runWord` "validation" or
+// "benchmark", with the header texts of this machine and program; the date
+// and the time are each taken from the clock as they are formatted.
+void AppendRunToReportFile(const std::string& fileName, const std::string& runWord, const TReportPane& pane,
+                           std::vector<std::string>& reportFileLines);
+
+// Writes the pane's lines, no headers, to `fileName`, replacing it.
+void SaveReportLines(const TReportPane& pane, const std::string& fileName);

@@ -1,0 +1,40 @@
+#include "report/ReportOperations.h"
+
+#include "report/NumberText.h"
+
+std::string LineName(const std::string& line) { return line.substr(0, line.find('\t')); }
+
+std::string LineValueText(const std::string& line) {
+  const size_t tab = line.rfind('\t');
+  return tab == std::string::npos ? line : line.substr(tab + 1);
+}
+
+void SortReport(TReportPane& pane) {
+  bool exchanged;
+  do {
+    exchanged = false;
+    for (int k = 0; k + 1 < pane.Count(); ++k) {
+      // Read back from the pane each time: an exchange just made moved the
+      // line that is now compared again.
+      const double upper = StrToFloat(LineValueText(pane[k]));
+      const double lower = StrToFloat(LineValueText(pane[k + 1]));
+      if (!(lower >= upper)) {
+        pane.Exchange(k, k + 1);
+        exchanged = true;
+      }
+    }
+  } while (exchanged);
+}
+
+void RemoveRepeatedNames(TReportPane& pane) {
+  for (int i = 0; i < pane.Count(); ++i) {
+    const std::string name = LineName(pane[i]);
+    int j = i + 1;
+    while (j < pane.Count()) {
+      if (LineName(pane[j]) == name)
+        pane.Delete(j);  // the next line moves into place j
+      else
+        ++j;
+    }
+  }
+}
