@@ -1,0 +1,137 @@
+// Prints how long Validate All takes for all eighty candidates and how much of
+// that is the candidates' own work: the same probes are recorded once and then
+// replayed as bare calls, without strings being built, references computed or
+// results compared.
+//
+//   validation-bench [report-file]   (default: a file in the temp folder)
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CandidateRegistry.h"
+#include "app/MainForm.h"
+#include "candidates/CountedString.h"
+#include "platform/FaultGuard.h"
+#include "platform/X87.h"
+#include "validation/ValidationSuite.h"
+#include "validation/ValidationTests.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One recorded probe: the character and the index of its string.
+struct Probe {
+  uint32_t chr;
+  uint32_t string;
+};
+
+// The strings as the candidate saw them. A string is recorded again only
+// when it differs from the one before, so a string probed with many
+// characters is kept once, as the suite builds it once.
+struct RecordedString {
+  bool null;
+  int32_t length;     // the length field
+  std::string bytes;  // the characters, or for length 0 the byte in memory
+};
+
+std::vector<Probe> probes;
+std::vector<RecordedString> strings;
+const char* lastPointer = nullptr;
+
+CHARPOS_CC int32_t RecordingCandidate(uint32_t chr, const char* str) {
+  int32_t length = 0;
+  if (str) std::memcpy(&length, str - 4, sizeof length);
+  // A zero length keeps the byte in memory, as the zero-length test shows.
+  const std::string bytes = str ? std::string(str, length > 0 ? static_cast<size_t>(length) : 1) : std::string();
+  if (strings.empty() || str != lastPointer || strings.back().null != (str == nullptr) ||
+      strings.back().length != length || strings.back().bytes != bytes)
+    strings.push_back({str == nullptr, length, bytes});
+  lastPointer = str;
+  probes.push_back({chr, static_cast<uint32_t>(strings.size() - 1)});
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetX87ControlWord(ToolControlWord);
+  const std::string reportFile =
+      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "charpos-validation-bench.txt").string();
+  std::filesystem::remove(reportFile);
+
+  // 1. Record the probes of one suite run.
+  CurrentCandidate = RecordingCandidate;
+  TEdit errorField{"ErrorEdit", {}};
+  if (!RunValidationSuite(errorField)) {
+    std::fprintf(stderr, "recording run failed: %s\n", errorField.Text().c_str());
+    return 1;
+  }
+  // Back to the selected row: the window's list installs it only on a change.
+  CurrentCandidate = CandidateTable[0].Entry;
+  std::vector<CountedString> replay;
+  replay.reserve(strings.size());
+  for (const RecordedString& s : strings) {
+    if (s.null) {
+      replay.emplace_back();
+    } else {
+      replay.emplace_back(std::string_view(s.bytes));
+      replay.back().SetLengthField(s.length);
+    }
+  }
+  std::vector<const char*> pointers;
+  for (const CountedString& s : replay) pointers.push_back(s.Data());
+  std::printf("probes per candidate: %zu (%zu distinct strings)\n", probes.size(), strings.size());
+
+  // 2. Validate All as the user runs it.
+  TMainForm form;
+  form.ValidationFileName = reportFile;
+  form.ReportFileLines = std::make_unique<std::vector<std::string>>();
+  const Clock::time_point validateStart = Clock::now();
+  form.ValidateAllButtonClick();
+  const double validateSeconds = SecondsSince(validateStart);
+  int passed = 0;
+  for (const std::string& line : form.ReportRichEdit.Lines())
+    if (line.size() >= 6 && line.compare(line.size() - 6, 6, "Passed") == 0) ++passed;
+
+  // 3. The same probes as bare calls, candidate by candidate.
+  double bareSeconds = 0;
+  double slowest = 0;
+  const char* slowestName = "";
+  int32_t sink = 0;
+  for (const CandidateEntry& entry : CandidateTable) {
+    const Clock::time_point start = Clock::now();
+    try {
+      FaultGuard guard;
+      const CharPosFunction f = entry.Entry;
+      for (const Probe& probe : probes) sink += f(probe.chr, pointers[probe.string]);
+    } catch (const std::exception& failure) {
+      std::printf("%s: %s\n", entry.Name, failure.what());
+    }
+    const double seconds = SecondsSince(start);
+    bareSeconds += seconds;
+    if (seconds > slowest) {
+      slowest = seconds;
+      slowestName = entry.Name;
+    }
+  }
+
+  const double totalProbes = static_cast<double>(probes.size()) * CandidateCount;
+  std::printf("Validate All: %.3f s wall for %d candidates, %d passed (%.1f ns per probe)\n", validateSeconds,
+              CandidateCount, passed, validateSeconds * 1e9 / totalProbes);
+  std::printf("bare candidate calls of the same probes: %.3f s (%.1f ns per call; slowest %s %.3f s)\n",
+              bareSeconds, bareSeconds * 1e9 / totalProbes, slowestName, slowest);
+  std::printf("harness overhead: %.3f s (%.0f%% of Validate All)\n", validateSeconds - bareSeconds,
+              100.0 * (validateSeconds - bareSeconds) / validateSeconds);
+  std::printf("(checksum %d, report file %s)\n", sink, reportFile.c_str());
+  ReleaseZeroLengthTestString();
+  return passed == CandidateCount ? 0 : 1;
+}
