@@ -1,6 +1,67 @@
-// Placeholder definitions until this part of the window is built; replaced
-// by the real handlers (each raises so that nothing passes for done).
-#include "app/MainForm.h"
-#include "platform/Failure.h"
+// The unattended run: what the window does with the message it posts itself
+// when it was started with arguments. Toolkit-free: everything the run needs
+// from the window around it goes through the Shell hooks.
+#include <filesystem>
+#include <system_error>
 
-void TMainForm::BatchRunMessageHandler() { throw EFailure("not built yet"); }
+#include "app/CommandLineSwitches.h"
+#include "app/MainForm.h"
+
+namespace {
+
+void Call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+// A report file that exists but cannot be deleted is left alone on purpose:
+// the run goes on and later appends to it.
+void DeleteIfPresent(const std::string& fileName) {
+  if (fileName.empty()) return;
+  std::error_code error;
+  if (std::filesystem::exists(fileName, error)) std::filesystem::remove(fileName, error);
+}
+
+// Enables the window again when it leaves scope, so that a failure while
+// pending messages are processed cannot leave it disabled for good.
+class EnableAgain {
+ public:
+  explicit EnableAgain(const std::function<void()>& enable) : enable_(enable) {}
+  ~EnableAgain() { Call(enable_); }
+  EnableAgain(const EnableAgain&) = delete;
+  EnableAgain& operator=(const EnableAgain&) = delete;
+
+ private:
+  const std::function<void()>& enable_;
+};
+
+}  // namespace
+
+void TMainForm::BatchRunMessageHandler() {
+  const std::vector<std::string>& arguments = CommandLineArguments;
+
+  // The results file is the user's own saved copy and is never deleted here.
+  if (HasCommandLineSwitch(arguments, 'C')) {
+    DeleteIfPresent(ValidationFileName);
+    DeleteIfPresent(BenchmarkFileName);
+  }
+
+  // With both given, the benchmark run wins.
+  TButton* run = nullptr;
+  if (HasCommandLineSwitch(arguments, 'B'))
+    run = &BenchmarkAllButton;
+  else if (HasCommandLineSwitch(arguments, 'V'))
+    run = &ValidateAllButton;
+  if (run == nullptr) return;  // the window stays open for interactive use
+
+  Call(Shell.Show);
+  // Painted once, while no button can be pressed.
+  Call(Shell.Disable);
+  {
+    EnableAgain enable(Shell.Enable);
+    Call(Shell.ProcessMessages);
+  }
+  // A failure of the run leaves through here: the program does not end by
+  // itself, the caller shows the message and the window stays open.
+  run->Click();
+  if (Shell.Terminate) Shell.Terminate(0);
+}
