@@ -24,6 +24,7 @@ after_ebp:   .skip 4
 after_esp:   .skip 4
 after_flags: .skip 4
 fpu_env:     .skip 28
+control:     .skip 4
 
   .text
   .globl CallWithKnownRegisters
@@ -37,6 +38,11 @@ CallWithKnownRegisters:
   mov eax, [esp + 24]
   mov edx, [esp + 28]
   mov [saved_esp], esp
+  /* Start from an empty x87 stack, so that what the tag word shows afterwards
+   * is this call's doing and not an earlier candidate's. */
+  fnstcw [control]
+  fninit
+  fldcw [control]
   mov ebx, KNOWN_EBX
   mov esi, KNOWN_ESI
   mov edi, KNOWN_EDI
