@@ -1,12 +1,23 @@
-// Placeholder definitions until this part of the window is built; replaced
-// by the real handlers (each raises so that nothing passes for done).
+// The window's own handlers: creation and destruction, the two report-pane
+// buttons, and the content side of Save and Print.
 #include "app/MainForm.h"
 #include "platform/Failure.h"
+#include "report/ReportFiles.h"
+#include "report/ReportOperations.h"
 
+// Placeholder until the system description texts it needs are in.
 void TMainForm::FormCreate() { throw EFailure("not built yet"); }
-void TMainForm::FormDestroy() { throw EFailure("not built yet"); }
-void TMainForm::ClearEditTexts() { throw EFailure("not built yet"); }
-void TMainForm::ClearButtonClick() { throw EFailure("not built yet"); }
-void TMainForm::CleanButtonClick() { throw EFailure("not built yet"); }
-void TMainForm::SaveReportTo(const std::string&) const { throw EFailure("not built yet"); }
-std::string TMainForm::PrintText() const { throw EFailure("not built yet"); }
+
+void TMainForm::FormDestroy() { ReportFileLines.reset(); }
+
+void TMainForm::ClearEditTexts() {
+  for (TEdit* edit : Edits()) edit->SetText("");
+}
+
+void TMainForm::ClearButtonClick() { ReportRichEdit.Clear(); }
+
+void TMainForm::CleanButtonClick() { RemoveRepeatedNames(ReportRichEdit); }
+
+void TMainForm::SaveReportTo(const std::string& fileName) const { SaveReportLines(ReportRichEdit, fileName); }
+
+std::string TMainForm::PrintText() const { return ReportRichEdit.Text(); }
