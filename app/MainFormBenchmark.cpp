@@ -1,10 +1,10 @@
-// Placeholder definitions until this part of the window is built; replaced
-// by the real handlers (each raises so that nothing passes for done).
+// The benchmark handlers of the main window; the work is in benchmark/.
 #include "app/MainForm.h"
-#include "platform/Failure.h"
+#include "benchmark/BenchmarkDrivers.h"
+#include "benchmark/Spread.h"
 
-void TMainForm::RunBenchmark() { throw EFailure("not built yet"); }
-void TMainForm::BenchmarkButtonClick() { throw EFailure("not built yet"); }
-void TMainForm::BenchmarkAllButtonClick() { throw EFailure("not built yet"); }
-void TMainForm::RepeatBenchButtonClick() { throw EFailure("not built yet"); }
-void TMainForm::MaxSpreadButtonClick() { throw EFailure("not built yet"); }
+void TMainForm::RunBenchmark() { ::RunBenchmark(*this); }
+void TMainForm::BenchmarkButtonClick() { BenchmarkSelectedCandidate(*this); }
+void TMainForm::BenchmarkAllButtonClick() { BenchmarkAllCandidates(*this); }
+void TMainForm::RepeatBenchButtonClick() { RepeatBenchmark(*this); }
+void TMainForm::MaxSpreadButtonClick() { MaxSpreadOverCandidates(*this); }
