@@ -1,0 +1,117 @@
+#pragma once
+// The Qt view of the main window. It holds no logic of the tool: it builds one
+// widget per control of the form model at the model's place and size, mirrors
+// every model change into its widget, forwards clicks to the model's handlers
+// and wraps the toolkit-only parts (message box, save dialog, printer) around
+// them. This folder is the only code that includes Qt.
+//
+// Floating point: the tool's own code runs with the x87 control word 0x1332
+// (exceptions unmasked); Qt does its own x87 arithmetic and expects them
+// masked. Every entry into the tool (a click, the posted batch message) runs
+// under 0x1332, every entry back into Qt (mirroring, repaint, dialogs) under
+// the default 0x037F.
+#include <QEvent>
+#include <QPrinterInfo>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class QFrame;
+class QFileDialog;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+
+// The filter of the save dialog, in the window library's "description|pattern"
+// form, and the Qt name filters it becomes.
+constexpr const char* SaveDialogFilter = "Text files (*.txt)|*.TXT";
+QStringList NameFiltersFromPairs(const QString& pairs);
+
+// Texts of the model are 8-bit; they are shown byte for byte.
+QString FromModelText(const std::string& text);
+std::string ToModelText(const QString& text);
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(TMainForm& form, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  TMainForm& Form() { return form_; }
+
+  // Runs a piece of the tool's own code as a click would: under the tool's
+  // control word, and a failure it does not catch goes to ShowFailure.
+  void RunHandler(const std::function<void()>& handler);
+
+  // Shows a failure's message; a message box by default. Without a display
+  // the program replaces it (standard error, non-zero exit code).
+  std::function<void(const QString& message)> ShowFailure;
+  // Shows an informational message (the missing printer); a message box by default.
+  std::function<void(const QString& message)> ShowMessage;
+  // Runs the save dialog; true when the user confirmed. The default runs it modally.
+  std::function<bool(QFileDialog& dialog)> ExecSaveDialog;
+  // The printer the report goes to; a null printer means the system has none.
+  std::function<QPrinterInfo()> DefaultPrinter;
+
+  // Places the window in the middle of the desktop with the model's client size.
+  void CenterOnDesktop();
+
+  // The two tool-bar commands with their dialogs.
+  void SaveReport();
+  void PrintReport();
+
+  // The widget that shows the control named `name` (the same name as object name).
+  QWidget* ControlWidget(const std::string& name) const;
+
+  static QEvent::Type PostedMessageEventType();
+
+ protected:
+  bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void BuildWidgets();
+  void ConnectModel();
+  void InstallFormHooks();
+  void MarkDirty(QWidget* w);
+  void RepaintNow();
+
+  void MirrorEdit(const TEdit& edit, QLineEdit* w);
+  void MirrorRadioGroup();
+  void MirrorReportPane();
+  void MirrorSeries(int index);
+  void UpdateAxes();
+
+  TMainForm& form_;
+
+  QFrame* panel_ = nullptr;
+  QGroupBox* radioGroup_ = nullptr;
+  QButtonGroup* radioButtons_ = nullptr;
+  std::vector<QRadioButton*> radioItems_;
+  QPlainTextEdit* pane_ = nullptr;
+  QChartView* chartView_ = nullptr;
+  QChart* chart_ = nullptr;
+  QValueAxis* axisX_ = nullptr;
+  QValueAxis* axisY_ = nullptr;
+  std::vector<QLineSeries*> series_;
+  std::vector<size_t> seriesShown_;
+  std::vector<std::string> paneShown_;
+  std::vector<int> tabStopsShown_;
+  std::set<QWidget*> dirty_;
+};
