@@ -75,19 +75,18 @@ void ReleaseLongLivedStrings() {
 // why the window does not open.
 int RunWithoutWindow(const std::vector<std::string>& arguments) {
   int exitCode = ExitNeedsWindow;
-  {
+  if (HasCommandLineSwitch(arguments, 'C')) {
+    // The report file names are fixed when the window is created.
     X87ControlWordScope tool(ToolControlWord);
     TMainForm form;
     form.CommandLineArguments = arguments;
     form.OnPostMessage = [](unsigned) {};
     try {
       form.FormCreate();
-      if (HasCommandLineSwitch(arguments, 'C')) {
-        form.BatchRunMessageHandler();  // with neither -B nor -V it only deletes
-        std::fprintf(stderr, "charpos: deleted %s and %s where they existed.\n", form.ValidationFileName.c_str(),
-                     form.BenchmarkFileName.c_str());
-        exitCode = 0;
-      }
+      form.BatchRunMessageHandler();  // with neither -B nor -V it only deletes
+      std::fprintf(stderr, "charpos: deleted %s and %s where they existed.\n", form.ValidationFileName.c_str(),
+                   form.BenchmarkFileName.c_str());
+      exitCode = 0;
       form.FormDestroy();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "charpos: %s\n", e.what());

@@ -1,0 +1,10 @@
+#!/bin/sh
+# "charpos --help" explains the switches and the report files and exits 0.
+. "$(dirname "$0")/common.sh"
+run_headless --help
+[ "$code" -eq 0 ] || fail "exit code $code"
+for text in ' -C ' ' -B ' ' -V ' '_Validation_' '_Benchmark_' '_Results_' 'current working directory'; do
+  grep -q -- "$text" stdout.txt || fail "help does not mention \"$text\""
+done
+[ -z "$(ls -A | grep -v -e stdout.txt -e stderr.txt)" ] || fail "files were written"
+echo "ok"
