@@ -1,0 +1,90 @@
+#include "sysinfo/CpuidReplay.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// 1 to 8 hexadecimal digits, nothing else.
+bool ParseHex(const std::string& text, uint32_t& value) {
+  if (text.empty() || text.size() > 8) return false;
+  value = 0;
+  for (char c : text) {
+    uint32_t digit;
+    if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+    else return false;
+    value = value << 4 | digit;
+  }
+  return true;
+}
+
+bool ParseRegister(const std::string& token, const char* name, uint32_t& value) {
+  const std::string prefix = std::string(name) + "=";
+  return token.rfind(prefix, 0) == 0 && ParseHex(token.substr(prefix.size()), value);
+}
+
+}  // namespace
+
+ReplayCpuidSource::ReplayCpuidSource(const ReplayCpuidSource& other) : CpuidSource() {
+  std::lock_guard lock(other.mutex_);
+  answers_ = other.answers_;
+}
+
+ReplayCpuidSource& ReplayCpuidSource::operator=(const ReplayCpuidSource& other) {
+  if (this != &other) {
+    std::scoped_lock lock(mutex_, other.mutex_);
+    answers_ = other.answers_;
+  }
+  return *this;
+}
+
+void ReplayCpuidSource::Add(uint32_t leaf, const CpuidRegisters& answer) {
+  std::lock_guard lock(mutex_);
+  answers_[leaf].Lines.push_back(answer);
+}
+
+CpuidRegisters ReplayCpuidSource::Query(uint32_t leaf) {
+  std::lock_guard lock(mutex_);
+  auto it = answers_.find(leaf);
+  if (it == answers_.end() || it->second.Lines.empty()) return {};
+  Answers& a = it->second;
+  const CpuidRegisters answer = a.Lines[a.Next];
+  a.Next = (a.Next + 1) % a.Lines.size();
+  return answer;
+}
+
+ReplayCpuidSource ReplayCpuidSource::Parse(const std::string& text, const std::string& fileName) {
+  ReplayCpuidSource source;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> tokens;
+    for (std::string w; words >> w;) tokens.push_back(w);
+    if (tokens.empty()) continue;
+    uint32_t leaf;
+    CpuidRegisters r;
+    const bool ok = tokens.size() == 6 && tokens[0] == "leaf" && ParseHex(tokens[1], leaf) &&
+                    ParseRegister(tokens[2], "eax", r.Eax) && ParseRegister(tokens[3], "ebx", r.Ebx) &&
+                    ParseRegister(tokens[4], "ecx", r.Ecx) && ParseRegister(tokens[5], "edx", r.Edx);
+    if (!ok) {
+      throw ECpuidDumpError(fileName + ":" + std::to_string(number) +
+                            ": expected \"leaf LLLLLLLL eax=XXXXXXXX ebx=XXXXXXXX ecx=XXXXXXXX edx=XXXXXXXX\"");
+    }
+    source.answers_[leaf].Lines.push_back(r);
+  }
+  return source;
+}
+
+ReplayCpuidSource ReplayCpuidSource::FromFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) RaiseOSError(errno, fileName);
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) RaiseOSError(errno ? errno : EIO, fileName);
+  return Parse(content.str(), fileName);
+}
