@@ -1,12 +1,33 @@
 // The window's own handlers: creation and destruction, the two report-pane
 // buttons, and the content side of Save and Print.
+#include "app/CandidateRegistry.h"
 #include "app/MainForm.h"
-#include "platform/Failure.h"
+#include "benchmark/BenchmarkStrings.h"
 #include "report/ReportFiles.h"
 #include "report/ReportOperations.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/VeltrixCPUID.h"
 
-// Placeholder until the system description texts it needs are in.
-void TMainForm::FormCreate() { throw EFailure("not built yet"); }
+void TMainForm::FormCreate() {
+  ReportRichEdit.Clear();
+  ClearEditTexts();
+  ReportRichEdit.SetTabStops({110, 160});
+  CurrentCandidate = CandidateTable[0].Entry;
+  StrEdit.SetText("123456a8123456781234567812345678123");
+  CharEdit.SetText("a");
+  BuildBenchmarkStrings();
+  FunctionSelectRadioGroupClick();
+  SetCaption(Caption() + "   (" + CompilerText() + " with " + CompilerSettingsText() + ") (" +
+             std::string(TargetNames[CurrentTarget]) + " : " + FeatureText() + ")");
+  const ReportFileNames names = ComposeReportFileNames();
+  ValidationFileName = names.Validation;
+  BenchmarkFileName = names.Benchmark;
+  ResultsFileName = names.Results;
+  ReportFileLines = std::make_unique<std::vector<std::string>>();
+  // Any argument at all asks for the unattended run; it is handled once the
+  // message loop runs and the window is shown.
+  if (!CommandLineArguments.empty() && OnPostMessage) OnPostMessage(BatchRunMessage);
+}
 
 void TMainForm::FormDestroy() { ReportFileLines.reset(); }
 

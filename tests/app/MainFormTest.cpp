@@ -1,0 +1,145 @@
+#include "app/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include "app/CandidateRegistry.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "report/ReportFiles.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/VeltrixCPUID.h"
+#include "tests/report/TempFolder.h"
+
+namespace {
+
+// The program identifies the processor before the window exists; so do the
+// tests, so that the caption and the file names carry this machine's target.
+class IdentifiedProcessor : public ::testing::Environment {
+ public:
+  void SetUp() override { InitializeVeltrixCPUID(); }
+};
+const auto* const identified = ::testing::AddGlobalTestEnvironment(new IdentifiedProcessor);
+
+const char* const SampleString = "123456a8123456781234567812345678123";
+
+// Puts something into every field FormCreate has to reset, so that the test
+// sees the reset rather than the fresh model.
+void Dirty(TMainForm& form) {
+  for (TEdit* edit : form.Edits()) edit->SetText("left over");
+  form.ReportRichEdit.SetLines({"x\t0\t1", "y\t0\t2"});
+  form.ReportRichEdit.SetTabStops({1, 2, 3});
+  form.FunctionSelectRadioGroup.SetItemIndex(7);
+  CurrentCandidate = CandidateTable[7].Entry;
+}
+
+TEST(FormCreate, CaptionNamesCompilerSettingsTargetAndFeatures) {
+  TMainForm form;
+  form.FormCreate();
+  const std::string expected = std::string("Quillfen for Veltrix Version 5.2.0") + "   (" + CompilerText() + " with " +
+                               CompilerSettingsText() + ") (" + std::string(TargetNames[CurrentTarget]) + " : " +
+                               FeatureText() + ")";
+  EXPECT_EQ(form.Caption(), expected);
+  RecordProperty("Caption", form.Caption());
+  const std::string tail = "(" + std::string(TargetNames[CurrentTarget]) + " : " + FeatureText() + ")";
+  ASSERT_GE(form.Caption().size(), tail.size());
+  EXPECT_EQ(form.Caption().substr(form.Caption().size() - tail.size()), tail);
+  EXPECT_EQ(form.Caption().rfind(TMainForm::DesignCaption, 0), 0u);
+  EXPECT_EQ(form.Caption().substr(std::string(TMainForm::DesignCaption).size(), 4), "   (");
+  form.FormDestroy();
+}
+
+TEST(FormCreate, EmptiesPaneAndEditsExceptTheSampleFields) {
+  TMainForm form;
+  Dirty(form);
+  form.FunctionSelectRadioGroup.SetItemIndex(0);
+  form.FormCreate();
+  EXPECT_EQ(form.ReportRichEdit.Count(), 0);
+  EXPECT_EQ(form.ReportRichEdit.TabStops(), (std::vector<int>{110, 160}));
+  for (TEdit* edit : form.Edits()) {
+    if (edit == &form.StrEdit)
+      EXPECT_EQ(edit->Text(), SampleString);
+    else if (edit == &form.CharEdit)
+      EXPECT_EQ(edit->Text(), "a");
+    else
+      EXPECT_EQ(edit->Text(), "") << edit->Name;
+  }
+  form.FormDestroy();
+}
+
+TEST(FormCreate, SelectsTheFirstCandidate) {
+  TMainForm form;
+  CurrentCandidate = CandidateTable[5].Entry;
+  form.FormCreate();
+  EXPECT_EQ(form.FunctionSelectRadioGroup.ItemIndex(), 0);
+  EXPECT_EQ(form.FunctionSelectRadioGroup.SelectedItem(), CandidateTable[0].Name);
+  EXPECT_EQ(CurrentCandidate, CandidateTable[0].Entry);
+  form.FormDestroy();
+}
+
+TEST(FormCreate, FixesFileNamesAndCreatesTheLineListAndTheStrings) {
+  TMainForm form;
+  form.FormCreate();
+  const ReportFileNames names = ComposeReportFileNames();
+  EXPECT_EQ(form.ValidationFileName, names.Validation);
+  EXPECT_EQ(form.BenchmarkFileName, names.Benchmark);
+  EXPECT_EQ(form.ResultsFileName, names.Results);
+  const std::string stem = "CharPos_" + ToolVersionText() + "_";
+  EXPECT_EQ(form.ValidationFileName, stem + "Validation_" + TargetFileTag() + ".txt");
+  EXPECT_EQ(form.BenchmarkFileName, stem + "Benchmark_" + TargetFileTag() + ".txt");
+  EXPECT_EQ(form.ResultsFileName, stem + "Results_" + TargetFileTag() + ".txt");
+  ASSERT_NE(form.ReportFileLines, nullptr);
+  EXPECT_TRUE(form.ReportFileLines->empty());
+  EXPECT_EQ(BenchmarkStrings.size(), static_cast<size_t>(BenchmarkStringCount));
+  form.FormDestroy();
+  EXPECT_EQ(form.ReportFileLines, nullptr);
+}
+
+TEST(FormCreate, PostsTheBatchMessageOnlyWhenThereAreArguments) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int posts;
+  } cases[] = {{{}, 0}, {{"-V"}, 1}, {{"not a switch"}, 1}, {{"/c", "/b"}, 1}};
+  for (const Case& c : cases) {
+    TMainForm form;
+    form.CommandLineArguments = c.arguments;
+    std::vector<unsigned> posted;
+    form.OnPostMessage = [&](unsigned message) { posted.push_back(message); };
+    form.FormCreate();
+    EXPECT_EQ(posted, std::vector<unsigned>(c.posts, 1025u)) << ::testing::PrintToString(c.arguments);
+    form.FormDestroy();
+  }
+  // Without a loop to post to, arguments are simply not acted on.
+  TMainForm form;
+  form.CommandLineArguments = {"-V"};
+  EXPECT_NO_THROW(form.FormCreate());
+  form.FormDestroy();
+}
+
+TEST(ReportButtons, ClearEmptiesAndCleanRemovesRepeatedNames) {
+  TMainForm form;
+  form.FormCreate();
+  form.ReportRichEdit.SetLines({"a\t0\t1", "b\t0\t2", "a\t0\t3", "a\t4\t4", "c\t0\t5"});
+  form.CleanButton.Click();
+  EXPECT_EQ(form.ReportRichEdit.Lines(), (std::vector<std::string>{"a\t0\t1", "b\t0\t2", "c\t0\t5"}));
+  form.CleanButton.Click();
+  EXPECT_EQ(form.ReportRichEdit.Lines(), (std::vector<std::string>{"a\t0\t1", "b\t0\t2", "c\t0\t5"}));
+  form.ClearButton.Click();
+  EXPECT_EQ(form.ReportRichEdit.Count(), 0);
+  form.ClearButton.Click();
+  EXPECT_EQ(form.ReportRichEdit.Count(), 0);
+  form.FormDestroy();
+}
+
+class SaveAndPrint : public TempFolderTest {};
+
+TEST_F(SaveAndPrint, SaveWritesThePaneAndPrintHandsOverItsText) {
+  TMainForm form;
+  form.FormCreate();
+  form.ReportRichEdit.SetLines({"a\t0\t120", "b\tPassed"});
+  form.SaveReportTo(form.ResultsFileName);
+  EXPECT_EQ(ReadBytes(form.ResultsFileName), "a\t0\t120\r\nb\tPassed\r\n");
+  EXPECT_EQ(form.PrintText(), "a\t0\t120\r\nb\tPassed\r\n");
+  EXPECT_STREQ(TMainForm::PrintJobTitle, "CharPos Report");
+  form.FormDestroy();
+}
+
+}  // namespace
