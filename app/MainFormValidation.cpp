@@ -1,7 +1,6 @@
-// Placeholder definitions until this part of the window is built; replaced
-// by the real handlers (each raises so that nothing passes for done).
+// The two validation buttons: the work is in validation/ValidationDriver.
 #include "app/MainForm.h"
-#include "platform/Failure.h"
+#include "validation/ValidationDriver.h"
 
-void TMainForm::ValidateButtonClick() { throw EFailure("not built yet"); }
-void TMainForm::ValidateAllButtonClick() { throw EFailure("not built yet"); }
+void TMainForm::ValidateButtonClick() { ValidateSelectedCandidate(*this); }
+void TMainForm::ValidateAllButtonClick() { ValidateAllCandidates(*this); }

@@ -1,0 +1,210 @@
+#include "validation/ValidationDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CandidateRegistry.h"
+#include "app/MainForm.h"
+#include "platform/FaultGuard.h"
+#include "platform/X87.h"
+#include "tests/validation/Fixtures.h"
+
+namespace {
+
+std::string HexDigit(CharPosFunction entry) {
+  return std::string(1, "0123456789ABCDEF"[reinterpret_cast<uintptr_t>(entry) % 16]);
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class ValidationDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetX87ControlWord(ToolControlWord);
+    reportFile_ = ::testing::TempDir() + "charpos-validation-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    std::filesystem::remove(reportFile_);
+    form.ValidationFileName = reportFile_;
+    form.ReportFileLines = std::make_unique<std::vector<std::string>>();
+  }
+  void TearDown() override {
+    std::filesystem::remove(reportFile_);
+    CurrentCandidate = saved_;
+    SetX87ControlWord(DefaultControlWord);
+  }
+
+  // Replaces the selection list by fixtures: selecting row i installs
+  // candidates[i], as the real list installs its table row.
+  void UseFixtureList(const std::vector<std::pair<std::string, CharPosFunction>>& candidates) {
+    fixtures_ = candidates;
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : fixtures_) names.push_back(name);
+    form.FunctionSelectRadioGroup.SetItemIndex(-1);
+    form.FunctionSelectRadioGroup.SetItems(names);
+    form.FunctionSelectRadioGroup.OnClick = [this] {
+      CurrentCandidate = fixtures_.at(form.FunctionSelectRadioGroup.ItemIndex()).second;
+    };
+  }
+
+  TMainForm form;
+  std::string reportFile_;
+
+ private:
+  CharPosFunction saved_ = CurrentCandidate;
+  std::vector<std::pair<std::string, CharPosFunction>> fixtures_;
+};
+
+// All eighty pass, in table order, each line with its alignment digit; the
+// run lands in the report file, and a second run appends a second block.
+TEST_F(ValidationDriver, ValidateAllPassesEveryCandidateAndAppendsEachRun) {
+  std::vector<std::string> done;
+  form.OnCandidateDone = [&](int index, const std::string& name, const std::string& result) {
+    done.push_back(std::to_string(index) + " " + name + " " + result);
+  };
+  int repaints = 0;
+  form.OnRepaint = [&] { ++repaints; };
+  form.ReportRichEdit.Add("an old line");
+
+  form.ValidateAllButtonClick();
+
+  ASSERT_EQ(form.ReportRichEdit.Count(), CandidateCount);
+  for (int i = 0; i < CandidateCount; ++i) {
+    const CandidateEntry& entry = CandidateTable[i];
+    EXPECT_EQ(form.ReportRichEdit[i], std::string(entry.Name) + "\t" + HexDigit(entry.Entry) + "\tPassed");
+    EXPECT_EQ(done.at(i), std::to_string(i) + " " + entry.Name + " Passed");
+  }
+  EXPECT_EQ(form.ReportRichEdit[0].substr(0, 20), "CharPos_QZV_Hll_1_a\t");
+  EXPECT_EQ(form.FunctionSelectRadioGroup.ItemIndex(), CandidateCount - 1);
+  EXPECT_EQ(CurrentCandidate, CandidateTable[CandidateCount - 1].Entry);
+  EXPECT_EQ(form.AddressEdit.Text(), ValidationAddressText(CandidateTable[CandidateCount - 1].Entry));
+  EXPECT_EQ(form.AddressEdit.Text().size(), 8u);
+  EXPECT_EQ(form.ValidateAllButton.Caption(), "Validate All");
+  EXPECT_EQ(form.Label4.Caption(), "Validation");
+  EXPECT_EQ(form.ErrorEdit.Color(), clGreen);
+  EXPECT_EQ(form.ErrorEdit.Text(), "Passed register test");
+  EXPECT_GE(repaints, CandidateCount + 1);
+
+  const std::string first = ReadFile(reportFile_);
+  for (int i = 0; i < CandidateCount; ++i) EXPECT_EQ(Occurrences(first, form.ReportRichEdit[i] + "\r\n"), 1) << i;
+  EXPECT_EQ(Occurrences(first, "an old line"), 0);
+  const std::vector<std::string> firstRun = form.ReportRichEdit.Lines();
+
+  // The second run over a shorter list: the pane shows only it, the file
+  // keeps the first block and gets a second.
+  form.FunctionSelectRadioGroup.SetItemIndex(-1);
+  form.FunctionSelectRadioGroup.SetItems({CandidateTable[0].Name, CandidateTable[1].Name});
+  form.ValidateAllButtonClick();
+  ASSERT_EQ(form.ReportRichEdit.Count(), 2);
+  const std::string second = ReadFile(reportFile_);
+  EXPECT_EQ(second.substr(0, first.size()), first);
+  EXPECT_EQ(Occurrences(second, firstRun[0] + "\r\n"), 2);
+  EXPECT_EQ(Occurrences(second, firstRun[1] + "\r\n"), 2);
+  EXPECT_EQ(Occurrences(second, firstRun[2] + "\r\n"), 1);
+  EXPECT_EQ(Occurrences(second, "validation"), 2 * Occurrences(first, "validation"));
+}
+
+// A candidate that faults, and one that is wrong, fail; the run goes on.
+TEST_F(ValidationDriver, ValidateAllFailsFaultingCandidatesAndGoesOn) {
+  UseFixtureList({{"Correct_a", CorrectFixture},
+                  {"ReadsNull_a", Fixture_ReadsNull},
+                  {"Illegal_a", Fixture_IllegalInstruction},
+                  {"Terminator_a", ReturnsTerminatorPosition},
+                  {"LeavesMmx_a", Fixture_LeavesMmxState},
+                  {"Correct_b", CorrectFixture}});
+  form.ValidateAllButtonClick();
+  const std::vector<std::string> expected = {
+      "Correct_a\t" + HexDigit(CorrectFixture) + "\tPassed",
+      "ReadsNull_a\t" + HexDigit(Fixture_ReadsNull) + "\tFailed",
+      "Illegal_a\t" + HexDigit(Fixture_IllegalInstruction) + "\tFailed",
+      "Terminator_a\t" + HexDigit(ReturnsTerminatorPosition) + "\tFailed",
+      "LeavesMmx_a\t" + HexDigit(Fixture_LeavesMmxState) + "\tFailed",
+      "Correct_b\t" + HexDigit(CorrectFixture) + "\tPassed",
+  };
+  EXPECT_EQ(form.ReportRichEdit.Lines(), expected);
+  EXPECT_EQ(form.ErrorEdit.Text(), "Passed register test");
+  EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
+  const std::string file = ReadFile(reportFile_);
+  for (const std::string& line : expected) EXPECT_EQ(Occurrences(file, line + "\r\n"), 1) << line;
+}
+
+TEST_F(ValidationDriver, ValidateAddsNameAndVerdictOnly) {
+  struct Case {
+    const char* what;
+    CharPosFunction candidate;
+    const char* verdict;
+    TColor color;
+    const char* text;
+  } cases[] = {
+      {"correct", CorrectFixture, "Passed", clGreen, "Passed register test"},
+      {"a table candidate", CandidateTable[40].Entry, "Passed", clGreen, "Passed register test"},
+      {"finds the terminator", ReturnsTerminatorPosition, "Failed", clRed, "9 <> 0"},
+      {"sign-extends", SignExtendsCharacterOnly, "Failed", clRed, "0 <> 63"},
+      {"zero length seen", NonNullIsNonEmpty, "Failed", clGreen, "Passed register test"},
+      {"MMX state left", Fixture_LeavesMmxState, "Failed", clGreen, "EMMS is missing"},
+  };
+  form.AddressEdit.SetText("untouched");
+  for (const Case& c : cases) {
+    std::vector<TColor> colours;
+    form.ErrorEdit.OnChange = nullptr;
+    form.ErrorEdit.SetColor(clRed);
+    form.ErrorEdit.SetText("old");
+    form.ErrorEdit.OnChange = [&] {
+      if (colours.empty()) {
+        EXPECT_EQ(form.ErrorEdit.Text(), "old") << c.what;
+      }
+      colours.push_back(form.ErrorEdit.Color());
+    };
+    CurrentCandidate = c.candidate;
+    const int before = form.ReportRichEdit.Count();
+    form.ValidateButtonClick();
+    ASSERT_EQ(form.ReportRichEdit.Count(), before + 1) << c.what;
+    EXPECT_EQ(form.ReportRichEdit.Lines().back(), form.FunctionSelectRadioGroup.SelectedItem() + "\t" + c.verdict)
+        << c.what;
+    EXPECT_EQ(form.ErrorEdit.Color(), c.color) << c.what;
+    EXPECT_EQ(form.ErrorEdit.Text(), c.text) << c.what;
+    ASSERT_GE(colours.size(), 2u);
+    EXPECT_EQ(colours[0], clSkyBlue) << c.what;  // reset first, then the tests
+  }
+  form.ErrorEdit.OnChange = nullptr;
+  EXPECT_EQ(form.AddressEdit.Text(), "untouched");
+  EXPECT_FALSE(std::filesystem::exists(reportFile_));
+  // Floating point works after the MMX candidate was caught.
+  volatile double a = 2.0, b = 3.0;
+  EXPECT_EQ(RunGuarded([&] { return a * b; }), 6.0);
+}
+
+TEST_F(ValidationDriver, ValidateLetsAFaultThroughAndAddsNoLine) {
+  for (CharPosFunction candidate : {Fixture_ReadsNull, Fixture_IllegalInstruction}) {
+    CurrentCandidate = candidate;
+    const int before = form.ReportRichEdit.Count();
+    EXPECT_THROW(form.ValidateButtonClick(), EProcessorFault);
+    EXPECT_EQ(form.ReportRichEdit.Count(), before);
+    // Test 1 had set the field green before the fault; it stays so.
+    EXPECT_EQ(form.ErrorEdit.Color(), clGreen);
+    EXPECT_EQ(form.ErrorEdit.Text(), "");
+    EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
+  }
+}
+
+TEST(ValidationAddressText, EightUpperCaseDigits) {
+  EXPECT_EQ(ValidationAddressText(reinterpret_cast<CharPosFunction>(uintptr_t{0x0804A1BC})), "0804A1BC");
+  EXPECT_EQ(ValidationAddressText(reinterpret_cast<CharPosFunction>(uintptr_t{0xF})), "0000000F");
+}
+
+}  // namespace
