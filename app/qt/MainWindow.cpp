@@ -351,7 +351,8 @@ void MainWindow::InstallFormHooks() {
   form_.Shell.Show = [this] {
     ToolkitScope scope;
     show();
-    raise();
+    // The offscreen platform has no stacking order and complains when asked.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
   };
   form_.Shell.Disable = [this] {
     ToolkitScope scope;
