@@ -13,10 +13,6 @@
 #include "report/ReportFiles.h"
 #include "report/ReportOperations.h"
 
-// TEMPORARY until the report file code is in the tree: weak, so the tree links.
-void AppendRunToReportFile(const std::string& fileName, const std::string& runWord, const TReportPane& pane,
-                           std::vector<std::string>& reportFileLines) __attribute__((weak));
-
 std::string BenchmarkAddressText(CharPosFunction entry) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(entry)));
@@ -75,7 +71,6 @@ void BenchmarkAllCandidates(TMainForm& form) {
   }
 
   form.BenchmarkAllButton.SetCaption("Benchmark All");
-  if (!&AppendRunToReportFile) throw EFailure("report files not built yet");
   AppendRunToReportFile(form.BenchmarkFileName, "benchmark", form.ReportRichEdit, *form.ReportFileLines);
 }
 

@@ -1,1 +1,141 @@
-int main() { return 0; }
+// Figures of the timing run itself, printed, not asserted:
+//  - the harness floor: what one timed call costs when the candidate does
+//    nothing (the indirect call, the store and the loop counter), and the
+//    benchmark value that floor alone produces;
+//  - for every real candidate: its benchmark value and its run spread over
+//    repeated runs, the figure Repeat Bench shows (largest pairwise spread of
+//    the value texts), with green / yellow / red as the window colours it.
+//
+// To keep the spread down the run is pinned to one processor, at the highest
+// priority the user may take, and every candidate gets one untimed warm-up
+// run first (caches, branch predictors, the processor's clock ramping up).
+//
+// Usage: benchmark-bench [--runs N] [--only TEXT] [--no-pin] [--floor-only]
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/CandidateRegistry.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/Spread.h"
+#include "benchmark/TimingCore.h"
+#include "platform/FaultGuard.h"
+#include "platform/PerformanceCounter.h"
+#include "platform/ThreadPriority.h"
+#include "platform/X87.h"
+
+namespace {
+
+CHARPOS_CC int32_t EmptyCandidate(uint32_t, const char*) { return 0; }
+
+// Pins the process to the processor it runs on now; returns it, or -1.
+int PinToCurrentProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+// One timing run as the window does it; the value text, or "9999" on failure.
+std::string TimedValueText() {
+  try {
+    FaultGuard guard;
+    return BenchmarkValueText(TimeCurrentCandidate(nullptr).Total);
+  } catch (const std::exception&) {
+    return "9999";
+  }
+}
+
+struct SpreadFigure {
+  double percent = 0;
+  std::string upper, lower;
+};
+
+// The largest spread over all pairs, as the run-spread field shows it.
+SpreadFigure RunSpread(const std::vector<std::string>& values) {
+  SpreadFigure best;
+  for (size_t i = 0; i + 1 < values.size(); ++i)
+    for (size_t j = i + 1; j < values.size(); ++j) {
+      const auto spread = SpreadPercent(SpreadValue(values[i].substr(0, 5)), SpreadValue(values[j].substr(0, 5)));
+      if (spread && *spread >= best.percent) best = {*spread, values[i], values[j]};
+    }
+  return best;
+}
+
+const char* ColourWord(double percent) { return percent > 5 ? "red" : percent > 2 ? "yellow" : "green"; }
+
+void PrintFloor() {
+  CurrentCandidate = EmptyCandidate;
+  volatile int32_t last = 0;
+  int64_t least = INT64_MAX;
+  for (int i = 0; i < 2000; ++i) least = std::min(least, MeasureBenchmarkCalls(BenchmarkStrings[0].Data(), &last));
+  int64_t frequency = 1;
+  QueryPerformanceFrequency(frequency);
+  const double nsPerCall = 1e9 * static_cast<double>(least) / static_cast<double>(frequency) / (2.0 * BenchCallCount);
+  std::vector<std::string> values;
+  TimedValueText();
+  for (int r = 0; r < 5; ++r) values.push_back(TimedValueText());
+  std::printf("harness floor: %.3f ns per timed call (least of 2000 measurements of %u calls)\n", nsPerCall,
+              2 * BenchCallCount);
+  std::printf("harness floor: benchmark value of an empty candidate %s (5 runs: ", values.back().c_str());
+  for (const auto& v : values) std::printf("%s ", v.c_str());
+  std::printf(")\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 20;
+  std::string only;
+  bool pin = true, floorOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(2, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    else if (!std::strcmp(argv[i], "--no-pin")) pin = false;
+    else if (!std::strcmp(argv[i], "--floor-only")) floorOnly = true;
+    else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--only TEXT] [--no-pin] [--floor-only]\n", argv[0]);
+      return 2;
+    }
+  }
+  SetX87ControlWord(ToolControlWord);
+  InstallFaultHandlers();
+  const int cpu = pin ? PinToCurrentProcessor() : -1;
+  const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
+  std::printf("pinned to processor: %s, priority raised: %s\n", cpu >= 0 ? std::to_string(cpu).c_str() : "no",
+              raised ? "yes" : "no");
+  BuildBenchmarkStrings();
+  PrintFloor();
+  if (floorOnly) return 0;
+
+  std::printf("%-24s %8s %8s %8s %8s %s\n", "candidate", "value", "min", "max", "spread%", "");
+  double worst = 0;
+  std::string worstName;
+  for (const CandidateEntry& entry : CandidateTable) {
+    if (!only.empty() && std::string(entry.Name).find(only) == std::string::npos) continue;
+    CurrentCandidate = entry.Entry;
+    TimedValueText();  // warm-up, not counted
+    std::vector<std::string> values;
+    for (int r = 0; r < runs; ++r) values.push_back(TimedValueText());
+    const SpreadFigure spread = RunSpread(values);
+    std::vector<double> numbers;
+    for (const auto& v : values) numbers.push_back(SpreadValue(v));
+    std::sort(numbers.begin(), numbers.end());
+    std::printf("%-24s %8s %8.0f %8.0f %8s %s\n", entry.Name, values.back().c_str(), numbers.front(), numbers.back(),
+                SpreadPercentText(spread.percent).c_str(), ColourWord(spread.percent));
+    std::fflush(stdout);
+    if (spread.percent >= worst) worst = spread.percent, worstName = entry.Name;
+  }
+  std::printf("largest run spread over %d runs: %s %% (%s)\n", runs, SpreadPercentText(worst).c_str(), worstName.c_str());
+  ReleaseBenchmarkStrings();
+  return 0;
+}

@@ -1,0 +1,232 @@
+// The three benchmark commands and Max Spread on fixture candidates with
+// counters whose ticks are known, so values and spreads are known in advance.
+#include "benchmark/BenchmarkDrivers.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/CandidateRegistry.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/Spread.h"
+#include "platform/X87.h"
+#include "report/NumberText.h"
+#include "tests/benchmark/FixtureCandidates.h"
+
+namespace {
+
+std::string ValueOf(const std::string& line) { return line.substr(line.rfind('\t') + 1); }
+std::string NameOf(const std::string& line) { return line.substr(0, line.find('\t')); }
+
+// 255 strings x 30000 x Base x factor / 1000 / Frequency: with Base 1000 at
+// 1 MHz a factor of 1000 gives 7650, 1020 gives 7803, 1040 gives 7956,
+// 1060 gives 8109.
+constexpr int64_t Frequency = 1000000, Base = 1000;
+
+class BenchmarkDriversTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildBenchmarkStrings();
+    OverrideDecimalSeparator('.');
+    savedCandidate_ = CurrentCandidate;
+  }
+  void TearDown() override {
+    OverrideDecimalSeparator(0);
+    CurrentCandidate = savedCandidate_;
+  }
+  X87ControlWordScope toolControlWord_{ToolControlWord};
+  CharPosFunction savedCandidate_ = nullptr;
+};
+
+TEST_F(BenchmarkDriversTest, TwoBenchmarksWithoutClearingShowTheirRunSpread) {
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1040, 1000}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.BenchmarkButtonClick();
+  form.BenchmarkButtonClick();
+  ASSERT_EQ(form.ReportRichEdit.Count(), 2);
+  // Ordered by value: the second run, faster, moved to the top.
+  EXPECT_EQ(ValueOf(form.ReportRichEdit[0]), "7650");
+  EXPECT_EQ(ValueOf(form.ReportRichEdit[1]), "7956");
+  // The spreads were taken before the ordering, in the order of the runs.
+  EXPECT_EQ(form.SpreadBench1Edit.Text(), "7956");
+  EXPECT_EQ(form.SpreadBench2Edit.Text(), "7650");
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "3.9");
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clYellow);
+  EXPECT_EQ(form.FunctionNameEdit.Text(), "Empty_a");
+  // Same name, same copy letter: the alignment spread qualifies as well.
+  EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "3.9");
+}
+
+TEST_F(BenchmarkDriversTest, RepeatBenchAddsTwentyOrderedLinesOfTheSelectedCandidate) {
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1000, 1020}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}, {"Empty_b", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.ReportRichEdit.Add("Empty_b\t0\t5000");  // an earlier line stays
+  form.RepeatBenchButtonClick();
+  ASSERT_EQ(form.ReportRichEdit.Count(), 21);
+  EXPECT_EQ(form.ReportRichEdit[0], "Empty_b\t0\t5000");
+  for (int k = 1; k <= 20; ++k) {
+    EXPECT_EQ(NameOf(form.ReportRichEdit[k]), "Empty_a");
+    EXPECT_EQ(ValueOf(form.ReportRichEdit[k]), k <= 10 ? "7650" : "7803") << k;
+  }
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "2.0");
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clGreen);
+  EXPECT_EQ(form.FunctionNameEdit.Text(), "Empty_a");
+  EXPECT_EQ(form.Series1.Points().size(), 255u);
+}
+
+TEST_F(BenchmarkDriversTest, MaxSpreadKeepsTheLargestRunSpreadOfAllCandidates) {
+  // 20 runs per candidate: the first alternates 1000/1020 (2.0 %), the
+  // second 1000/1060 (5.8 %), the third 1000/1040 (3.9 %).
+  std::vector<int64_t> factors;
+  for (int64_t other : {1020, 1060, 1040})
+    for (int r = 0; r < 20; ++r) factors.push_back(r % 2 ? other : 1000);
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, factors));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}, {"Empty_b", EmptyCandidate}, {"Empty_c", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.MaxSpreadBenchPercentageEdit.SetText("99.0");  // set back to "0" first
+  form.MaxSpreadButtonClick();
+  EXPECT_EQ(form.MaxSpreadBenchPercentageEdit.Text(), "5.8");
+  // The pane holds the last candidate's 20 runs, the fields its figures.
+  ASSERT_EQ(form.ReportRichEdit.Count(), 20);
+  for (const auto& line : form.ReportRichEdit.Lines()) EXPECT_EQ(NameOf(line), "Empty_c");
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "3.9");
+  EXPECT_EQ(form.FunctionNameEdit.Text(), "Empty_c");
+  EXPECT_EQ(form.FunctionSelectRadioGroup.ItemIndex(), 2);
+}
+
+TEST_F(BenchmarkDriversTest, MaxSpreadStaysZeroWhenNoRunDiffers) {
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1000}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  fixture.Form.MaxSpreadButtonClick();
+  EXPECT_EQ(fixture.Form.MaxSpreadBenchPercentageEdit.Text(), "0");
+  EXPECT_EQ(fixture.Form.SpreadBenchPercentageEdit.Text(), "0.0");
+}
+
+// The lines of a text file with CR LF line ends.
+std::vector<std::string> FileLines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::vector<std::string> lines;
+  const std::string text = all.str();
+  for (size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+    lines.push_back(text.substr(from, end - from));
+  return lines;
+}
+
+class BenchmarkAllTest : public BenchmarkDriversTest {
+ protected:
+  void SetUp() override {
+    BenchmarkDriversTest::SetUp();
+    folder_ = std::filesystem::temp_directory_path() / ("benchmark-all-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    BenchmarkDriversTest::TearDown();
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(BenchmarkAllTest, TimesEveryCandidateOrdersThePaneAndAppendsOneBlock) {
+  // One run per candidate: 8109, 7650, 7956, then a candidate that faults.
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1060, 1000, 1040}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}, {"Empty_b", EmptyCandidate}, {"Empty_c", EmptyCandidate},
+                       {"Faulty_d", FaultingCandidate}});
+  TMainForm& form = fixture.Form;
+  form.BenchmarkFileName = (folder_ / "bench.txt").string();
+  form.ReportRichEdit.Add("old line\t0\t1");
+  form.Label4.SetCaption("Validation");
+  form.SpreadBenchPercentageEdit.SetText("4.0");
+  form.SpreadBenchPercentageEdit.SetColor(clYellow);
+  std::vector<std::string> progress;
+  form.OnCandidateDone = [&](int index, const std::string& name, const std::string& value) {
+    progress.push_back(std::to_string(index) + " " + name + " " + value + " " + form.BenchmarkAllButton.Caption());
+  };
+
+  form.BenchmarkAllButtonClick();
+
+  const std::vector<std::string> expected = {
+      "Empty_b\t" + BenchmarkAddressText(EmptyCandidate).substr(7) + "\t7650",
+      "Empty_c\t" + BenchmarkAddressText(EmptyCandidate).substr(7) + "\t7956",
+      "Empty_a\t" + BenchmarkAddressText(EmptyCandidate).substr(7) + "\t8109",
+      "Faulty_d\tException\t9999",
+  };
+  EXPECT_EQ(form.ReportRichEdit.Lines(), expected);
+  EXPECT_EQ(progress, (std::vector<std::string>{"0 Empty_a 8109 Running", "1 Empty_b 7650 Running",
+                                                "2 Empty_c 7956 Running", "3 Faulty_d 9999 Running"}));
+  EXPECT_EQ(form.BenchmarkAllButton.Caption(), "Benchmark All");
+  EXPECT_EQ(form.Label4.Caption(), "Benchmark");
+  // Every name once: no run spread, the field back in the tooltip colour.
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "");
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clInfoBk);
+  // The three copies of "Empty": 7650 against 8109 is the largest.
+  EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "5.8");
+  EXPECT_TRUE(form.Series1.Points().empty());  // the last candidate faulted at once
+
+  std::vector<std::string> lines = FileLines(form.BenchmarkFileName);
+  ASSERT_EQ(lines.size(), 2 + expected.size() + 1);
+  EXPECT_NE(lines[0].find("\" benchmark version "), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("OS: \"", 0), 0u) << lines[1];
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end() - 1), expected);
+  EXPECT_EQ(lines.back(), "");
+
+  // A second run appends a second block and leaves the first alone.
+  ScopedBenchmarkCounter again(VaryingRunsCounter(Frequency, Base, {1000}));
+  form.BenchmarkAllButtonClick();
+  const std::vector<std::string> twice = FileLines(form.BenchmarkFileName);
+  ASSERT_EQ(twice.size(), 2 * lines.size());
+  EXPECT_EQ(std::vector<std::string>(twice.begin(), twice.begin() + lines.size()), lines);
+}
+
+// All eighty real candidates, as the window runs them (about two minutes).
+TEST_F(BenchmarkAllTest, AllEightyRealCandidates) {
+  TMainForm form;
+  form.ReportFileLines = std::make_unique<std::vector<std::string>>();
+  form.BenchmarkFileName = (folder_ / "bench80.txt").string();
+  form.BenchmarkAllButtonClick();
+
+  const auto& lines = form.ReportRichEdit.Lines();
+  ASSERT_EQ(lines.size(), 80u);
+  std::vector<std::string> names;
+  double previous = -1;
+  for (const std::string& line : lines) {
+    names.push_back(NameOf(line));
+    const double value = StrToFloat(ValueOf(line));
+    EXPECT_GE(value, previous) << line;
+    previous = value;
+    const std::string middle = line.substr(line.find('\t') + 1, line.rfind('\t') - line.find('\t') - 1);
+    if (middle == "Exception") {
+      EXPECT_EQ(ValueOf(line), "9999") << line;
+      continue;
+    }
+    int row = 0;
+    while (row < CandidateCount && NameOf(line) != CandidateTable[row].Name) ++row;
+    ASSERT_LT(row, CandidateCount) << line;
+    EXPECT_EQ(middle, BenchmarkAddressText(CandidateTable[row].Entry).substr(7)) << line;
+    EXPECT_GT(value, 0) << line;
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> registered;
+  for (const CandidateEntry& entry : CandidateTable) registered.push_back(entry.Name);
+  std::sort(registered.begin(), registered.end());
+  EXPECT_EQ(names, registered);
+  EXPECT_EQ(form.CharPosEdit.Text(), "256");
+  EXPECT_EQ(form.Series1.Points().size(), 255u);
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "");
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clInfoBk);
+  EXPECT_NE(form.AlignMaxSpreadBenchPercentageEdit.Text(), "");
+
+  const std::vector<std::string> file = FileLines(form.BenchmarkFileName);
+  ASSERT_EQ(file.size(), 83u);
+  EXPECT_EQ(std::vector<std::string>(file.begin() + 2, file.end() - 1), lines);
+}
+
+}  // namespace
