@@ -92,7 +92,7 @@ void DecimalDigits(double value, std::string& digits, int& exponent) {
 // new leading digit (then exponent grows).
 void RoundDigits(std::string& digits, int& exponent, int count) {
   if (count < 0) {
-    digits = "0";
+    digits.assign(1, '0');
     return;
   }
   if (static_cast<int>(digits.size()) <= count) return;
@@ -136,7 +136,7 @@ std::string FormatFixed(double value, int precision, int digits) {
     const int at = exponent + i;
     fracPart += at >= 0 && at < static_cast<int>(d.size()) ? d[at] : '0';
   }
-  if (intPart.empty()) intPart = "0";
+  if (intPart.empty()) intPart.assign(1, '0');
   bool allZero = true;
   for (char c : intPart + fracPart) allZero = allZero && c == '0';
   std::string text = negative && !allZero ? "-" : "";
