@@ -551,8 +551,9 @@ void MainWindow::UpdateAxes() {
     }
   }
   // The vertical axis starts at 0 whatever the values; the rest follows them.
-  if (!any || maxX <= minX) maxX = minX + 1;
-  if (maxY <= 0) maxY = 1;
+  // Whole-number labels: an empty chart gets a range they can show.
+  if (!any || maxX <= minX) maxX = minX + 10;
+  if (maxY <= 0) maxY = 10;
   axisX_->setRange(minX, maxX);
   axisY_->setRange(0, maxY);
 }

@@ -8,23 +8,19 @@ add_library(charpos_view STATIC ${VIEW_SOURCES})
 set_target_properties(charpos_view PROPERTIES AUTOMOC ON)
 target_link_libraries(charpos_view PUBLIC charpos_core Qt6::Widgets Qt6::PrintSupport Qt6::Charts)
 
-# The program start needs the processor identification of the system
-# information unit; until that unit is in the tree there is no program.
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/sysinfo/VeltrixCPUID.h)
-  add_executable(charpos ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
-  target_link_libraries(charpos PRIVATE charpos_view)
-  set_target_properties(charpos PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_executable(charpos ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(charpos PRIVATE charpos_view)
+set_target_properties(charpos PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-  # End-to-end: each script runs the program in a fresh temporary folder.
-  set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e)
-  foreach(e2e validate_headless delete_headless noswitch_headless help)
-    add_test(NAME e2e_${e2e} COMMAND sh ${E2E_DIR}/${e2e}.sh $<TARGET_FILE:charpos>)
-    set_tests_properties(e2e_${e2e} PROPERTIES TIMEOUT 600 LABELS e2e)
-  endforeach()
-  # One Benchmark All under a virtual display: minutes, so only this once.
-  add_test(NAME e2e_benchmark_xvfb COMMAND sh ${E2E_DIR}/benchmark_xvfb.sh $<TARGET_FILE:charpos>)
-  set_tests_properties(e2e_benchmark_xvfb PROPERTIES TIMEOUT 1800 LABELS "e2e;slow")
-endif()
+# End-to-end: each script runs the program in a fresh temporary folder.
+set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e)
+foreach(e2e validate_headless delete_headless noswitch_headless help)
+  add_test(NAME e2e_${e2e} COMMAND sh ${E2E_DIR}/${e2e}.sh $<TARGET_FILE:charpos>)
+  set_tests_properties(e2e_${e2e} PROPERTIES TIMEOUT 600 LABELS e2e)
+endforeach()
+# One Benchmark All under a virtual display: minutes, so only this once.
+add_test(NAME e2e_benchmark_xvfb COMMAND sh ${E2E_DIR}/benchmark_xvfb.sh $<TARGET_FILE:charpos>)
+set_tests_properties(e2e_benchmark_xvfb PROPERTIES TIMEOUT 1800 LABELS "e2e;slow")
 
 # The view test drives the real widgets on the offscreen platform.
 file(GLOB VIEW_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/qt/*.cpp)
@@ -35,3 +31,7 @@ if(VIEW_TEST_SOURCES)
   add_test(NAME tests_qt COMMAND tests_qt)
   set_tests_properties(tests_qt PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endif()
+
+# Takes the README's picture of the window under a virtual display.
+add_executable(screen-grab ${CMAKE_CURRENT_SOURCE_DIR}/tools/screen-grab/main.cpp)
+target_link_libraries(screen-grab PRIVATE Qt6::Gui)
