@@ -173,14 +173,26 @@ class ApicThreads {
   };
   std::vector<Entry> Entries;
 
+  // Deadline of the wait for all threads, once it has been set.
+  bool HasDeadline = false;
+  timespec Deadline{};
+
   ~ApicThreads() {
+    // After a failure while starting them, the threads already running only
+    // have one query to make: wait for them, within the same 1000 ms bound,
+    // so that none is left behind. After a time-out the bound is used up and
+    // they are let go; each keeps its own result entry alive.
+    if (!HasDeadline) {
+      clock_gettime(CLOCK_REALTIME, &Deadline);
+      Deadline.tv_sec += 1;
+    }
     for (Entry& e : Entries) {
       if (e.Joined) continue;
       if (!e.Resumed) {
         e.Worker->Cancelled.store(true);
         e.Worker->Resume.release();
       }
-      pthread_detach(e.Thread);
+      if (pthread_timedjoin_np(e.Thread, nullptr, &Deadline) != 0) pthread_detach(e.Thread);
     }
   }
 };
@@ -338,11 +350,11 @@ bool AnyOddApicId(const ProcessorCounts& counts) {
     entry.Worker->Resume.release();
   }
 
-  timespec deadline;
-  if (clock_gettime(CLOCK_REALTIME, &deadline) != 0) RaiseOSError(errno, "WaitForMultipleObjects");
-  deadline.tv_sec += 1;  // 1000 ms for all of them together
+  if (clock_gettime(CLOCK_REALTIME, &threads.Deadline) != 0) RaiseOSError(errno, "WaitForMultipleObjects");
+  threads.Deadline.tv_sec += 1;  // 1000 ms for all of them together
+  threads.HasDeadline = true;
   for (ApicThreads::Entry& entry : threads.Entries) {
-    if (const int error = pthread_timedjoin_np(entry.Thread, nullptr, &deadline))
+    if (const int error = pthread_timedjoin_np(entry.Thread, nullptr, &threads.Deadline))
       RaiseOSError(error, "WaitForMultipleObjects");
     entry.Joined = true;
   }

@@ -1,0 +1,493 @@
+#include "sysinfo/SystemInfoUnit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "platform/Failure.h"
+#include "platform/ProgramPath.h"
+#include "tests/sysinfo/CpuidFixtures.h"
+
+using namespace cpuid_fixtures;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+// ---- identification text --------------------------------------------------------------
+
+struct IdentificationCase {
+  const char* Name;
+  const char* Vendor;
+  uint32_t Eax1;
+  uint32_t MaxExtended;
+  const char* Brand;  // nullptr: no brand leaves in the dump
+  const char* Text;
+};
+
+class IdentificationTextTest : public testing::TestWithParam<IdentificationCase> {};
+
+TEST_P(IdentificationTextTest, Formats) {
+  const IdentificationCase& c = GetParam();
+  ReplayCpuidSource source =
+      Replay({{0, Leaf0(1, c.Vendor)}, {1, {c.Eax1, 0, 0, 0}}, {0x80000000, {c.MaxExtended, 0, 0, 0}}});
+  if (c.Brand) AddBrand(source, c.Brand);
+  CpuidSourceScope scope(source);
+  EXPECT_EQ(CpuIdentificationText(), c.Text);
+}
+
+const IdentificationCase IdentificationCases[] = {
+    {"Family00F", "GenuineIntel", Signature(15, 2, 9), 0, nullptr,
+     "Pentium 4 [Northwood] (GenuineIntel, type 0, family 00F, model 02, stepping 9)"},
+    {"ModelF", "GenuineIntel", Signature(6, 15, 6, 0, 0, 1), 0, nullptr,
+     "GenuineIntel, type 1, family 6, model F, stepping 6"},
+    {"Family6IgnoresExtendedFields", "GenuineIntel", Signature(6, 7, 3, 0x12, 1), 0, nullptr,
+     "Intel Pentium III [Katmai] (GenuineIntel, type 0, family 6, model 7, stepping 3)"},
+    {"ExtendedModelAndFamily", "AuthenticAMD", Signature(15, 11, 1, 0, 2, 2), 0, nullptr,
+     "AuthenticAMD, type 2, family 00F, model 2B, stepping 1"},
+    {"ExtendedFamilyAdds", "AuthenticAMD", Signature(15, 1, 1, 0xA, 0), 0, nullptr,
+     "AuthenticAMD, type 0, family 019, model 01, stepping 1"},
+    {"Coppermine", "GenuineIntel", Signature(6, 8, 6), 0x80000003, nullptr,
+     "Intel Pentium III [Coppermine] (GenuineIntel, type 0, family 6, model 8, stepping 6)"},
+    {"AmdTableName", "AuthenticAMD", Signature(6, 10, 0), 0, nullptr,
+     "AMD Athlon [Barton] (AuthenticAMD, type 0, family 6, model A, stepping 0)"},
+    {"NotInTables", "GenuineIntel", Signature(6, 12, 0), 0, nullptr,
+     "GenuineIntel, type 0, family 6, model C, stepping 0"},
+    {"OtherVendorNoName", "CyrixInstead", Signature(5, 2, 0), 0, nullptr,
+     "CyrixInstead, type 0, family 5, model 2, stepping 0"},
+    {"BrandLosesLeadingBlanks", "GenuineIntel", Signature(15, 2, 9), 0x80000004,
+     "              Intel(R) Pentium(R) 4 CPU 2.80GHz",
+     "Intel(R) Pentium(R) 4 CPU 2.80GHz (GenuineIntel, type 0, family 00F, model 02, stepping 9)"},
+    {"BrandLosesLeadingControls", "AuthenticAMD", Signature(15, 4, 8), 0x80000008, "\t\x01 AMD  Athlon 64  ",
+     "AMD  Athlon 64   (AuthenticAMD, type 0, family 00F, model 04, stepping 8)"},
+    {"EmptyBrand", "AuthenticAMD", Signature(15, 4, 8), 0x80000004, "",
+     " (AuthenticAMD, type 0, family 00F, model 04, stepping 8)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IdentificationTextTest, testing::ValuesIn(IdentificationCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(IdentificationTextTest, NoStandardLeafGivesEmptyText) {
+  ReplayCpuidSource source = Replay({{0, Leaf0(0, "GenuineIntel")}, {1, {Signature(6, 8, 6), 0, 0, 0}}});
+  CpuidSourceScope scope(source);
+  EXPECT_EQ(CpuIdentificationText(), "");
+}
+
+TEST(BrandTextTest, EndsAtFirstNul) {
+  ReplayCpuidSource source;
+  AddBrand(source, std::string("  Abc\0Def", 9));
+  EXPECT_EQ(BrandText(source.Query(0x80000002), source.Query(0x80000003), source.Query(0x80000004)), "Abc");
+}
+
+TEST(BrandTextTest, FullFortyEightCharacters) {
+  const std::string brand(48, 'x');
+  ReplayCpuidSource source;
+  AddBrand(source, brand);
+  EXPECT_EQ(BrandText(source.Query(0x80000002), source.Query(0x80000003), source.Query(0x80000004)), brand);
+}
+
+TEST(CpuModelNameTest, Tables) {
+  EXPECT_EQ(CpuModelName("GenuineIntel", 4, 0), "Intel 486 DX");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 4, 1), "Intel 486 DX");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 4, 6), "");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 5, 8), "Intel Mobile Pentium MMX");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 6, 13), "Intel Pentium M [Dothan]");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 4), "Pentium 4 [Prescott]");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 5), "");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 31, 2), "") << "extended family 1 matches no row";
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 18), "");
+  EXPECT_EQ(CpuModelName("AuthenticAMD", 4, 15), "AMD Am5x86-WB");
+  EXPECT_EQ(CpuModelName("AuthenticAMD", 5, 13), "AMD K6-2+ / K6-III+");
+  EXPECT_EQ(CpuModelName("AuthenticAMD", 6, 6), "AMD Athlon [Palamino]");
+  EXPECT_EQ(CpuModelName("AuthenticAMD", 15, 5), "AMD Athlon 64 FX / Opteron");
+  EXPECT_EQ(CpuModelName("AuthenticAMD", 15, 6), "");
+  EXPECT_EQ(CpuModelName("CentaurHauls", 6, 7), "");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 7, 0), "");
+}
+
+// ---- processor counts -----------------------------------------------------------------
+
+struct SuffixCase {
+  uint32_t Logical, Threads, Cores;
+  const char* Suffix;
+};
+
+class CountSuffixTest : public testing::TestWithParam<SuffixCase> {};
+
+TEST_P(CountSuffixTest, Suffix) {
+  const SuffixCase& c = GetParam();
+  EXPECT_EQ(ProcessorCountSuffix({c.Logical, c.Threads, c.Cores}), c.Suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CountSuffixTest,
+                         testing::Values(SuffixCase{1, 1, 1, ""}, SuffixCase{1, 2, 4, ""},
+                                         SuffixCase{2, 1, 1, ", 2 physical CPUs"},
+                                         SuffixCase{2, 1, 2, ", 2 CPU cores, 1 physical CPUs"},
+                                         SuffixCase{2, 2, 1, ", 2 logical CPUs, 1 physical CPUs"},
+                                         SuffixCase{16, 2, 4, ", 16 logical CPUs, 8 CPU cores, 2 physical CPUs"}));
+
+TEST(CpuDescriptionFormatTest, OneDecimalAndSuffix) {
+  EXPECT_EQ(FormatCpuDescription("Text", 2445.4144, ""), "Text, 2445.4 MHz");
+  EXPECT_EQ(FormatCpuDescription("Text", 999.96, ", 2 physical CPUs"), "Text, 1000.0 MHz, 2 physical CPUs");
+}
+
+int oddChecks = 0;
+bool OddApic(const ProcessorCounts&) { return ++oddChecks, true; }
+bool EvenApic(const ProcessorCounts&) { return ++oddChecks, false; }
+
+struct CountCase {
+  const char* Name;
+  bool Amd;
+  std::vector<Answer> Answers;
+  ApicCheck Check;
+  uint32_t Threads, Cores;
+  int Checks;
+};
+
+class CountTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CountTest, Counts) {
+  const CountCase& c = GetParam();
+  ReplayCpuidSource source;
+  for (const Answer& a : c.Answers) source.Add(a.Leaf, a.Registers);
+  CpuidSourceScope scope(source);
+  oddChecks = 0;
+  const ProcessorCounts counts = c.Amd ? CountAmdProcessors(8, c.Check) : CountOtherProcessors(8, c.Check);
+  EXPECT_EQ(counts.LogicalProcessors, 8u);
+  EXPECT_EQ(counts.ThreadsPerCore, c.Threads);
+  EXPECT_EQ(counts.CoresPerPackage, c.Cores);
+  EXPECT_EQ(oddChecks, c.Checks);
+}
+
+const uint32_t Htt = EdxHtt;
+const CpuidRegisters Ext8{0x80000008, 0, 0, 0};
+
+const CountCase CountCases[] = {
+    {"AmdNoStandardLeaf", true, {{0, {0, 0, 0, 0}}, {1, {0, 0x00020000, 0, Htt}}}, OddApic, 1, 1, 0},
+    {"AmdNoHtt", true, {{0, {1, 0, 0, 0}}, {1, {0, 0x00020000, 0, 0}}, {0x80000000, Ext8}, {0x80000008, {0, 0, 1, 0}}},
+     OddApic, 1, 1, 0},
+    {"AmdZeroPerPackage", true, {{0, {1, 0, 0, 0}}, {1, {0, 0, 0, Htt}}, {0x80000000, Ext8}, {0x80000008, {0, 0, 1, 0}}},
+     OddApic, 1, 1, 0},
+    {"AmdNoLeaf80000008", true,
+     {{0, {1, 0, 0, 0}}, {1, {0, 0x00020000, 0, Htt}}, {0x80000000, {0x80000007, 0, 0, 0}}}, OddApic, 1, 1, 0},
+    {"AmdDualCore", true,
+     {{0, {1, 0, 0, 0}}, {1, {0, 0x00020000, 0, Htt}}, {0x80000000, Ext8}, {0x80000008, {0, 0, 0x01, 0}}}, OddApic,
+     1, 2, 0},
+    {"AmdThreadsOddApic", true,
+     {{0, {1, 0, 0, 0}}, {1, {0, 0x00080000, 0, Htt}}, {0x80000000, Ext8}, {0x80000008, {0, 0, 0x03, 0}}}, OddApic,
+     2, 4, 1},
+    {"AmdThreadsEvenApic", true,
+     {{0, {1, 0, 0, 0}}, {1, {0, 0x00080000, 0, Htt}}, {0x80000000, Ext8}, {0x80000008, {0, 0, 0x03, 0}}}, EvenApic,
+     1, 4, 1},
+    {"AmdIgnoresLeaf4", true, {{0, {4, 0, 0, 0}}, {4, {0x0C000000, 0, 0, 0}}, {1, {0, 0x00020000, 0, 0}}}, OddApic,
+     1, 1, 0},
+    {"OtherLeaf4WithoutHtt", false, {{0, {4, 0, 0, 0}}, {4, {0x04000000, 0, 0, 0}}, {1, {0, 0x00100000, 0, 0}}},
+     OddApic, 1, 2, 0},
+    {"OtherNoLeaf4", false, {{0, {2, 0, 0, 0}}, {4, {0x04000000, 0, 0, 0}}, {1, {0, 0x00020000, 0, Htt}}}, OddApic,
+     2, 1, 1},
+    {"OtherHyperThreadingOff", false, {{0, {2, 0, 0, 0}}, {1, {0, 0x00020000, 0, Htt}}}, EvenApic, 1, 1, 1},
+    {"OtherCoresAndThreads", false,
+     {{0, {0xB, 0, 0, 0}}, {4, {0x1C004121, 0, 0, 0}}, {1, {0, 0x00100000, 0, Htt}}}, OddApic, 2, 8, 1},
+    {"OtherOneThreadPerCore", false,
+     {{0, {0xB, 0, 0, 0}}, {4, {0x1C004121, 0, 0, 0}}, {1, {0, 0x00080000, 0, Htt}}}, OddApic, 1, 8, 0},
+    {"OtherZeroPerPackage", false, {{0, {1, 0, 0, 0}}, {1, {0, 0, 0, Htt}}}, OddApic, 1, 1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CountTest, testing::ValuesIn(CountCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+std::vector<int> Allowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  std::vector<int> cpus;
+  for (int i = 0; i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(i, &set)) cpus.push_back(i);
+  return cpus;
+}
+
+// Answers leaf 1 with an APIC identifier made from the processor the calling
+// thread runs on, and records where each thread ran.
+class ApicByProcessor : public CpuidSource {
+ public:
+  explicit ApicByProcessor(uint32_t (*apic)(int cpu)) : apic_(apic) {}
+  bool CpuidSupported() override { return true; }
+  bool FpuPresent() override { return true; }
+  void ExecuteXmmProbe() override {}
+  CpuidRegisters Query(uint32_t leaf) override {
+    const int cpu = sched_getcpu();
+    std::lock_guard lock(mutex_);
+    if (leaf != 1) return {};
+    Ran.insert(cpu);
+    ++Queries;
+    return {0, apic_(cpu) << 24, 0, 0};
+  }
+  std::set<int> Ran;
+  int Queries = 0;
+
+ private:
+  uint32_t (*apic_)(int);
+  std::mutex mutex_;
+};
+
+TEST(AnyOddApicIdTest, OneThreadPinnedToEachAllowedProcessor) {
+  const std::vector<int> cpus = Allowed();
+  ASSERT_EQ(SystemProcessorCount(), cpus.size());
+  ApicByProcessor even([](int cpu) { return 2u * static_cast<uint32_t>(cpu); });
+  {
+    CpuidSourceScope scope(even);
+    EXPECT_FALSE(AnyOddApicId({static_cast<uint32_t>(cpus.size()), 2, 1}));
+  }
+  EXPECT_EQ(even.Queries, static_cast<int>(cpus.size()));
+  EXPECT_EQ(even.Ran, std::set<int>(cpus.begin(), cpus.end()));
+
+  // Odd identifiers only on the last allowed processor.
+  static int last;
+  last = cpus.back();
+  ApicByProcessor lastOdd([](int cpu) { return cpu == last ? 1u : 0u; });
+  CpuidSourceScope scope(lastOdd);
+  EXPECT_TRUE(AnyOddApicId({static_cast<uint32_t>(cpus.size()), 2, 1}));
+  EXPECT_FALSE(AnyOddApicId({static_cast<uint32_t>(cpus.size() - 1), 2, 1}));
+}
+
+TEST(AnyOddApicIdTest, MoreProcessorsThanAllowedIsAnOsErrorAndReleasesThreads) {
+  // Static: a thread that were left running must not outlive its source.
+  static ApicByProcessor odd([](int) { return 1u; });
+  CpuidSourceScope scope(odd);
+  const uint32_t allowed = SystemProcessorCount();
+  EXPECT_THROW(AnyOddApicId({allowed + 1, 2, 1}), EOSError);
+  // The threads pinned before the failure have run and been waited for.
+  EXPECT_EQ(odd.Queries, static_cast<int>(allowed));
+  EXPECT_TRUE(AnyOddApicId({1, 2, 1})) << "a later call still works";
+  EXPECT_EQ(odd.Queries, static_cast<int>(allowed) + 1);
+}
+
+TEST(AnyOddApicIdTest, NoProcessorsNoOddIdentifier) { EXPECT_FALSE(AnyOddApicId({0, 1, 1})); }
+
+// ---- clock and CPU text ----------------------------------------------------------------
+
+TEST(CpuClockTest, TimeStampCounterAdvances) {
+  const uint64_t a = ReadTimeStampCounter();
+  const uint64_t b = ReadTimeStampCounter();
+  EXPECT_GT(b, a);
+}
+
+TEST(CpuDescriptionTextTest, SecondTextReportsSameMHz) {
+  const std::string first = CpuDescriptionText();
+  const std::string second = CpuDescriptionText();
+  const double hz = CpuClockHz();
+  EXPECT_GT(hz, 1e8);
+  EXPECT_LT(hz, 1e11);
+  char mhz[64];
+  std::snprintf(mhz, sizeof mhz, ", %.1f MHz", hz / 1000000);
+  EXPECT_THAT(first, StartsWith(CpuIdentificationText() + mhz));
+  EXPECT_EQ(first, second);
+  std::printf("CpuDescriptionText: %s\n", first.c_str());
+}
+
+TEST(CpuDescriptionTextTest, ThisMachineCounts) {
+  const bool amd = VendorText(QueryCpuid(0)) == "AuthenticAMD";
+  const ProcessorCounts counts = amd ? CountAmdProcessors() : CountOtherProcessors();
+  EXPECT_EQ(counts.LogicalProcessors, SystemProcessorCount());
+  EXPECT_GE(counts.ThreadsPerCore, 1u);
+  EXPECT_GE(counts.CoresPerPackage, 1u);
+  EXPECT_THAT(CpuDescriptionText(), testing::EndsWith(ProcessorCountSuffix(counts)));
+}
+
+// ---- operating system ------------------------------------------------------------------
+
+OsVersionRecord Record(uint32_t platform, uint32_t major, uint32_t minor, uint32_t build, const char* csd) {
+  OsVersionRecord r;
+  r.PlatformId = platform;
+  r.MajorVersion = major;
+  r.MinorVersion = minor;
+  r.BuildNumber = build;
+  std::snprintf(r.CSDVersion, sizeof r.CSDVersion, "%s", csd);
+  return r;
+}
+
+struct OsCase {
+  OsVersionRecord Version;
+  const char* Text;
+};
+
+class OsTextTest : public testing::TestWithParam<OsCase> {};
+
+TEST_P(OsTextTest, Rows) { EXPECT_EQ(OsDescriptionText(GetParam().Version), GetParam().Text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OsTextTest,
+    testing::Values(OsCase{Record(2, 5, 1, 2600, "Service Pack 2"), "Windows XP (NT.5.1.2600) Service Pack 2"},
+                    OsCase{Record(2, 3, 51, 1057, ""), "Windows NT 3.51 (NT.3.51.1057) "},
+                    OsCase{Record(2, 4, 0, 1381, "Service Pack 6"), "Windows NT 4.0 (NT.4.0.1381) Service Pack 6"},
+                    OsCase{Record(2, 5, 0, 2195, ""), "Windows 2000 (NT.5.0.2195) "},
+                    OsCase{Record(2, 5, 2, 3790, ""), "Windows Server 2003 (NT.5.2.3790) "},
+                    OsCase{Record(2, 6, 0, 6002, ""), "Windows Vista (NT.6.0.6002) "},
+                    OsCase{Record(2, 6, 1, 7601, "Service Pack 1"), " (NT.6.1.7601) Service Pack 1"},
+                    OsCase{Record(1, 4, 0, 950, ""), "Windows 95 (9x.4.0.950) "},
+                    OsCase{Record(1, 4, 10, 0x040A08AE, " A "), "Windows 98 (9x.4.10.67766446)  A "},
+                    OsCase{Record(1, 4, 90, 3000, ""), "Windows Me (9x.4.90.3000) "},
+                    OsCase{Record(1, 5, 0, 1, ""), " (9x.5.0.1) "},
+                    OsCase{Record(0, 3, 11, 0, ""), "3.11.0) "},
+                    OsCase{Record(OsPlatformLinux, 6, 1, 76, "Debian GNU/Linux 12 (bookworm)"),
+                           "Linux (6.1.76) Debian GNU/Linux 12 (bookworm)"},
+                    OsCase{Record(OsPlatformLinux, 6, 8, 0, ""), "Linux (6.8.0) "}));
+
+TEST(OsTextTest, ServicePackFieldWithoutNulStopsAt128) {
+  OsVersionRecord r = Record(2, 5, 1, 2600, "");
+  std::memset(r.CSDVersion, 'S', sizeof r.CSDVersion);
+  EXPECT_EQ(OsDescriptionText(r), "Windows XP (NT.5.1.2600) " + std::string(128, 'S'));
+}
+
+TEST(OsTextTest, KernelRelease) {
+  struct {
+    const char* Release;
+    uint32_t Major, Minor, Patch;
+  } cases[] = {{"6.1.0-18-amd64", 6, 1, 0}, {"5.15.153.1-microsoft-standard-WSL2", 5, 15, 153},
+               {"6.8", 6, 8, 0},           {"4.19.0+", 4, 19, 0},
+               {"", 0, 0, 0},              {"x.1.2", 0, 0, 0},
+               {"3.10.0.957", 3, 10, 0}};
+  for (const auto& c : cases) {
+    uint32_t major = 99, minor = 99, patch = 99;
+    ParseKernelRelease(c.Release, major, minor, patch);
+    EXPECT_EQ(major, c.Major) << c.Release;
+    EXPECT_EQ(minor, c.Minor) << c.Release;
+    EXPECT_EQ(patch, c.Patch) << c.Release;
+  }
+}
+
+TEST(OsTextTest, PrettyName) {
+  EXPECT_EQ(PrettyNameOf("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n"),
+            "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_EQ(PrettyNameOf("PRETTY_NAME=Plain\n"), "Plain");
+  EXPECT_EQ(PrettyNameOf("PRETTY_NAME='Single quoted'\r\n"), "Single quoted");
+  EXPECT_EQ(PrettyNameOf("PRETTY_NAME=\"Say \\\"hi\\\"\"\n"), "Say \"hi\"");
+  EXPECT_EQ(PrettyNameOf("NAME=Only\nXPRETTY_NAME=No\n"), "");
+}
+
+TEST(OsTextTest, ThisSystemGivesTheLinuxRow) {
+  utsname names;
+  ASSERT_EQ(uname(&names), 0);
+  uint32_t major, minor, patch;
+  ParseKernelRelease(names.release, major, minor, patch);
+  const std::string text = OsDescriptionText();
+  EXPECT_THAT(text, StartsWith("Linux (" + std::to_string(major) + "." + std::to_string(minor) + "." +
+                               std::to_string(patch) + ") "));
+  std::printf("OsDescriptionText: %s\n", text.c_str());
+}
+
+// ---- version, compiler, features, file tag ----------------------------------------------
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    char name[] = "/tmp/sysinfo-versionXXXXXX";
+    const int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    path_ = name;
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  ~TempFile() { std::filesystem::remove(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ReadFileVersionTest, ThisExecutableCarriesTheBlock) {
+  const FileVersion v = ReadFileVersion(ProgramFilePath());
+  EXPECT_EQ(v.Major, 5u);
+  EXPECT_EQ(v.Minor, 2u);
+  EXPECT_EQ(v.Release, 0u);
+  EXPECT_EQ(v.Build, static_cast<uint32_t>(CHARPOS_VERSION_BUILD));
+  EXPECT_EQ(v.Text, "5.2.0." + std::to_string(CHARPOS_VERSION_BUILD));
+  EXPECT_EQ(ToolVersionText(), "5.2.0");
+}
+
+TEST(ReadFileVersionTest, FilesWithoutTheBlock) {
+  const std::string exe = ReadAll(ProgramFilePath());
+  ASSERT_GT(exe.size(), 4096u);
+  std::string badOffsets = exe.substr(0, 64);
+  badOffsets[0x20] = badOffsets[0x21] = badOffsets[0x22] = badOffsets[0x23] = '\xff';
+  const std::string contents[] = {
+      "",
+      "plain text, no executable\n",
+      exe.substr(0, 64),              // header whose section table is missing
+      exe.substr(0, exe.size() / 2),  // cut off before the section table
+      badOffsets,
+      std::string("\x7f" "ELF") + std::string(200, '\xff'),
+  };
+  for (const std::string& content : contents) {
+    TempFile file(content);
+    const FileVersion v = ReadFileVersion(file.Path());
+    EXPECT_EQ(v.Major + v.Minor + v.Release + v.Build, 0u) << content.size();
+    EXPECT_EQ(v.Text, "No version info") << content.size();
+  }
+  const FileVersion missing = ReadFileVersion("/nonexistent/charpos");
+  EXPECT_EQ(missing.Text, "No version info");
+  EXPECT_EQ(missing.Major, 0u);
+}
+
+TEST(ReadFileVersionTest, SystemExecutableHasNone) {
+  const FileVersion v = ReadFileVersion("/bin/sh");
+  EXPECT_EQ(v.Text, "No version info");
+  EXPECT_EQ(v.Major, 0u);
+}
+
+TEST(BuildTextTest, CompilerAndSettings) {
+  const std::string compiler = CompilerText();
+  EXPECT_FALSE(compiler.empty());
+  EXPECT_EQ(compiler.find(' '), std::string::npos) << compiler;
+  EXPECT_THAT(compiler, HasSubstr(std::to_string(__GNUC__)));
+  EXPECT_EQ(CompilerSettingsText(), "R- Q- O+");
+}
+
+CpuInfo Cpu(CpuVendor vendor, std::initializer_list<CpuFeature> flags, uint8_t family = 0, uint8_t model = 0) {
+  CpuInfo cpu;
+  cpu.Vendor = vendor;
+  cpu.Family = family;
+  cpu.Model = model;
+  for (CpuFeature f : flags) cpu.Features.Include(f);
+  return cpu;
+}
+
+TEST(FeatureTextTest, VendorAndFourFlagsInOrder) {
+  using F = CpuFeature;
+  EXPECT_EQ(FeatureText(Cpu(VendorIntel, {F::Sse3, F::Sse2, F::Sse, F::Mmx, F::Fpu})), "Intel MMX SSE SSE2 SSE3");
+  EXPECT_EQ(FeatureText(Cpu(VendorUnknown, {})), "Unknown");
+  EXPECT_EQ(FeatureText(Cpu(VendorUnknown, {F::Fpu})), "Unknown");
+  EXPECT_EQ(FeatureText(Cpu(VendorAmd, {F::Mmx, F::Sse2, F::Now3D, F::MmxExt})), "AMD MMX SSE2");
+  EXPECT_EQ(FeatureText(Cpu(VendorNationalSemiconductor, {F::Sse3})), "National Semiconductor SSE3");
+}
+
+TEST(TargetFileTagTest, GenericClassesCarryVendorFamilyModel) {
+  EXPECT_EQ(TargetFileTag(TargetBlendedSSE2, Cpu(VendorIntel, {}, 6, 15)), "Blended_SSE2_Intel_F6_M15");
+  EXPECT_EQ(TargetFileTag(TargetRTLReplacement, Cpu(VendorUnknown, {})), "RTLReplacement_Unknown_F0_M0");
+  EXPECT_EQ(TargetFileTag(TargetBlendedMMX, Cpu(VendorCentaur, {}, 6, 9)), "Blended_MMX_Centaur (VIA)_F6_M9");
+  EXPECT_EQ(TargetFileTag(TargetBlendedSSE2, Cpu(VendorAmd, {}, 25, 1)), "Blended_SSE2_AMD_F25_M1");
+  EXPECT_EQ(TargetFileTag(TargetDothan, Cpu(VendorIntel, {}, 6, 13)), "Dothan");
+  EXPECT_EQ(TargetFileTag(TargetAMD64X2, Cpu(VendorAmd, {}, 15, 43)), "AMD_64X2");
+}
+
+TEST(TargetFileTagTest, ThisMachine) {
+  InitializeVeltrixCPUID();
+  EXPECT_EQ(TargetFileTag(), TargetFileTag(CurrentTarget, CurrentCpu));
+  EXPECT_EQ(FeatureText(), FeatureText(CurrentCpu));
+}
+
+}  // namespace
