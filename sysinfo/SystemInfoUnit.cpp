@@ -403,7 +403,9 @@ std::string ProcessorCountSuffix(const ProcessorCounts& counts) {
     const uint32_t cores = std::max<uint32_t>(counts.CoresPerPackage, 1);
     if (threads > 1) suffix += Format(", %u logical CPUs", counts.LogicalProcessors);
     if (cores > 1) suffix += Format(", %u CPU cores", counts.LogicalProcessors / threads);
-    suffix += Format(", %u physical CPUs", counts.LogicalProcessors / (threads * cores));
+    // A process allowed on fewer processors than one package has (taskset, a
+    // container) still runs on one physical processor, not on none.
+    suffix += Format(", %u physical CPUs", std::max<uint32_t>(counts.LogicalProcessors / (threads * cores), 1));
   }
   return suffix;
 }

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <semaphore>
 #include <set>
 
 #include "platform/Failure.h"
@@ -133,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountSuffixTest,
                                          SuffixCase{2, 1, 1, ", 2 physical CPUs"},
                                          SuffixCase{2, 1, 2, ", 2 CPU cores, 1 physical CPUs"},
                                          SuffixCase{2, 2, 1, ", 2 logical CPUs, 1 physical CPUs"},
-                                         SuffixCase{16, 2, 4, ", 16 logical CPUs, 8 CPU cores, 2 physical CPUs"}));
+                                         SuffixCase{16, 2, 4, ", 16 logical CPUs, 8 CPU cores, 2 physical CPUs"},
+                                         SuffixCase{3, 1, 15, ", 3 CPU cores, 1 physical CPUs"},
+                                         SuffixCase{3, 2, 8, ", 3 logical CPUs, 1 CPU cores, 1 physical CPUs"}));
 
 TEST(CpuDescriptionFormatTest, OneDecimalAndSuffix) {
   EXPECT_EQ(FormatCpuDescription("Text", 2445.4144, ""), "Text, 2445.4 MHz");
@@ -269,6 +274,36 @@ TEST(AnyOddApicIdTest, MoreProcessorsThanAllowedIsAnOsErrorAndReleasesThreads) {
   EXPECT_EQ(odd.Queries, static_cast<int>(allowed));
   EXPECT_TRUE(AnyOddApicId({1, 2, 1})) << "a later call still works";
   EXPECT_EQ(odd.Queries, static_cast<int>(allowed) + 1);
+}
+
+// Threads that do not end within the bound: the wait fails as an OS error.
+class BlockedUntilReleased : public CpuidSource {
+ public:
+  bool CpuidSupported() override { return true; }
+  bool FpuPresent() override { return true; }
+  void ExecuteXmmProbe() override {}
+  CpuidRegisters Query(uint32_t) override {
+    Gate.acquire();
+    Gate.release();
+    ++Queries;
+    return {0, 1u << 24, 0, 0};
+  }
+  std::binary_semaphore Gate{0};
+  std::atomic<int> Queries{0};
+};
+
+TEST(AnyOddApicIdTest, ThreadsNotEndingInTimeAreAnOsError) {
+  static BlockedUntilReleased blocked;
+  {
+    CpuidSourceScope scope(blocked);
+    try {
+      AnyOddApicId({1, 2, 1});
+      ADD_FAILURE() << "the wait did not fail";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.Code(), ETIMEDOUT);
+    }
+  }
+  blocked.Gate.release();  // the thread left behind ends now
 }
 
 TEST(AnyOddApicIdTest, NoProcessorsNoOddIdentifier) { EXPECT_FALSE(AnyOddApicId({0, 1, 1})); }
