@@ -25,11 +25,12 @@ void RunBenchmark(TMainForm& form) {
   try {
     const std::string address = BenchmarkAddressText(CurrentCandidate);
     form.AddressEdit.SetText(address);
+    const int64_t frequency = ReadBenchmarkFrequency();
     form.Series1.Clear();
     // One guard around the whole run: setting it up costs nothing per call,
     // and none of it may sit inside the timed loops.
     FaultGuard guard;
-    const TimingResult result = TimeCurrentCandidate([&form](int stringNumber, double figure) {
+    const TimingResult result = TimeCurrentCandidate(frequency, [&form](int stringNumber, double figure) {
       form.Series1.AddXY(stringNumber, figure, "", clBlue);
       form.Repaint();
     });

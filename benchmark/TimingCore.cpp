@@ -30,11 +30,15 @@ __attribute__((noinline)) int64_t MeasureBenchmarkCalls(const char* str, volatil
   return stop - start;
 }
 
-TimingResult TimeCurrentCandidate(const StringTimedHandler& onStringTimed) {
-  if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount)
-    throw EFailure("Benchmark strings not built");
+int64_t ReadBenchmarkFrequency() {
   int64_t frequency;
   if (!BenchmarkCounter.ReadFrequency(frequency)) throw EFailure("QueryPerformanceFrequency failed");
+  return frequency;
+}
+
+TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& onStringTimed) {
+  if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount)
+    throw EFailure("Benchmark strings not built");
 
   TimingResult result;
   volatile int32_t last = 0;

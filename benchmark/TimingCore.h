@@ -27,11 +27,15 @@ struct TimingResult {
 // Called after each string with its number (1..255) and its figure.
 using StringTimedHandler = std::function<void(int stringNumber, double figure)>;
 
-// Times CurrentCandidate on all benchmark strings, which must have been built.
-// Raises EFailure "QueryPerformanceFrequency failed" / "QueryPerformanceCounter
-// failed" when the counter cannot be read. Processor faults inside the
-// candidate are not caught here: run it inside a FaultGuard.
-TimingResult TimeCurrentCandidate(const StringTimedHandler& onStringTimed);
+// The counter's ticks per second; raises EFailure "QueryPerformanceFrequency
+// failed" when it cannot be read.
+int64_t ReadBenchmarkFrequency();
+
+// Times CurrentCandidate on all benchmark strings, which must have been built,
+// with the counter running at `frequency`. Raises EFailure
+// "QueryPerformanceCounter failed" when the counter cannot be read. Processor
+// faults inside the candidate are not caught here: run it inside a FaultGuard.
+TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& onStringTimed);
 
 // One measurement on the characters of a counted string: the two call loops
 // between two counter reads. Returns the elapsed ticks; raises like above.

@@ -115,7 +115,8 @@ TEST_F(RunBenchmarkTest, FaultLaterKeepsThePointsDrawnSoFar) {
 }
 
 // Counter failures end in the failure line and never reach the caller (so no
-// message box); a zero frequency is a floating-point fault and ends the same way.
+// message box); a zero frequency is a floating-point fault and ends the same
+// way. The chart is cleared only once the frequency is known.
 TEST_F(RunBenchmarkTest, CounterFailuresGiveTheFailureLine) {
   struct Case {
     const char* what;
@@ -124,13 +125,14 @@ TEST_F(RunBenchmarkTest, CounterFailuresGiveTheFailureLine) {
   };
   const Case cases[] = {
       {"counter read fails", FailingCounter(), 0},
-      {"frequency read fails", FailingFrequencyCounter(), 0},
+      {"frequency read fails", FailingFrequencyCounter(), 1},
       {"frequency is zero", ZeroFrequencyCounter(), 0},
   };
   for (const Case& c : cases) {
     ScopedBenchmarkCounter counter(c.source);
     fixture_ = std::make_unique<FixtureForm>(std::vector<std::pair<std::string, CharPosFunction>>{{"Empty_a", EmptyCandidate}});
     form().CharPosEdit.SetText("kept");
+    form().Series1.AddXY(1, 2, "", 0);  // from an earlier run
     EXPECT_NO_THROW(::RunBenchmark(form())) << c.what;
     EXPECT_EQ(OnlyLine(), (std::vector<std::string>{"Empty_a", "Exception", "9999"})) << c.what;
     EXPECT_EQ(form().Series1.Points().size(), c.points) << c.what;

@@ -49,7 +49,7 @@ int PinToCurrentProcessor() {
 std::string TimedValueText() {
   try {
     FaultGuard guard;
-    return BenchmarkValueText(TimeCurrentCandidate(nullptr).Total);
+    return BenchmarkValueText(TimeCurrentCandidate(ReadBenchmarkFrequency(), nullptr).Total);
   } catch (const std::exception&) {
     return "9999";
   }
