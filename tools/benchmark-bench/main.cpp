@@ -10,7 +10,10 @@
 // priority the user may take, and every candidate gets one untimed warm-up
 // run first (caches, branch predictors, the processor's clock ramping up).
 //
-// Usage: benchmark-bench [--runs N] [--only TEXT] [--no-pin] [--floor-only]
+// Usage: benchmark-bench [--runs N] [--only TEXT] [--slice K/N] [--cpu C]
+//                        [--no-pin] [--floor-only]
+// --slice K/N takes the rows whose index modulo N is K, so that N copies on N
+// processors (--cpu) share the eighty candidates.
 #include <sched.h>
 #include <unistd.h>
 
@@ -35,9 +38,10 @@ namespace {
 
 CHARPOS_CC int32_t EmptyCandidate(uint32_t, const char*) { return 0; }
 
-// Pins the process to the processor it runs on now; returns it, or -1.
-int PinToCurrentProcessor() {
-  const int cpu = sched_getcpu();
+// Pins the process to processor `cpu` (the one it runs on now when -1);
+// returns it, or -1.
+int PinToProcessor(int cpu) {
+  if (cpu < 0) cpu = sched_getcpu();
   if (cpu < 0) return -1;
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -97,19 +101,23 @@ int main(int argc, char** argv) {
   int runs = 20;
   std::string only;
   bool pin = true, floorOnly = false;
+  int sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(2, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc &&
+             std::sscanf(argv[++i], "%d/%d", &sliceIndex, &sliceCount) == 2 && sliceCount > 0) {}
+    else if (!std::strcmp(argv[i], "--cpu") && i + 1 < argc) cpuWanted = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--no-pin")) pin = false;
     else if (!std::strcmp(argv[i], "--floor-only")) floorOnly = true;
     else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--only TEXT] [--no-pin] [--floor-only]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--only TEXT] [--slice K/N] [--cpu C] [--no-pin] [--floor-only]\n", argv[0]);
       return 2;
     }
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();
-  const int cpu = pin ? PinToCurrentProcessor() : -1;
+  const int cpu = pin ? PinToProcessor(cpuWanted) : -1;
   const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
   std::printf("pinned to processor: %s, priority raised: %s\n", cpu >= 0 ? std::to_string(cpu).c_str() : "no",
               raised ? "yes" : "no");
@@ -120,7 +128,9 @@ int main(int argc, char** argv) {
   std::printf("%-24s %8s %8s %8s %8s %s\n", "candidate", "value", "min", "max", "spread%", "");
   double worst = 0;
   std::string worstName;
-  for (const CandidateEntry& entry : CandidateTable) {
+  for (int row = 0; row < CandidateCount; ++row) {
+    const CandidateEntry& entry = CandidateTable[row];
+    if (row % sliceCount != sliceIndex) continue;
     if (!only.empty() && std::string(entry.Name).find(only) == std::string::npos) continue;
     CurrentCandidate = entry.Entry;
     TimedValueText();  // warm-up, not counted
