@@ -1,5 +1,8 @@
 #include "app/CandidateRegistry.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "candidates/CharPosNoxUnit.h"
 #include "candidates/CharPosQZVUnit.h"
 #include "candidates/CharPosUnit.h"
@@ -38,4 +41,10 @@ CharPosFunction CurrentCandidate = CandidateTable[0].Entry;
 void SelectCandidate(int index) {
   if (index < 0 || index >= CandidateCount) throw EFailure("Invalid function");
   CurrentCandidate = CandidateTable[index].Entry;
+}
+
+std::string AddressText(CharPosFunction entry) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(entry)));
+  return text;
 }

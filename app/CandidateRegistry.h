@@ -3,6 +3,7 @@
 // global entry point of the selected one. The same table feeds the selection
 // list's items and the index-to-entry mapping, so the two cannot disagree.
 #include <array>
+#include <string>
 
 #include "candidates/CharPosFunction.h"
 
@@ -20,6 +21,10 @@ extern const std::array<CandidateEntry, CandidateCount> CandidateTable;
 
 // The entry point of the selected row; never null after start-up.
 extern CharPosFunction CurrentCandidate;
+
+// An entry address as exactly 8 upper-case hexadecimal digits without prefix,
+// as AddressEdit shows it; its last digit is the alignment digit of reports.
+std::string AddressText(CharPosFunction entry);
 
 // Makes row `index` current. An index outside 0..79 raises "Invalid function"
 // and leaves CurrentCandidate as it was.

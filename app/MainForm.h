@@ -108,6 +108,8 @@ class TMainForm {
   void BenchmarkAllButtonClick();
   void RepeatBenchButtonClick();
   void MaxSpreadButtonClick();
+  void UpdateRunSpread();
+  void UpdateAlignmentSpread();
   // Content side of the tool-bar buttons; the view puts dialogs around them.
   void SaveReportTo(const std::string& fileName) const;
   std::string PrintText() const;

@@ -8,3 +8,5 @@ void TMainForm::BenchmarkButtonClick() { BenchmarkSelectedCandidate(*this); }
 void TMainForm::BenchmarkAllButtonClick() { BenchmarkAllCandidates(*this); }
 void TMainForm::RepeatBenchButtonClick() { RepeatBenchmark(*this); }
 void TMainForm::MaxSpreadButtonClick() { MaxSpreadOverCandidates(*this); }
+void TMainForm::UpdateRunSpread() { ::UpdateRunSpread(*this); }
+void TMainForm::UpdateAlignmentSpread() { ::UpdateAlignmentSpread(*this); }

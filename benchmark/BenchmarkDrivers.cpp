@@ -13,17 +13,11 @@
 #include "report/ReportFiles.h"
 #include "report/ReportOperations.h"
 
-std::string BenchmarkAddressText(CharPosFunction entry) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(entry)));
-  return text;
-}
-
 void RunBenchmark(TMainForm& form) {
   const std::string name = form.FunctionSelectRadioGroup.SelectedItem();
   std::string line;
   try {
-    const std::string address = BenchmarkAddressText(CurrentCandidate);
+    const std::string address = AddressText(CurrentCandidate);
     form.AddressEdit.SetText(address);
     const int64_t frequency = ReadBenchmarkFrequency();
     form.Series1.Clear();

@@ -10,9 +10,6 @@ class TMainForm;
 
 constexpr int RepeatBenchCount = 20;
 
-// The entry address as 8 upper-case hexadecimal digits; the last one is the
-// alignment digit.
-std::string BenchmarkAddressText(CharPosFunction entry);
 
 // Times CurrentCandidate: AddressEdit gets its address, Series1 the 255 blue
 // points, CharPosEdit the last result, the pane one line "name TAB digit TAB

@@ -16,12 +16,6 @@ namespace {
 const char* ResultWord(bool passed) { return passed ? "Passed" : "Failed"; }
 }  // namespace
 
-std::string ValidationAddressText(CharPosFunction entry) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(entry)));
-  return text;
-}
-
 void ValidateSelectedCandidate(TMainForm& form) {
   form.ErrorEdit.SetColor(clSkyBlue);
   form.ErrorEdit.SetText("");
@@ -43,7 +37,7 @@ void ValidateAllCandidates(TMainForm& form) {
   const int count = static_cast<int>(form.FunctionSelectRadioGroup.Items().size());
   for (int index = 0; index < count; ++index) {
     form.FunctionSelectRadioGroup.SetItemIndex(index);
-    form.AddressEdit.SetText(ValidationAddressText(CurrentCandidate));
+    form.AddressEdit.SetText(AddressText(CurrentCandidate));
     const std::string name = form.FunctionSelectRadioGroup.SelectedItem();
     std::string result;
     try {
@@ -54,7 +48,7 @@ void ValidateAllCandidates(TMainForm& form) {
       // this candidate fail and the run goes on.
       result = ResultWord(false);
     }
-    const std::string address = ValidationAddressText(CurrentCandidate);
+    const std::string address = AddressText(CurrentCandidate);
     form.ReportRichEdit.Add(name + "\t" + address.back() + "\t" + result);
     if (form.OnCandidateDone) form.OnCandidateDone(index, name, result);
     form.Repaint();

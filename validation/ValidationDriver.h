@@ -19,6 +19,3 @@ void ValidateSelectedCandidate(TMainForm& form);
 // does not restore it.
 void ValidateAllCandidates(TMainForm& form);
 
-// The entry address as 8 upper-case hexadecimal digits; the last one is the
-// alignment digit.
-std::string ValidationAddressText(CharPosFunction entry);

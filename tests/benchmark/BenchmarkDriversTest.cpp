@@ -154,9 +154,9 @@ TEST_F(BenchmarkAllTest, TimesEveryCandidateOrdersThePaneAndAppendsOneBlock) {
   form.BenchmarkAllButtonClick();
 
   const std::vector<std::string> expected = {
-      "Empty_b\t" + BenchmarkAddressText(EmptyCandidate).substr(7) + "\t7650",
-      "Empty_c\t" + BenchmarkAddressText(EmptyCandidate).substr(7) + "\t7956",
-      "Empty_a\t" + BenchmarkAddressText(EmptyCandidate).substr(7) + "\t8109",
+      "Empty_b\t" + AddressText(EmptyCandidate).substr(7) + "\t7650",
+      "Empty_c\t" + AddressText(EmptyCandidate).substr(7) + "\t7956",
+      "Empty_a\t" + AddressText(EmptyCandidate).substr(7) + "\t8109",
       "Faulty_d\tException\t9999",
   };
   EXPECT_EQ(form.ReportRichEdit.Lines(), expected);
@@ -210,7 +210,7 @@ TEST_F(BenchmarkAllTest, AllEightyRealCandidates) {
     int row = 0;
     while (row < CandidateCount && NameOf(line) != CandidateTable[row].Name) ++row;
     ASSERT_LT(row, CandidateCount) << line;
-    EXPECT_EQ(middle, BenchmarkAddressText(CandidateTable[row].Entry).substr(7)) << line;
+    EXPECT_EQ(middle, AddressText(CandidateTable[row].Entry).substr(7)) << line;
     EXPECT_GT(value, 0) << line;
   }
   std::sort(names.begin(), names.end());

@@ -53,7 +53,7 @@ TEST_F(RunBenchmarkTest, CorrectCandidateGives255BluePointsAndTheLastPosition) {
   ASSERT_EQ(fields.size(), 3u);
   EXPECT_EQ(fields[0], "Quick_a");
   EXPECT_EQ(form().CharPosEdit.Text(), "256");
-  EXPECT_EQ(form().AddressEdit.Text(), BenchmarkAddressText(QuickCandidate));
+  EXPECT_EQ(form().AddressEdit.Text(), AddressText(QuickCandidate));
   ASSERT_EQ(form().AddressEdit.Text().size(), 8u);
   EXPECT_EQ(fields[1], form().AddressEdit.Text().substr(7));
   double value = 0;
@@ -99,7 +99,7 @@ TEST_F(RunBenchmarkTest, FaultOnTheFirstCallGivesTheFailureLineAndKeepsTheFields
   EXPECT_EQ(OnlyLine(), (std::vector<std::string>{"Faulty_b", "Exception", "9999"}));
   EXPECT_TRUE(form().Series1.Points().empty());
   EXPECT_EQ(form().CharPosEdit.Text(), "earlier");
-  EXPECT_EQ(form().AddressEdit.Text(), BenchmarkAddressText(FaultingCandidate));
+  EXPECT_EQ(form().AddressEdit.Text(), AddressText(FaultingCandidate));
   EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
 }
 
@@ -137,7 +137,7 @@ TEST_F(RunBenchmarkTest, CounterFailuresGiveTheFailureLine) {
     EXPECT_EQ(OnlyLine(), (std::vector<std::string>{"Empty_a", "Exception", "9999"})) << c.what;
     EXPECT_EQ(form().Series1.Points().size(), c.points) << c.what;
     EXPECT_EQ(form().CharPosEdit.Text(), "kept") << c.what;
-    EXPECT_EQ(form().AddressEdit.Text(), BenchmarkAddressText(EmptyCandidate)) << c.what;
+    EXPECT_EQ(form().AddressEdit.Text(), AddressText(EmptyCandidate)) << c.what;
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << c.what;
   }
 }

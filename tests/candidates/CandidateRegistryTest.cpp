@@ -64,6 +64,11 @@ TEST(CandidateTable, SelectionFollowsTheIndexAndRefusesOthers) {
   SelectCandidate(0);
 }
 
+TEST(AddressText, EightUpperCaseDigits) {
+  EXPECT_EQ(AddressText(reinterpret_cast<CharPosFunction>(uintptr_t{0x0804A1BC})), "0804A1BC");
+  EXPECT_EQ(AddressText(reinterpret_cast<CharPosFunction>(uintptr_t{0xF})), "0000000F");
+}
+
 // Every copy of every group, through the table: same answers as the reference,
 // reads inside the allowed bytes, registers and x87 state as the contract says.
 class EveryCandidate : public ::testing::TestWithParam<int> {};

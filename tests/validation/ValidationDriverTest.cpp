@@ -92,7 +92,7 @@ TEST_F(ValidationDriver, ValidateAllPassesEveryCandidateAndAppendsEachRun) {
   EXPECT_EQ(form.ReportRichEdit[0].substr(0, 20), "CharPos_QZV_Hll_1_a\t");
   EXPECT_EQ(form.FunctionSelectRadioGroup.ItemIndex(), CandidateCount - 1);
   EXPECT_EQ(CurrentCandidate, CandidateTable[CandidateCount - 1].Entry);
-  EXPECT_EQ(form.AddressEdit.Text(), ValidationAddressText(CandidateTable[CandidateCount - 1].Entry));
+  EXPECT_EQ(form.AddressEdit.Text(), AddressText(CandidateTable[CandidateCount - 1].Entry));
   EXPECT_EQ(form.AddressEdit.Text().size(), 8u);
   EXPECT_EQ(form.ValidateAllButton.Caption(), "Validate All");
   EXPECT_EQ(form.Label4.Caption(), "Validation");
@@ -200,11 +200,6 @@ TEST_F(ValidationDriver, ValidateLetsAFaultThroughAndAddsNoLine) {
     EXPECT_EQ(form.ErrorEdit.Text(), "");
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
   }
-}
-
-TEST(ValidationAddressText, EightUpperCaseDigits) {
-  EXPECT_EQ(ValidationAddressText(reinterpret_cast<CharPosFunction>(uintptr_t{0x0804A1BC})), "0804A1BC");
-  EXPECT_EQ(ValidationAddressText(reinterpret_cast<CharPosFunction>(uintptr_t{0xF})), "0000000F");
 }
 
 }  // namespace

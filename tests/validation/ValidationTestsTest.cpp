@@ -196,7 +196,9 @@ TEST_F(WithCandidate, WrongCandidatesAreCaughtWithTheirMessage) {
     errorField.SetText("");
     EXPECT_FALSE(RunValidationSuite(errorField)) << c.what;
     EXPECT_EQ(errorField.Color(), clRed) << c.what;
-    if (c.suiteShowsIt) EXPECT_EQ(errorField.Text(), c.message) << c.what;
+    if (c.suiteShowsIt) {
+      EXPECT_EQ(errorField.Text(), c.message) << c.what;
+    }
   }
 }
 
