@@ -20,13 +20,15 @@ int StartingNice() {
   return value;
 }
 
+ScopedThreadPrioritySetter::Setter currentSetter = SetPlatformThreadPriority;
+
 bool SetNice(int nice) {
   return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), std::clamp(nice, -20, 19)) == 0;
 }
 
 }  // namespace
 
-bool SetCurrentThreadPriority(ThreadPriority priority) {
+bool SetPlatformThreadPriority(ThreadPriority priority) {
   const int start = StartingNice();
   if (priority == ThreadPriority::Lowest) return SetNice(start + 2);
   if (SetNice(start - 2)) return true;
@@ -43,3 +45,11 @@ bool SetCurrentThreadPriority(ThreadPriority priority) {
   if (errno == 0) best = std::min(best, current);
   return SetNice(best);
 }
+
+bool SetCurrentThreadPriority(ThreadPriority priority) { return currentSetter(priority); }
+
+ScopedThreadPrioritySetter::ScopedThreadPrioritySetter(Setter setter) : saved_(currentSetter) {
+  currentSetter = setter;
+}
+
+ScopedThreadPrioritySetter::~ScopedThreadPrioritySetter() { currentSetter = saved_; }

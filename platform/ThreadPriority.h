@@ -7,3 +7,20 @@ enum class ThreadPriority { Lowest, Highest };
 
 // False when the priority could not be set at all.
 bool SetCurrentThreadPriority(ThreadPriority priority);
+
+// The platform call behind SetCurrentThreadPriority.
+bool SetPlatformThreadPriority(ThreadPriority priority);
+
+// Puts another setter in place for the lifetime of the scope, so that tests
+// can make the call fail (an unprivileged user cannot be simulated as root).
+class ScopedThreadPrioritySetter {
+ public:
+  using Setter = bool (*)(ThreadPriority);
+  explicit ScopedThreadPrioritySetter(Setter setter);
+  ~ScopedThreadPrioritySetter();
+  ScopedThreadPrioritySetter(const ScopedThreadPrioritySetter&) = delete;
+  ScopedThreadPrioritySetter& operator=(const ScopedThreadPrioritySetter&) = delete;
+
+ private:
+  Setter saved_;
+};

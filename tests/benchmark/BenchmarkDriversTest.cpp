@@ -14,6 +14,8 @@
 #include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/Spread.h"
+#include "platform/Failure.h"
+#include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 #include "report/NumberText.h"
 #include "tests/benchmark/FixtureCandidates.h"
@@ -134,6 +136,30 @@ class BenchmarkAllTest : public BenchmarkDriversTest {
   }
   std::filesystem::path folder_;
 };
+
+bool RefusePriority(ThreadPriority) { return false; }
+
+// When the priority cannot be raised nothing of the run happens: the pane, the
+// captions and the report file stay as they were.
+TEST_F(BenchmarkAllTest, RefusedPriorityLeavesEverythingAsItWas) {
+  ScopedThreadPrioritySetter refuse(RefusePriority);
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.BenchmarkFileName = (folder_ / "bench.txt").string();
+  form.Label4.SetCaption("Validation");
+  form.ReportRichEdit.Add("kept\t0\t100");
+  try {
+    form.BenchmarkAllButtonClick();
+    FAIL() << "no failure raised";
+  } catch (const EFailure& e) {
+    EXPECT_STREQ(e.what(), "SetThreadPriority to THREAD_PRIORITY_HIGHEST failed");
+  }
+  EXPECT_EQ(form.BenchmarkAllButton.Caption(), "Benchmark All");
+  EXPECT_EQ(form.Label4.Caption(), "Validation");
+  EXPECT_EQ(form.ReportRichEdit.Lines(), std::vector<std::string>{"kept\t0\t100"});
+  EXPECT_TRUE(form.Series1.Points().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "bench.txt"));
+}
 
 TEST_F(BenchmarkAllTest, TimesEveryCandidateOrdersThePaneAndAppendsOneBlock) {
   // One run per candidate: 8109, 7650, 7956, then a candidate that faults.

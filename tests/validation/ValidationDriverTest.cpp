@@ -12,7 +12,9 @@
 
 #include "app/CandidateRegistry.h"
 #include "app/MainForm.h"
+#include "platform/Failure.h"
 #include "platform/FaultGuard.h"
+#include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 #include "tests/validation/Fixtures.h"
 
@@ -200,6 +202,29 @@ TEST_F(ValidationDriver, ValidateLetsAFaultThroughAndAddsNoLine) {
     EXPECT_EQ(form.ErrorEdit.Text(), "");
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
   }
+}
+
+}  // namespace
+
+namespace {
+
+bool RefusePriority(ThreadPriority) { return false; }
+
+// When the priority cannot be lowered nothing of the run happens: the pane,
+// the heading and the report file stay, and the button keeps "Running".
+TEST_F(ValidationDriver, RefusedPriorityStopsValidateAllBeforeAnything) {
+  ScopedThreadPrioritySetter refuse(RefusePriority);
+  form.ReportRichEdit.Add("kept\tPassed");
+  try {
+    form.ValidateAllButtonClick();
+    FAIL() << "no failure raised";
+  } catch (const EFailure& e) {
+    EXPECT_STREQ(e.what(), "SetThreadPriority to THREAD_PRIORITY_LOWEST failed");
+  }
+  EXPECT_EQ(form.ValidateAllButton.Caption(), "Running");
+  EXPECT_EQ(form.ReportRichEdit.Lines(), std::vector<std::string>{"kept\tPassed"});
+  EXPECT_EQ(form.Label4.Caption(), "Benchmark");
+  EXPECT_FALSE(std::filesystem::exists(reportFile_));
 }
 
 }  // namespace
