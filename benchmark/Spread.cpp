@@ -5,12 +5,11 @@
 #include "app/MainForm.h"
 #include "benchmark/BenchmarkDrivers.h"
 #include "report/NumberText.h"
+#include "report/ReportOperations.h"
 
 namespace {
 
 constexpr size_t SpreadValueTextLength = 5;
-
-std::string NameOf(const std::string& line) { return line.substr(0, line.find('\t')); }
 
 // The name without its underscore and copy letter.
 std::string StemOf(const std::string& name) { return name.size() >= 2 ? name.substr(0, name.size() - 2) : std::string(); }
@@ -28,9 +27,7 @@ TColor RunSpreadColor(double percent) {
 }  // namespace
 
 std::string SpreadValueText(const std::string& line) {
-  const size_t tab = line.rfind('\t');
-  const std::string rest = tab == std::string::npos ? line : line.substr(tab + 1);
-  return rest.substr(0, SpreadValueTextLength);
+  return LineValueText(line).substr(0, SpreadValueTextLength);
 }
 
 double SpreadValue(const std::string& valueText) {
@@ -66,8 +63,8 @@ void UpdateRunSpread(TMainForm& form) {
     for (int j = i + 1; j < pane.Count(); ++j) {
       const std::string upper = pane[i];
       const std::string lower = pane[j];
-      const std::string name = NameOf(upper);
-      if (name != NameOf(lower)) continue;
+      const std::string name = LineName(upper);
+      if (name != LineName(lower)) continue;
       const std::string upperText = SpreadValueText(upper), lowerText = SpreadValueText(lower);
       const std::optional<double> spread = SpreadPercent(SpreadValue(upperText), SpreadValue(lowerText));
       if (!spread || *spread < best) continue;
@@ -96,7 +93,7 @@ void UpdateAlignmentSpread(TMainForm& form) {
     for (int j = i + 1; j < pane.Count(); ++j) {
       const std::string upper = pane[i];
       const std::string lower = pane[j];
-      const std::string upperName = NameOf(upper), lowerName = NameOf(lower);
+      const std::string upperName = LineName(upper), lowerName = LineName(lower);
       if (upperName.empty() || lowerName.empty()) continue;
       if (StemOf(upperName) != StemOf(lowerName)) continue;
       if (!IsCopyLetter(upperName.back()) || !IsCopyLetter(lowerName.back())) continue;

@@ -37,7 +37,6 @@ class CountedString {
   // whose length field says 0 while its memory still holds characters. The
   // new length must not exceed the allocated one.
   void SetLengthField(int32_t length);
-  int32_t Capacity() const { return capacity_; }
   std::string_view View() const { return data_ ? std::string_view(data_, Length()) : std::string_view(); }
 
  private:

@@ -1,6 +1,7 @@
 #include "platform/FaultGuard.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -9,6 +10,8 @@
 namespace {
 
 thread_local int guardDepth = 0;
+
+std::string FaultMessage(int signal, int code, uintptr_t address);
 
 std::string Hex8(uintptr_t value) {
   char text[16];
@@ -32,8 +35,6 @@ void HandleFault(int signal, siginfo_t* info, void*) {
   throw EProcessorFault(signal, FaultMessage(signal, info->si_code, reinterpret_cast<uintptr_t>(info->si_addr)));
 }
 
-}  // namespace
-
 std::string FaultMessage(int signal, int code, uintptr_t address) {
   switch (signal) {
     case SIGSEGV:
@@ -55,6 +56,8 @@ std::string FaultMessage(int signal, int code, uintptr_t address) {
       return "Processor fault (signal " + std::to_string(signal) + ")";
   }
 }
+
+}  // namespace
 
 void InstallFaultHandlers() {
   static std::once_flag once;

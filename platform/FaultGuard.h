@@ -11,8 +11,6 @@
 //
 // Outside every guard a fault keeps its default action (the process dies with a
 // core dump), so nothing is ever swallowed by accident.
-#include <cstdint>
-
 #include "platform/Failure.h"
 
 class EProcessorFault : public EFailure {
@@ -44,6 +42,3 @@ decltype(auto) RunGuarded(F&& f) {
   FaultGuard guard;
   return f();
 }
-
-// The message texts, exposed for tests and for the fault decoder.
-std::string FaultMessage(int signal, int code, uintptr_t address);
