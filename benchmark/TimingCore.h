@@ -33,8 +33,10 @@ int64_t ReadBenchmarkFrequency();
 
 // Times CurrentCandidate on all benchmark strings, which must have been built,
 // with the counter running at `frequency`. Raises EFailure
-// "QueryPerformanceCounter failed" when the counter cannot be read. Processor
-// faults inside the candidate are not caught here: run it inside a FaultGuard.
+// "QueryPerformanceCounter failed" when the counter cannot be read. A fault
+// inside the candidate, or a call that does not return, raises
+// EProcessorFault. Run it inside a FaultGuard, which covers the tool's own
+// arithmetic (a zero frequency).
 TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& onStringTimed);
 
 // One measurement on the characters of a counted string: the two call loops

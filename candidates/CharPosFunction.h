@@ -6,6 +6,8 @@
 // returns. regparm(2) is exactly that convention for C++ code.
 #include <cstdint>
 
+#include "platform/GuardedCall.h"
+
 #define CHARPOS_CC __attribute__((regparm(2)))
 
 typedef int32_t(CHARPOS_CC* CharPosFunction)(uint32_t chr, const char* str);
@@ -16,3 +18,10 @@ typedef int32_t(CHARPOS_CC* CharPosFunction)(uint32_t chr, const char* str);
   extern "C" CHARPOS_CC int32_t group##_b(uint32_t chr, const char* str); \
   extern "C" CHARPOS_CC int32_t group##_c(uint32_t chr, const char* str); \
   extern "C" CHARPOS_CC int32_t group##_d(uint32_t chr, const char* str);
+
+// Every call of a candidate outside the timed loop: through the guarded thunk,
+// so that a candidate that breaks the contract, faults or never returns
+// cannot harm the tool (see GuardedCall.h). The result is the candidate's EAX.
+inline int32_t CallCandidate(CharPosFunction candidate, uint32_t chr, const char* str) {
+  return CallGuarded(chr, reinterpret_cast<uintptr_t>(str), reinterpret_cast<const void*>(candidate));
+}

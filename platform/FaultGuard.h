@@ -1,13 +1,17 @@
 #pragma once
 // Turns processor faults (access violation, illegal instruction, floating-point
-// exception) raised inside a guarded region into C++ exceptions.
+// exception) into C++ exceptions.
 //
-// The signal handler throws straight out of the signal frame. That needs unwind
-// information at every instruction that may fault, which the build provides
-// (-fnon-call-exceptions, asynchronous unwind tables, CFI in the assembly
-// candidates). In exchange a guard costs nothing per call: one guard can wrap a
-// whole benchmark run or a whole validation suite, and the destructors between
-// the fault and the handler that catches it still run.
+// Code the tool does not trust runs through CallGuarded (GuardedCall.h): a
+// fault there resumes at the thunk's recovery point and needs nothing of the
+// faulting code. For the tool's own code inside a FaultGuard, the handler
+// makes the faulting instruction look as if it had called a function that
+// throws; the exception then unwinds from there, which needs unwind
+// information at every instruction that may fault (the build has
+// -fnon-call-exceptions and asynchronous unwind tables), and the destructors
+// between the fault and the handler that catches it run. Either way the
+// signal handler itself only edits the interrupted context and allocates
+// nothing, and a guard costs nothing per call.
 //
 // Outside every guard a fault keeps its default action (the process dies with a
 // core dump), so nothing is ever swallowed by accident.
@@ -22,7 +26,8 @@ class EProcessorFault : public EFailure {
   int signal_;
 };
 
-// Installs the handlers for SIGSEGV, SIGBUS, SIGILL and SIGFPE (idempotent).
+// Installs the handlers for SIGSEGV, SIGBUS, SIGILL and SIGFPE (idempotent)
+// and prepares the calling thread (see PrepareThreadForGuardedCalls).
 void InstallFaultHandlers();
 
 // Marks the current thread as inside a guarded region while it lives. Nested

@@ -1,9 +1,5 @@
-/* The machine-level half of the register and MMX-state check.
- *
- * Both routines carry CFI for every change of the stack pointer: a processor
- * fault inside the candidate, or the x87 fault the sequence provokes, is
- * thrown as a C++ exception straight from the faulting instruction and has to
- * unwind through them. */
+/* The x87 sequence of the MMX-state check. It runs through the guarded call
+ * thunk, whose recovery needs nothing of it; the CFI is there for debuggers. */
   .intel_syntax noprefix
 
   .section .rodata
@@ -17,79 +13,6 @@ x87_three: .quad 0xC000000000000000   /* 3.0 */
 x87_six:   .long 0x40C00000           /* 6.0 as a 32-bit float */
 
   .text
-
-/* int32_t CallKeepsEbxEdiEsi(CharPosFunction candidate, uint32_t chr,
- *                            const char* str)
- *
- * Keeps EBX, ESI and EDI as found, calls the candidate with chr in EAX and
- * str in EDX, and compares the three registers right after the return. The
- * saved copies then restore the caller's values, so a candidate that breaks
- * its contract cannot break this program's code as well. */
-  .set SAVED_EBX, 0
-  .set SAVED_ESI, 4
-  .set SAVED_EDI, 8
-  .set LOCALS, 12
-  /* return address + four pushes + locals */
-  .set ARG_CANDIDATE, 4 + 16 + LOCALS
-  .set ARG_CHR, ARG_CANDIDATE + 4
-  .set ARG_STR, ARG_CANDIDATE + 8
-
-  .globl CallKeepsEbxEdiEsi
-  .type CallKeepsEbxEdiEsi, @function
-  .balign 16
-CallKeepsEbxEdiEsi:
-  .cfi_startproc
-  push ebp
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebp, 0
-  push ebx
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebx, 0
-  push esi
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset esi, 0
-  push edi
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset edi, 0
-  /* Twelve bytes of locals also put the stack back on a 16-byte boundary for
-   * the call, as compiled candidates expect. */
-  sub esp, LOCALS
-  .cfi_adjust_cfa_offset LOCALS
-  mov [esp + SAVED_EBX], ebx
-  mov [esp + SAVED_ESI], esi
-  mov [esp + SAVED_EDI], edi
-  mov ecx, [esp + ARG_CANDIDATE]
-  mov eax, [esp + ARG_CHR]
-  mov edx, [esp + ARG_STR]
-  call ecx
-  /* Nothing runs between the return and the comparison. */
-  xor eax, eax
-  cmp ebx, [esp + SAVED_EBX]
-  jne 1f
-  cmp esi, [esp + SAVED_ESI]
-  jne 1f
-  cmp edi, [esp + SAVED_EDI]
-  jne 1f
-  mov eax, 1
-1:
-  cld
-  add esp, LOCALS
-  .cfi_adjust_cfa_offset -LOCALS
-  pop edi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore edi
-  pop esi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore esi
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
-  pop ebp
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebp
-  ret
-  .cfi_endproc
-  .size CallKeepsEbxEdiEsi, . - CallKeepsEbxEdiEsi
 
 /* void RunX87Sequence(void)
  *

@@ -3,6 +3,7 @@
 #include "app/CandidateRegistry.h"
 #include "candidates/CountedString.h"
 #include "platform/FaultGuard.h"
+#include "platform/GuardedCall.h"
 #include "platform/X87.h"
 
 namespace {
@@ -12,8 +13,20 @@ constexpr ConstantCountedString<sizeof "Welcome my dear - to the register check"
 
 const char* RegisterCheckText() { return RegisterCheckString.Data(); }
 
+const char* RegisterBreakText(uint32_t breaks) {
+  if (breaks & (BreakEbx | BreakEsi | BreakEdi)) return "EBX, EDI or ESI register not preserved";
+  if (breaks & BreakEbp) return "EBP register not preserved";
+  if (breaks & BreakEsp) return "ESP register not preserved";
+  if (breaks & BreakDirectionFlag) return "Direction flag not preserved";
+  return "Passed register test";
+}
+
 bool TestRegistersAndMmxState(TEdit& errorField) {
-  const bool registersKept = CallKeepsEbxEdiEsi(CurrentCandidate, RegisterCheckChar, RegisterCheckText()) != 0;
+  // The thunk compares the registers right before and right after the call
+  // and notes what changed; only this call's notes count.
+  TakeContractBreaks();
+  CallCandidate(CurrentCandidate, RegisterCheckChar, RegisterCheckText());
+  const uint32_t breaks = TakeContractBreaks();
 
   // The MMX-state check runs whatever the registers showed. The sequence only
   // faults when the invalid-operation exception is unmasked, so it runs under
@@ -22,9 +35,9 @@ bool TestRegistersAndMmxState(TEdit& errorField) {
   {
     X87ControlWordScope toolWord(ToolControlWord);
     try {
-      RunGuarded([] { RunX87Sequence(); });
-    } catch (const EFailure&) {
-      // Catching the fault has re-initialised the unit already.
+      CallGuardedProcedure(RunX87Sequence);
+    } catch (const EProcessorFault&) {
+      // The recovery has re-initialised the unit already.
       x87Usable = false;
     }
     // A candidate may have left up to six values of its own on the stack
@@ -39,6 +52,6 @@ bool TestRegistersAndMmxState(TEdit& errorField) {
     errorField.SetText("EMMS is missing");
     return false;
   }
-  errorField.SetText(registersKept ? "Passed register test" : "EBX, EDI or ESI register not preserved");
-  return registersKept;
+  errorField.SetText(RegisterBreakText(breaks));
+  return breaks == 0;
 }

@@ -10,12 +10,6 @@
 const char* RegisterCheckText();
 constexpr uint8_t RegisterCheckChar = 8;
 
-// Calls `candidate(chr, str)` and reports whether EBX, EDI and ESI hold after
-// the return what they held immediately before the call. Whatever the
-// candidate did, the caller gets its own registers back (and EBP, and a clear
-// direction flag). A fault inside the candidate leaves through here.
-extern "C" int32_t CallKeepsEbxEdiEsi(CharPosFunction candidate, uint32_t chr, const char* str);
-
 // Loads 2.0 and 3.0 as 80-bit values, multiplies them, stores the product
 // with a pop, loads it again and compares it, popping, with 6.0 as a 32-bit
 // float. Leaves the x87 stack as it found it. With eight (or seven) registers
@@ -24,5 +18,12 @@ extern "C" int32_t CallKeepsEbxEdiEsi(CharPosFunction candidate, uint32_t chr, c
 extern "C" void RunX87Sequence();
 
 // Test 8: writes "Passed register test", "EBX, EDI or ESI register not
-// preserved" or "EMMS is missing" as the error field's text.
+// preserved" or "EMMS is missing" as the error field's text. A candidate that
+// keeps those three but not EBP, ESP or a clear direction flag breaks the
+// contract as well and fails with a text in the same style
+// (RegisterBreakText).
 bool TestRegistersAndMmxState(TEdit& errorField);
+
+// The error field's text for the ContractBreak bits of one call; "Passed
+// register test" when there are none.
+const char* RegisterBreakText(uint32_t breaks);

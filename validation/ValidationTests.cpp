@@ -28,7 +28,7 @@ bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int firs
   const char* p = s.Data();
   for (int c = first; c <= last; ++c) {
     const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
-    const int32_t result = candidate(static_cast<uint32_t>(c), p);
+    const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
     if (result != expected) {
       ReportMismatch(errorField, result, expected);
       return false;
@@ -128,7 +128,7 @@ bool TestFixedCases(TEdit& errorField) {
   errorField.SetColor(clGreen);
   const CharPosFunction candidate = CurrentCandidate;
   for (const FixedCase& fixed : FixedCases) {
-    const int32_t result = candidate(fixed.chr, fixed.str);
+    const int32_t result = CallCandidate(candidate, fixed.chr, fixed.str);
     if (result != fixed.expected) {
       ReportMismatch(errorField, result, fixed.expected);
       return false;
@@ -149,7 +149,7 @@ bool TestGrowingRandomString(TEdit& errorField) {
     bytes[Steps - k] = ValidationRandomByte();
     s = MakeString(&bytes[Steps - k], static_cast<size_t>(k) + 1);
     const int32_t expected = ReferenceCharPos(Sought, s.Data());
-    const int32_t result = candidate(Sought, s.Data());
+    const int32_t result = CallCandidate(candidate, Sought, s.Data());
     if (result != expected) {
       ReportMismatch(errorField, result, expected);
       return false;
@@ -163,7 +163,7 @@ bool TestMixedText(TEdit& errorField) {
   const char* p = MixedText.Data();
   for (int c = 0; c <= 255; ++c) {
     const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
-    const int32_t result = candidate(static_cast<uint32_t>(c), p);
+    const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
     if (result != expected) {
       ReportMismatch(errorField, result, expected);
       return false;
@@ -246,8 +246,8 @@ bool TestRunsOfA() {
   runs.reserve(256);
   for (int k = 0; k <= 255; ++k) runs.emplace_back(std::string(static_cast<size_t>(k), 'A') + 'T');
   for (int k = 0; k <= 255; ++k) {
-    if (candidate('T', runs[k].Data()) != k + 1) return false;
-    if (candidate('X', runs[k].Data()) != 0) return false;
+    if (CallCandidate(candidate, 'T', runs[k].Data()) != k + 1) return false;
+    if (CallCandidate(candidate, 'X', runs[k].Data()) != 0) return false;
   }
   return true;
 }
@@ -315,7 +315,7 @@ bool TestZeroLengthString() {
   // The old allocation is released by the assignment.
   ZeroLengthTestString = CountedString(std::string_view("z"));
   ZeroLengthTestString.SetLengthField(0);
-  return CurrentCandidate(Sought, ZeroLengthTestString.Data()) == 0;
+  return CallCandidate(CurrentCandidate, Sought, ZeroLengthTestString.Data()) == 0;
 }
 
 void ReleaseZeroLengthTestString() { ZeroLengthTestString = CountedString(); }

@@ -5,8 +5,10 @@
 // register and MMX-state check lives in RegisterCheck.h; RunValidationSuite
 // (ValidationSuite.h) runs all fourteen in their order.
 //
-// A candidate that faults is not caught here: the fault leaves the test and
-// the driver decides what to do with it.
+// Every call goes through CallCandidate, so a candidate that changes the
+// tool's registers cannot derail the loops. A fault, or a call that does not
+// return, comes out of the test as EProcessorFault and the driver decides
+// what to do with it.
 #include <cstdint>
 #include <cstring>
 

@@ -35,3 +35,13 @@ endif()
 # Takes the README's picture of the window under a virtual display.
 add_executable(screen-grab ${CMAKE_CURRENT_SOURCE_DIR}/tools/screen-grab/main.cpp)
 target_link_libraries(screen-grab PRIVATE Qt6::Gui)
+
+# The program with three broken rows in its table, for the end-to-end run
+# that shows a whole Validate All surviving them.
+add_executable(charpos-broken-rows ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/BrokenRowsRegistry.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/BrokenCandidates.S)
+target_link_libraries(charpos-broken-rows PRIVATE charpos_view)
+add_test(NAME e2e_validate_broken_rows
+         COMMAND sh ${E2E_DIR}/validate_broken_rows.sh $<TARGET_FILE:charpos-broken-rows>)
+set_tests_properties(e2e_validate_broken_rows PROPERTIES TIMEOUT 600 LABELS e2e)

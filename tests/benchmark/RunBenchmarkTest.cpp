@@ -9,7 +9,9 @@
 #include "benchmark/TimingCore.h"
 #include "candidates/CharPosQZVUnit.h"
 #include "platform/X87.h"
+#include "platform/GuardedCall.h"
 #include "tests/benchmark/FixtureCandidates.h"
+#include "tests/support/BrokenCandidates.h"
 
 namespace {
 
@@ -190,6 +192,36 @@ TEST(TimingCoreTest, ValueTextIsAWholeNumberWithExponentFallback) {
     const char* text;
   } cases[] = {{0.0, "0"}, {412.4, "412"}, {412.5, "413"}, {99999999.4, "99999999"}, {123456789.0, "1.2345679E+8"}};
   for (const Case& c : cases) EXPECT_EQ(BenchmarkValueText(c.total), c.text) << c.total;
+}
+
+// Whatever a broken candidate does, the run ends in the failure line and the
+// tool goes on under its own control word: the registers it does not keep
+// are caught before the timed loop, faults and endless loops inside it.
+TEST_F(RunBenchmarkTest, BrokenCandidatesEndInTheFailureLine) {
+  SetCandidateTimeoutSeconds(1);
+  for (const BrokenCandidate& broken : BrokenCandidates()) {
+    Run("Broken_a", broken.Entry);
+    EXPECT_EQ(OnlyLine(), (std::vector<std::string>{"Broken_a", "Exception", "9999"})) << broken.Name;
+    EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << broken.Name;
+  }
+  SetCandidateTimeoutSeconds(10);
+  // And a correct one right after times as usual.
+  Run("Quick_a", QuickCandidate);
+  EXPECT_EQ(form().CharPosEdit.Text(), "256");
+}
+
+// A candidate that faults only once the timed loop runs: the measurement's
+// recovery point ends it.
+CHARPOS_CC int32_t FaultsOnTheHundredthCall(uint32_t chr, const char* str) {
+  static int calls = 0;
+  if (++calls == 100) return Broken_ReadsNull(chr, str);
+  return QuickCandidate(chr, str);
+}
+
+TEST_F(RunBenchmarkTest, AFaultInsideTheTimedLoopEndsInTheFailureLine) {
+  Run("Late_d", FaultsOnTheHundredthCall);
+  EXPECT_EQ(OnlyLine(), (std::vector<std::string>{"Late_d", "Exception", "9999"}));
+  EXPECT_EQ(form().Series1.Points().size(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "candidates/CharPosQZVUnit.h"
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
+#include "tests/support/BrokenCandidates.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
@@ -126,35 +127,30 @@ TEST_F(RegisterCheck, AFaultInsideTheCandidateLeavesTheTest) {
   }
 }
 
-// The thunk hands the caller its own registers back whatever the candidate did.
-CharPosFunction thunkCandidate;
-const char* thunkString;
+// Every break of the contract that a correct result cannot show fails the
+// check with a text that names it; the three registers of the check itself
+// keep their message, also together with another break.
+TEST_F(RegisterCheck, NamesEveryBrokenRegisterAndTheDirectionFlag) {
+  SetX87ControlWord(ToolControlWord);
+  for (const BrokenCandidate& broken : BrokenCandidates()) {
+    if (!broken.Returns) continue;
+    CurrentCandidate = broken.Entry;
+    errorField.SetText("");
+    EXPECT_FALSE(TestRegistersAndMmxState(errorField)) << broken.Name;
+    EXPECT_EQ(errorField.Text(), broken.ValidateMessage) << broken.Name;
+  }
+  EXPECT_STREQ(RegisterBreakText(BreakEbp | BreakEsi), "EBX, EDI or ESI register not preserved");
+  EXPECT_STREQ(RegisterBreakText(BreakEsp | BreakDirectionFlag), "ESP register not preserved");
+  EXPECT_STREQ(RegisterBreakText(0), "Passed register test");
+}
 
-TEST_F(RegisterCheck, TheCallerKeepsItsRegisters) {
-  thunkCandidate = Fixture_ChangesEdiLeavesMmx;
-  thunkString = RegisterCheckText();
-  uint32_t ebx = 0, esi = 0, edi = 0;
-  int32_t kept = -1;
-  asm volatile(
-      "push %%ebx\n\t"
-      "mov $0x1B1B1B1B, %%ebx\n\t"
-      "mov $0x5E5E5E5E, %%esi\n\t"
-      "mov $0xD1D1D1D1, %%edi\n\t"
-      "pushl %[str]\n\t"
-      "pushl $'W'\n\t"
-      "pushl %[f]\n\t"
-      "call CallKeepsEbxEdiEsi\n\t"
-      "add $12, %%esp\n\t"
-      "mov %%ebx, %%ecx\n\t"
-      "pop %%ebx\n\t"
-      : "=&a"(kept), "=&c"(ebx), "=&S"(esi), "=&D"(edi)
-      : [f] "m"(thunkCandidate), [str] "m"(thunkString)
-      : "edx", "memory", "cc");
-  asm volatile("emms");
-  EXPECT_EQ(kept, 0);
-  EXPECT_EQ(ebx, 0x1B1B1B1Bu);
-  EXPECT_EQ(esi, 0x5E5E5E5Eu);
-  EXPECT_EQ(edi, 0xD1D1D1D1u);
+// Breaks noted by earlier calls (Tests 1-7 call through the same thunk) do
+// not count against the check's own call.
+TEST_F(RegisterCheck, OnlyItsOwnCallCounts) {
+  CallCandidate(Broken_ClearsEsi, 'W', RegisterCheckText());
+  CurrentCandidate = CorrectFixture;
+  EXPECT_TRUE(TestRegistersAndMmxState(errorField));
+  EXPECT_EQ(errorField.Text(), "Passed register test");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/FaultGuard.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
+#include "platform/GuardedCall.h"
+#include "tests/support/BrokenCandidates.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
@@ -202,6 +204,49 @@ TEST_F(ValidationDriver, ValidateLetsAFaultThroughAndAddsNoLine) {
     EXPECT_EQ(form.ErrorEdit.Text(), "");
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
   }
+}
+
+// Candidates that break the contract the way new code does (registers, the
+// stack and frame pointer, the direction flag, faults without any unwind
+// information, a wild return, an endless loop): Validate All writes "Failed"
+// for each and the correct candidate after each still passes; a single
+// Validate names the break in the error field, or lets the fault through
+// with its message.
+TEST_F(ValidationDriver, BrokenCandidatesFailWhateverTheyDoAndTheRunGoesOn) {
+  SetCandidateTimeoutSeconds(1);
+  std::vector<std::pair<std::string, CharPosFunction>> list;
+  std::vector<std::string> expected;
+  for (const BrokenCandidate& broken : BrokenCandidates()) {
+    list.push_back({broken.Name, broken.Entry});
+    expected.push_back(std::string(broken.Name) + "\t" + HexDigit(broken.Entry) + "\tFailed");
+    list.push_back({"Correct", CorrectFixture});
+    expected.push_back("Correct\t" + HexDigit(CorrectFixture) + "\tPassed");
+  }
+  UseFixtureList(list);
+  form.ValidateAllButtonClick();
+  EXPECT_EQ(form.ReportRichEdit.Lines(), expected);
+  EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
+
+  for (const BrokenCandidate& broken : BrokenCandidates()) {
+    CurrentCandidate = broken.Entry;
+    form.ReportRichEdit.Clear();
+    if (broken.Returns) {
+      form.ValidateButtonClick();
+      EXPECT_EQ(form.ReportRichEdit.Lines().back(), form.FunctionSelectRadioGroup.SelectedItem() + "\tFailed")
+          << broken.Name;
+      EXPECT_EQ(form.ErrorEdit.Text(), broken.ValidateMessage) << broken.Name;
+    } else {
+      try {
+        form.ValidateButtonClick();
+        ADD_FAILURE() << broken.Name << ": no failure";
+      } catch (const EProcessorFault& fault) {
+        EXPECT_STREQ(fault.what(), broken.ValidateMessage) << broken.Name;
+      }
+      EXPECT_EQ(form.ReportRichEdit.Count(), 0) << broken.Name;
+    }
+    EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << broken.Name;
+  }
+  SetCandidateTimeoutSeconds(10);
 }
 
 }  // namespace

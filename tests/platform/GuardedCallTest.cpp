@@ -1,0 +1,174 @@
+#include "platform/GuardedCall.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "candidates/CountedString.h"
+#include "platform/FaultGuard.h"
+#include "platform/X87.h"
+#include "tests/support/BrokenCandidates.h"
+
+extern "C" uint32_t CallGuardedWithKnownRegisters(const void* code, uint32_t eax, const char* edx, uint32_t out[5]);
+
+namespace {
+
+uint16_t X87TagWord() {
+  uint8_t environment[28];
+  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
+  uint16_t tag;
+  std::memcpy(&tag, environment + 8, sizeof tag);
+  return tag;
+}
+
+// The tool's own x87 arithmetic after a call: must neither fault nor drift.
+double SixOnX87() {
+  volatile double two = 2, three = 3;
+  return two * three;
+}
+
+class GuardedCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareThreadForGuardedCalls();
+    SetX87ControlWord(ToolControlWord);
+    SetCandidateTimeoutSeconds(1);
+    TakeContractBreaks();
+  }
+  void TearDown() override {
+    SetCandidateTimeoutSeconds(10);
+    SetX87ControlWord(DefaultControlWord);
+  }
+  // "abcW": 'W' is at 4.
+  const CountedString text_{std::string_view("abcW")};
+};
+
+std::string FaultOf(CharPosFunction candidate, const char* str) {
+  try {
+    CallCandidate(candidate, 'W', str);
+  } catch (const EProcessorFault& fault) {
+    return fault.what();
+  }
+  return "returned";
+}
+
+// The caller's EBX, ESI, EDI, EBP and direction flag come back whatever the
+// candidate did; what it changed is noted, and its result is handed through.
+TEST_F(GuardedCall, TheCallerKeepsItsRegistersAndTheBreaksAreNoted) {
+  for (const BrokenCandidate& broken : BrokenCandidates()) {
+    if (!broken.Returns) continue;
+    uint32_t after[5];
+    const uint32_t result =
+        CallGuardedWithKnownRegisters(reinterpret_cast<const void*>(broken.Entry), 'W', text_.Data(), after);
+    EXPECT_EQ(result, 4u) << broken.Name;
+    EXPECT_EQ(TakeContractBreaks(), broken.Breaks) << broken.Name;
+    EXPECT_EQ(after[0], 0x1B1B1B1Bu) << broken.Name;
+    EXPECT_EQ(after[1], 0x5E5E5E5Eu) << broken.Name;
+    EXPECT_EQ(after[2], 0xD1D1D1D1u) << broken.Name;
+    EXPECT_EQ(after[3], 0xB9B9B9B9u) << broken.Name;
+    EXPECT_EQ(after[4], 0u) << broken.Name << ": direction flag left set";
+    // Taken means cleared.
+    EXPECT_EQ(TakeContractBreaks(), 0u) << broken.Name;
+  }
+}
+
+CHARPOS_CC int32_t FirstCharacterMatches(uint32_t chr, const char* str) {
+  return str && static_cast<uint8_t>(str[0]) == static_cast<uint8_t>(chr) ? 1 : 0;
+}
+
+// Breaks stay noted until taken; a call that keeps the contract adds none.
+TEST_F(GuardedCall, BreaksStayNotedUntilTaken) {
+  CallCandidate(Broken_IncrementsEbx, 'W', nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CallCandidate(FirstCharacterMatches, 'a', text_.Data()), 1);
+  EXPECT_EQ(TakeContractBreaks(), static_cast<uint32_t>(BreakEbx));
+  EXPECT_EQ(CallCandidate(FirstCharacterMatches, 'b', text_.Data()), 0);
+  EXPECT_EQ(TakeContractBreaks(), 0u);
+}
+
+// Faults without unwind information, after a wrecked stack or frame pointer,
+// a wild return, an illegal instruction or an endless loop: each comes back
+// as the exception with its message, the unit clean under the tool's word.
+TEST_F(GuardedCall, EveryFaultComesBackAsAnExceptionWithItsMessage) {
+  for (const BrokenCandidate& broken : BrokenCandidates()) {
+    if (broken.Returns) continue;
+    EXPECT_EQ(FaultOf(broken.Entry, text_.Data()), broken.ValidateMessage) << broken.Name;
+    EXPECT_EQ(CurrentRecoveryPoint.Esp, 0u) << broken.Name << ": recovery point still armed";
+    EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << broken.Name;
+    EXPECT_EQ(X87TagWord(), 0xFFFF) << broken.Name;
+    EXPECT_EQ(SixOnX87(), 6.0) << broken.Name;
+    // The next call works as if nothing had happened.
+    uint32_t after[5];
+    EXPECT_EQ(CallGuardedWithKnownRegisters(reinterpret_cast<const void*>(Broken_InvertsEdi), 'W', text_.Data(), after),
+              4u)
+        << broken.Name;
+    EXPECT_EQ(after[2], 0xD1D1D1D1u) << broken.Name;
+  }
+}
+
+TEST_F(GuardedCall, ThousandsOfFaultsInARowLeaveNoTrace) {
+  for (int i = 0; i < 3000; ++i) {
+    const CharPosFunction f = i % 3 == 0 ? Broken_WrecksEsp : i % 3 == 1 ? Broken_IllegalInstruction : Broken_PushesThenFaults;
+    EXPECT_THROW(CallCandidate(f, 'W', text_.Data()), EProcessorFault);
+  }
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) EXPECT_FALSE(sigismember(&mask, signal)) << signal;
+}
+
+// A fault of the tool's own code right after a recovered one still unwinds
+// through its frames, destructors included.
+TEST_F(GuardedCall, TheToolsOwnFaultsStillUnwindAfterwards) {
+  EXPECT_THROW(CallCandidate(Broken_ReadsNull, 'W', nullptr), EProcessorFault);
+  int destroyed = 0;
+  struct Counted {
+    int* count;
+    ~Counted() { ++*count; }
+  };
+  try {
+    FaultGuard guard;
+    Counted c{&destroyed};
+    volatile int* null = nullptr;
+    (void)*null;
+  } catch (const EProcessorFault& fault) {
+    EXPECT_STREQ(fault.what(), "Access violation at address 00000000");
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
+// A region around a stretch of unguarded calls: a fault anywhere in it comes
+// back from the region.
+__attribute__((regparm(1))) void CallsThreeTimes(void* argument) {
+  auto* candidate = static_cast<CharPosFunction*>(argument);
+  for (int i = 0; i < 3; ++i) (*candidate)('W', nullptr);
+}
+
+TEST_F(GuardedCall, ARegionEndsWithTheFaultOfAnyCallInside) {
+  CharPosFunction candidate = Broken_InvertsEdi;
+  CallGuardedRegion(CallsThreeTimes, &candidate);
+  candidate = Broken_ReturnsToWildAddress;
+  try {
+    CallGuardedRegion(CallsThreeTimes, &candidate);
+    ADD_FAILURE() << "no fault";
+  } catch (const EProcessorFault& fault) {
+    EXPECT_STREQ(fault.what(), "Access violation at address 00001000");
+  }
+  candidate = Broken_LoopsForever;
+  EXPECT_THROW(CallGuardedRegion(CallsThreeTimes, &candidate), EProcessorFault);
+}
+
+// Each thread has its own recovery point and signal stack.
+TEST_F(GuardedCall, WorksOnAnotherThreadToo) {
+  std::string message;
+  std::thread other([&] {
+    PrepareThreadForGuardedCalls();
+    SetX87ControlWord(ToolControlWord);
+    message = FaultOf(Broken_WrecksEsp, nullptr) + " / " + FaultOf(Broken_LoopsForever, nullptr);
+  });
+  other.join();
+  EXPECT_EQ(message, "Access violation at address 00000000 / Candidate did not return within 1 s");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Candidates that break the calling contract one way each, without any unwind
+// information (BrokenCandidates.S), and what the tool must make of them.
+#include <cstdint>
+#include <vector>
+
+#include "candidates/CharPosFunction.h"
+
+extern "C" {
+CHARPOS_CC int32_t Broken_IncrementsEbx(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_InvertsEbx(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_IncrementsEsi(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_ClearsEsi(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_InvertsEdi(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_InvertsEbp(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_MovesEsp(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_SetsDirectionFlag(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_ReadsNull(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_PushesThenFaults(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_ReturnsToWildAddress(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_WrecksEsp(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_WrecksEbpThenFaults(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_IllegalInstruction(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_LoopsForever(uint32_t, const char*);
+}
+
+struct BrokenCandidate {
+  const char* Name;
+  CharPosFunction Entry;
+  // For the ones that return: the ContractBreak bits of one call and the
+  // error field's text of a single Validate. For the ones that do not: 0, and
+  // the message of the failure a single Validate shows.
+  uint32_t Breaks;
+  const char* ValidateMessage;
+  bool Returns;
+};
+
+// Every broken candidate above. The endless loop is last; it needs the
+// watchdog, so tests shorten the limit before they reach it.
+const std::vector<BrokenCandidate>& BrokenCandidates();
