@@ -8,3 +8,5 @@ constinit uint32_t randomState = 0;
 uint8_t ValidationRandomByte() { return NextRandomByte(randomState); }
 
 uint32_t ValidationRandomState() { return randomState; }
+
+void SetValidationRandomState(uint32_t state) { randomState = state; }

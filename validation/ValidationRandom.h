@@ -16,3 +16,7 @@ uint8_t ValidationRandomByte();
 
 // The generator's current state, for checks that the sequence continues.
 uint32_t ValidationRandomState();
+
+// Puts the generator at `state`: for checks that need the sequence from a
+// known point, whatever ran before them in the same process.
+void SetValidationRandomState(uint32_t state);

@@ -11,26 +11,83 @@ CountedString ZeroLengthTestString;
 
 namespace {
 
-// A new counted string holding exactly `length` bytes from `bytes`.
-CountedString MakeString(const uint8_t* bytes, size_t length) {
-  return CountedString(std::string_view(reinterpret_cast<const char*>(bytes), length));
-}
-
 void ReportMismatch(TEdit& errorField, int32_t result, int32_t expected) {
   errorField.SetText(MismatchText(result, expected));
   errorField.SetColor(clRed);
 }
 
+// The known answers for the characters first..last in one string: the same
+// as ReferenceCharPos, worked out once per string in one backward pass
+// instead of one scan per probe. Entries outside first..last are scratch.
+class FirstPositions {
+ public:
+  FirstPositions(const CountedString& s, int first, int last) {
+    for (int c = first; c <= last; ++c) at_[c] = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.Data());
+    for (int32_t i = s.Length(); i > 0; --i) at_[bytes[i - 1]] = i;
+  }
+  int32_t operator[](int c) const { return at_[c]; }
+
+ private:
+  int32_t at_[256];
+};
+
+// A counted string of one length whose characters the nested loops change in
+// place, one combination after the other: the same bytes at the same offset
+// modulo 16 as a fresh string per combination, without the allocation.
+class ProbeString {
+ public:
+  explicit ProbeString(size_t length) : s_(static_cast<int32_t>(length), '\0') {}
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(s_.MutableData()); }
+  const CountedString& Str() const { return s_; }
+
+ private:
+  CountedString s_;
+};
+
+// The strings of the growing test, which puts one byte in front of the
+// string at every step. Each lies where a fresh heap string would, at offset
+// 8 modulo 16, and looks like one (reference count 1, length, terminating
+// zero, zero bytes after it), but is not copied whole every step: prepending
+// moves the start by one, so sixteen staggered copies take turns, copy
+// len % 16 holding the string of length len. When its turn comes again,
+// sixteen bytes later, a copy only needs its first sixteen bytes and the two
+// fields in front of them written.
+class GrowingStrings {
+ public:
+  explicit GrowingStrings(int maxLength) : room_((maxLength + 31) & ~15) {
+    for (std::vector<uint8_t>& lane : lanes_) lane.assign(static_cast<size_t>(room_) + 48, 0);
+  }
+  // Lays out the string of `length` characters starting at `chars`, which
+  // must hold the string of the call sixteen characters shorter at its end
+  // (each call one character longer than the one before).
+  const char* Place(const uint8_t* chars, int32_t length) {
+    uint8_t* base = Aligned(lanes_[length % 16]);
+    uint8_t* p = base + room_ + 8 + length % 16 - length;
+    std::memcpy(p, chars, static_cast<size_t>(length < 16 ? length : 16));
+    const int32_t fields[2] = {1, length};
+    std::memcpy(p - 8, fields, sizeof fields);
+    return reinterpret_cast<const char*>(p);
+  }
+
+ private:
+  static uint8_t* Aligned(std::vector<uint8_t>& lane) {
+    return lane.data() + (16 - reinterpret_cast<uintptr_t>(lane.data()) % 16) % 16;
+  }
+  int32_t room_;
+  std::vector<uint8_t> lanes_[16];
+};
+
 // The character loop of the nested-loop tests: probes `s` with every
 // character first..last against the reference. A mismatch is reported and
 // ends only this loop; the caller goes on with its next string.
 bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int first, int last, TEdit& errorField) {
+  const FirstPositions expected(s, first, last);
   const char* p = s.Data();
   for (int c = first; c <= last; ++c) {
-    const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
     const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
-    if (result != expected) {
-      ReportMismatch(errorField, result, expected);
+    if (result != expected[c]) {
+      ReportMismatch(errorField, result, expected[c]);
       return false;
     }
   }
@@ -144,12 +201,15 @@ bool TestGrowingRandomString(TEdit& errorField) {
   // Filled from the back: after step k the string is the last k + 1 bytes,
   // every drawn byte in front of the ones before and the zero byte last.
   std::vector<uint8_t> bytes(Steps + 1, 0);
-  CountedString s = MakeString(&bytes[Steps], 1);
+  GrowingStrings strings(Steps + 1);
+  // Where the sought byte first stands; each drawn byte is put in front.
+  int32_t expected = 0;
   for (int k = 1; k <= Steps; ++k) {
-    bytes[Steps - k] = ValidationRandomByte();
-    s = MakeString(&bytes[Steps - k], static_cast<size_t>(k) + 1);
-    const int32_t expected = ReferenceCharPos(Sought, s.Data());
-    const int32_t result = CallCandidate(candidate, Sought, s.Data());
+    const uint8_t drawn = ValidationRandomByte();
+    bytes[Steps - k] = drawn;
+    expected = drawn == Sought ? 1 : expected != 0 ? expected + 1 : 0;
+    const char* p = strings.Place(&bytes[Steps - k], k + 1);
+    const int32_t result = CallCandidate(candidate, Sought, p);
     if (result != expected) {
       ReportMismatch(errorField, result, expected);
       return false;
@@ -175,10 +235,10 @@ bool TestMixedText(TEdit& errorField) {
 bool TestOneCharStrings(TEdit& errorField) {
   const CharPosFunction candidate = CurrentCandidate;
   bool passed = true;
+  ProbeString str(1);
   for (int s = 0; s <= 255; ++s) {
-    const uint8_t bytes[] = {static_cast<uint8_t>(s)};
-    const CountedString str = MakeString(bytes, sizeof bytes);
-    if (!ProbeCharacters(candidate, str, 0, 255, errorField)) passed = false;
+    str.Bytes()[0] = static_cast<uint8_t>(s);
+    if (!ProbeCharacters(candidate, str.Str(), 0, 255, errorField)) passed = false;
   }
   return passed;
 }
@@ -186,11 +246,13 @@ bool TestOneCharStrings(TEdit& errorField) {
 bool TestTwoCharStrings(TEdit& errorField) {
   const CharPosFunction candidate = CurrentCandidate;
   bool passed = true;
+  ProbeString str(2);
+  uint8_t* x = str.Bytes();
   for (int i = 0; i <= 100; ++i)
     for (int j = 0; j <= 100; ++j) {
-      const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j)};
-      const CountedString str = MakeString(bytes, sizeof bytes);
-      if (!ProbeCharacters(candidate, str, 0, 100, errorField)) passed = false;
+      x[0] = static_cast<uint8_t>(i);
+      x[1] = static_cast<uint8_t>(j);
+      if (!ProbeCharacters(candidate, str.Str(), 0, 100, errorField)) passed = false;
     }
   return passed;
 }
@@ -198,12 +260,15 @@ bool TestTwoCharStrings(TEdit& errorField) {
 bool TestThreeCharStrings(TEdit& errorField) {
   const CharPosFunction candidate = CurrentCandidate;
   bool passed = true;
+  ProbeString str(3);
+  uint8_t* x = str.Bytes();
   for (int i = 0; i <= 10; ++i)
     for (int j = 140; j <= 150; ++j)
       for (int k = 230; k <= 255; ++k) {
-        const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k)};
-        const CountedString str = MakeString(bytes, sizeof bytes);
-        if (!ProbeCharacters(candidate, str, 60, 80, errorField)) passed = false;
+        x[0] = static_cast<uint8_t>(i);
+        x[1] = static_cast<uint8_t>(j);
+        x[2] = static_cast<uint8_t>(k);
+        if (!ProbeCharacters(candidate, str.Str(), 60, 80, errorField)) passed = false;
       }
   return passed;
 }
@@ -211,14 +276,17 @@ bool TestThreeCharStrings(TEdit& errorField) {
 bool TestFourCharStrings(TEdit& errorField) {
   const CharPosFunction candidate = CurrentCandidate;
   bool passed = true;
+  ProbeString str(4);
+  uint8_t* x = str.Bytes();
   for (int i = 0; i <= 10; ++i)
     for (int j = 230; j <= 240; ++j)
       for (int k = 85; k <= 90; ++k)
         for (int l = 70; l <= 74; ++l) {
-          const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k),
-                                   static_cast<uint8_t>(l)};
-          const CountedString str = MakeString(bytes, sizeof bytes);
-          if (!ProbeCharacters(candidate, str, 0, 255, errorField)) passed = false;
+          x[0] = static_cast<uint8_t>(i);
+          x[1] = static_cast<uint8_t>(j);
+          x[2] = static_cast<uint8_t>(k);
+          x[3] = static_cast<uint8_t>(l);
+          if (!ProbeCharacters(candidate, str.Str(), 0, 255, errorField)) passed = false;
         }
   return passed;
 }
@@ -226,15 +294,19 @@ bool TestFourCharStrings(TEdit& errorField) {
 bool TestFiveCharStrings(TEdit& errorField) {
   const CharPosFunction candidate = CurrentCandidate;
   bool passed = true;
+  ProbeString str(5);
+  uint8_t* x = str.Bytes();
   for (int i = 0; i <= 5; ++i)
     for (int j = 15; j <= 20; ++j)
       for (int k = 205; k <= 210; ++k)
         for (int l = 30; l <= 40; ++l)
           for (int m = 40; m <= 50; ++m) {
-            const uint8_t bytes[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k),
-                                     static_cast<uint8_t>(l), static_cast<uint8_t>(m)};
-            const CountedString str = MakeString(bytes, sizeof bytes);
-            if (!ProbeCharacters(candidate, str, 100, 255, errorField)) passed = false;
+            x[0] = static_cast<uint8_t>(i);
+            x[1] = static_cast<uint8_t>(j);
+            x[2] = static_cast<uint8_t>(k);
+            x[3] = static_cast<uint8_t>(l);
+            x[4] = static_cast<uint8_t>(m);
+            if (!ProbeCharacters(candidate, str.Str(), 100, 255, errorField)) passed = false;
           }
   return passed;
 }
@@ -255,6 +327,8 @@ bool TestRunsOfA() {
 bool TestTripledStrings(TEdit& errorField) {
   const CharPosFunction candidate = CurrentCandidate;
   bool passed = true;
+  ProbeString str(15);
+  uint8_t* x = str.Bytes();
   for (int i = 100; i <= 110; ++i)
     for (int j = 210; j <= 220; ++j)
       for (int k = 20; k <= 30; ++k)
@@ -262,12 +336,10 @@ bool TestTripledStrings(TEdit& errorField) {
           for (int m = 55; m <= 60; ++m) {
             const uint8_t u[] = {static_cast<uint8_t>(i), static_cast<uint8_t>(j), static_cast<uint8_t>(k),
                                  static_cast<uint8_t>(l), static_cast<uint8_t>(m)};
-            uint8_t t[3 * sizeof u];
-            for (size_t copy = 0; copy < 3; ++copy) std::memcpy(t + copy * sizeof u, u, sizeof u);
             // The same 15 characters for every sought character, so one
             // string serves the whole character loop.
-            const CountedString str = MakeString(t, sizeof t);
-            if (!ProbeCharacters(candidate, str, 20, 25, errorField)) passed = false;
+            for (size_t copy = 0; copy < 3; ++copy) std::memcpy(x + copy * sizeof u, u, sizeof u);
+            if (!ProbeCharacters(candidate, str.Str(), 20, 25, errorField)) passed = false;
           }
   return passed;
 }
@@ -275,7 +347,8 @@ bool TestTripledStrings(TEdit& errorField) {
 bool TestPrefixedStrings(TEdit& errorField) {
   constexpr size_t PrefixLength = 68;
   const CharPosFunction candidate = CurrentCandidate;
-  uint8_t t[PrefixLength + 6];
+  ProbeString str(PrefixLength + 6);
+  uint8_t* t = str.Bytes();
   std::memcpy(t, Prefix68.Data(), PrefixLength);
   bool passed = true;
   for (int i = 0; i <= 5; ++i)
@@ -286,8 +359,7 @@ bool TestPrefixedStrings(TEdit& errorField) {
             for (int n = 0; n <= 5; ++n) {
               const int u[] = {i, j, k, l, m, n};
               for (size_t x = 0; x < 6; ++x) t[PrefixLength + x] = static_cast<uint8_t>(u[x]);
-              const CountedString str = MakeString(t, sizeof t);
-              if (!ProbeCharacters(candidate, str, 0, 5, errorField)) passed = false;
+              if (!ProbeCharacters(candidate, str.Str(), 0, 5, errorField)) passed = false;
             }
   return passed;
 }
@@ -297,15 +369,15 @@ bool TestEightCharStrings(TEdit& errorField) {
   bool passed = true;
   // Eight digits x1..x8, digit d running over d-1 .. d+1 (x1 over 0..2):
   // counted like an odometer with the last digit fastest.
-  uint8_t x[8];
+  ProbeString str(8);
+  uint8_t* x = str.Bytes();
   for (int combination = 0; combination < 6561; ++combination) {
     int rest = combination;
     for (int d = 7; d >= 0; --d) {
       x[d] = static_cast<uint8_t>(d + rest % 3);
       rest /= 3;
     }
-    const CountedString str = MakeString(x, sizeof x);
-    if (!ProbeCharacters(candidate, str, 0, 5, errorField)) passed = false;
+    if (!ProbeCharacters(candidate, str.Str(), 0, 5, errorField)) passed = false;
   }
   return passed;
 }

@@ -1,7 +1,8 @@
 // Prints how long Validate All takes for all eighty candidates and how much of
 // that is the candidates' own work: the same probes are recorded once and then
-// replayed as bare calls, without strings being built, references computed or
-// results compared.
+// replayed as bare calls through the same guarded thunk, without strings being
+// built, references computed or results compared; the ratio of the two is the
+// cost of the harness.
 //
 //   validation-bench [report-file]   (default: a file in the temp folder)
 #include <chrono>
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   for (const std::string& line : form.ReportRichEdit.Lines())
     if (line.size() >= 6 && line.compare(line.size() - 6, 6, "Passed") == 0) ++passed;
 
-  // 3. The same probes as bare calls, candidate by candidate.
+  // 3. The same probes as bare calls, candidate by candidate, through the
+  // same guarded thunk as the suite's calls: the difference is the harness.
   double bareSeconds = 0;
   double slowest = 0;
   const char* slowestName = "";
@@ -112,7 +114,7 @@ int main(int argc, char** argv) {
     try {
       FaultGuard guard;
       const CharPosFunction f = entry.Entry;
-      for (const Probe& probe : probes) sink += f(probe.chr, pointers[probe.string]);
+      for (const Probe& probe : probes) sink += CallCandidate(f, probe.chr, pointers[probe.string]);
     } catch (const std::exception& failure) {
       std::printf("%s: %s\n", entry.Name, failure.what());
     }
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
               bareSeconds, bareSeconds * 1e9 / totalProbes, slowestName, slowest);
   std::printf("harness overhead: %.3f s (%.0f%% of Validate All)\n", validateSeconds - bareSeconds,
               100.0 * (validateSeconds - bareSeconds) / validateSeconds);
+  std::printf("ratio Validate All / bare calls: %.2f\n", validateSeconds / bareSeconds);
   std::printf("(checksum %d, report file %s)\n", sink, reportFile.c_str());
   ReleaseZeroLengthTestString();
   return passed == CandidateCount ? 0 : 1;
