@@ -1,17 +1,20 @@
 // Program start and end: identify the processor, load the tool's x87 control
 // word, create the main window and run the message loop; at the end release
-// the long-lived strings. Without a display the program still runs the
-// unattended switches, on Qt's offscreen platform, and reports on standard
-// error instead of in message boxes.
+// the long-lived strings. Without a display that can be opened the program
+// still runs the unattended switches, on Qt's offscreen platform, and reports
+// on standard error instead of in message boxes.
 #include <QApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/CommandLineSwitches.h"
 #include "app/MainForm.h"
+#include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "platform/X87.h"
@@ -23,14 +26,6 @@ namespace {
 // Exit codes beyond the run's own 0.
 constexpr int ExitFailure = 1;     // a failure was reported on standard error
 constexpr int ExitNeedsWindow = 2;  // nothing to do without a display
-
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
 
 void PrintHelp() {
   std::fputs(
@@ -57,11 +52,12 @@ void PrintHelp() {
       "  CharPos_<version>_Results_<target>.txt is the name the save button proposes,\n"
       "  in the program's folder; the program never writes it by itself.\n"
       "\n"
-      "Without a display (DISPLAY and WAYLAND_DISPLAY unset) -B and -V still run:\n"
-      "one progress line per candidate (index, name, result) goes to standard error,\n"
-      "a failure is printed there and the exit code is 1. Without -B or -V the\n"
-      "window cannot open: -C is still carried out (exit code 0), otherwise the\n"
-      "exit code is 2.\n",
+      "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
+      "that can be opened) -B and -V still run: one progress line per candidate\n"
+      "(index, name, result) goes to standard error, a failure is printed there and\n"
+      "the exit code is 1. Without -B or -V the window cannot open: -C is still\n"
+      "carried out and each deleted file named (exit code 0, or 1 when a report\n"
+      "file could not be deleted), otherwise the exit code is 2.\n",
       stdout);
 }
 
@@ -71,9 +67,38 @@ void ReleaseLongLivedStrings() {
   ReleaseZeroLengthTestString();
 }
 
+// A directory entry of that name, a dangling link included.
+bool EntryExists(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::symlink_status(name, error).type() != std::filesystem::file_type::not_found;
+}
+
+// Says which report files -C deleted, judged by what is there before and
+// after; false when one of them is still there.
+bool ReportDeletion(const std::vector<std::string>& names, const std::vector<bool>& existedBefore) {
+  bool all = true;
+  bool any = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!existedBefore[i]) continue;
+    any = true;
+    if (EntryExists(names[i])) {
+      std::fprintf(stderr, "charpos: could not delete %s; it is still there.\n", names[i].c_str());
+      all = false;
+    } else {
+      std::fprintf(stderr, "charpos: deleted %s.\n", names[i].c_str());
+    }
+  }
+  if (!any) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : " nor ") + names[i];
+    std::fprintf(stderr, "charpos: no report file to delete: neither %s exists.\n", list.c_str());
+  }
+  return all;
+}
+
 // No display and no run that could go without one: do what -C asks, then say
 // why the window does not open.
-int RunWithoutWindow(const std::vector<std::string>& arguments) {
+int RunWithoutWindow(const std::vector<std::string>& arguments, const DisplayAvailability& display) {
   int exitCode = ExitNeedsWindow;
   if (HasCommandLineSwitch(arguments, 'C')) {
     // The report file names are fixed when the window is created.
@@ -83,18 +108,25 @@ int RunWithoutWindow(const std::vector<std::string>& arguments) {
     form.OnPostMessage = [](unsigned) {};
     try {
       form.FormCreate();
+      const std::vector<std::string> names{form.ValidationFileName, form.BenchmarkFileName};
+      const std::vector<bool> existed{EntryExists(names[0]), EntryExists(names[1])};
       form.BatchRunMessageHandler();  // with neither -B nor -V it only deletes
-      std::fprintf(stderr, "charpos: deleted %s and %s where they existed.\n", form.ValidationFileName.c_str(),
-                   form.BenchmarkFileName.c_str());
-      exitCode = 0;
+      exitCode = ReportDeletion(names, existed) ? 0 : ExitFailure;
       form.FormDestroy();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "charpos: %s\n", e.what());
       exitCode = ExitFailure;
     }
   }
+  if (display.Unreachable.empty()) {
+    std::fputs("charpos: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
+  } else {
+    std::string which;
+    for (size_t i = 0; i < display.Unreachable.size(); ++i)
+      which += (i == 0 ? "" : ", nor ") + display.Unreachable[i];
+    std::fprintf(stderr, "charpos: the window needs a display, and %s could not be opened.\n", which.c_str());
+  }
   std::fputs(
-      "charpos: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
       "To run unattended without one, start with -V (Validate All) or -B (Benchmark All),\n"
       "for example \"charpos -C -V\"; see \"charpos --help\".\n",
       stderr);
@@ -118,10 +150,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  const bool display = HasDisplay();
+  InstallToolkitMessageFilter();
+  const DisplayAvailability availability = CheckDisplay();
+  const bool display = availability.Usable;
   const bool unattended = HasCommandLineSwitch(arguments, 'B') || HasCommandLineSwitch(arguments, 'V');
-  if (!display && !unattended) return RunWithoutWindow(arguments);
-  if (!display && std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!display && !unattended) return RunWithoutWindow(arguments, availability);
+  // Without a display the unattended run draws into memory; a display server
+  // named but not reachable would make the toolkit end the process.
+  if (!display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!availability.Platform.empty()) setenv("QT_QPA_PLATFORM", availability.Platform.c_str(), 1);
 
   int exitCode = 0;
   {

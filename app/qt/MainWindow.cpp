@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -21,10 +22,13 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QToolButton>
+#include <QTreeView>
 #include <QValueAxis>
 #include <algorithm>
 #include <exception>
@@ -41,6 +45,12 @@ class ToolkitScope : public X87ControlWordScope {
 
 QString WindowFontFamily() { return QStringLiteral("MS Sans Serif"); }
 QString PaneFontFamily() { return QStringLiteral("Times New Roman"); }
+// The candidate list's 136-pixel columns hold names of up to twenty-one
+// characters, too wide for the window font: the narrow twin of the window's
+// sans-serif font keeps its height and lets every name be read to its copy letter.
+QString ListFontFamily() { return QStringLiteral("Liberation Sans Narrow"); }
+constexpr int WindowFontPixels = 11;
+constexpr int SmallestListFontPixels = 6;
 
 // The window names two fonts of the other platform; their metric twins stand
 // in where they are not installed.
@@ -101,6 +111,21 @@ QIcon PrintIcon() {
   return QIcon(pm);
 }
 
+// The wait cursor for as long as the scope lasts, also when it is left by a failure.
+class BusyCursor {
+ public:
+  BusyCursor() {
+    ToolkitScope scope;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyCursor() {
+    ToolkitScope scope;
+    QApplication::restoreOverrideCursor();
+  }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 class PostedMessageEvent : public QEvent {
  public:
   explicit PostedMessageEvent(unsigned message) : QEvent(MainWindow::PostedMessageEventType()), Message(message) {}
@@ -120,25 +145,51 @@ std::string ToModelText(const QString& text) {
 
 QStringList NameFiltersFromPairs(const QString& pairs) {
   // "description|pattern|description|pattern": Qt takes the patterns from the
-  // last parentheses of the description, and matches them case-sensitively
-  // here, so the pattern of the pair joins whatever the description shows.
+  // last parentheses of the description, so a pattern of the pair joins what
+  // the description shows unless it is there already. The dialog matches
+  // without regard to case, so "*.TXT" is already there as "*.txt".
+  auto listed = [](const QStringList& all, const QString& pattern) {
+    return std::any_of(all.begin(), all.end(),
+                       [&pattern](const QString& p) { return p.compare(pattern, Qt::CaseInsensitive) == 0; });
+  };
   QStringList filters;
   const QStringList parts = pairs.split(QLatin1Char('|'));
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString description = parts[i].trimmed();
-    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList patterns;
     static const QRegularExpression shown(QStringLiteral("\\(([^()]*)\\)\\s*$"));
     const QRegularExpressionMatch match = shown.match(description);
     if (match.hasMatch()) {
-      QStringList all = match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-      for (const QString& p : patterns)
-        if (!all.contains(p)) all << p;
+      patterns = match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
       description = description.left(match.capturedStart()).trimmed();
-      patterns = all;
     }
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      if (!listed(patterns, p)) patterns << p;
     filters << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
   }
   return filters;
+}
+
+QPoint PlaceOnScreen(const QRect& available, const QSize& frame) {
+  return QPoint(available.left() + std::max(0, (available.width() - frame.width()) / 2),
+                available.top() + std::max(0, (available.height() - frame.height()) / 2));
+}
+
+QFont FontThatFits(const QStringList& texts, int width, const QFont& preferred, const QFont& fallback) {
+  auto fits = [&texts, width](const QFont& font) {
+    const QFontMetrics metrics(font);
+    return std::all_of(texts.begin(), texts.end(),
+                       [&metrics, width](const QString& t) { return metrics.horizontalAdvance(t) <= width; });
+  };
+  if (fits(preferred)) return preferred;
+  QFont font = fallback;
+  const int pixels = fallback.pixelSize() > 0 ? fallback.pixelSize() : QFontInfo(fallback).pixelSize();
+  for (int size = pixels; size > SmallestListFontPixels; --size) {
+    font.setPixelSize(size);
+    if (fits(font)) return font;
+  }
+  font.setPixelSize(SmallestListFontPixels);
+  return font;
 }
 
 QEvent::Type MainWindow::PostedMessageEventType() {
@@ -160,9 +211,11 @@ MainWindow::MainWindow(TMainForm& form, QWidget* parent) : QWidget(parent), form
   DefaultPrinter = [] { return QPrinterInfo::defaultPrinter(); };
 
   setObjectName(QStringLiteral("MainForm"));
-  setFont(PixelFont(WindowFontFamily(), 11));
+  setFont(PixelFont(WindowFontFamily(), WindowFontPixels));
   setWindowTitle(FromModelText(form_.Caption()));
-  resize(TMainForm::ClientWidth, TMainForm::ClientHeight);
+  // Every control has its fixed place: a larger window would only add empty
+  // space, a smaller one would cut controls off.
+  setFixedSize(TMainForm::ClientWidth, TMainForm::ClientHeight);
   BuildWidgets();
   ConnectModel();
   InstallFormHooks();
@@ -328,11 +381,11 @@ void MainWindow::ConnectModel() {
     else if (b == &form_.CloseBitBtn)
       connect(w, &QAbstractButton::clicked, this, [this] { close(); });
     else
-      connect(w, &QAbstractButton::clicked, this, [this, b] { RunHandler([b] { b->Click(); }); });
+      connect(w, &QAbstractButton::clicked, this, [this, b] { RunCommand([b] { b->Click(); }); });
   }
   form_.FunctionSelectRadioGroup.OnChange = [this] { MirrorRadioGroup(); };
   connect(radioButtons_, &QButtonGroup::idClicked, this,
-          [this](int id) { RunHandler([this, id] { form_.FunctionSelectRadioGroup.SetItemIndex(id); }); });
+          [this](int id) { RunCommand([this, id] { form_.FunctionSelectRadioGroup.SetItemIndex(id); }); });
   form_.ReportRichEdit.OnChange = [this] { MirrorReportPane(); };
   form_.Series1.OnChange = [this] { MirrorSeries(0); };
   form_.Series2.OnChange = [this] { MirrorSeries(1); };
@@ -374,31 +427,45 @@ void MainWindow::InstallFormHooks() {
   };
 }
 
+bool MainWindow::RunTool(const std::function<void()>& handler, QString& failure) {
+  X87ControlWordScope tool(ToolControlWord);
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& e) {
+    failure = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    failure = QStringLiteral("Unknown failure");
+  }
+  return false;
+}
+
+void MainWindow::ShowFailureMessage(const QString& failure) {
+  if (!ShowFailure) return;
+  ToolkitScope scope;
+  ShowFailure(failure);
+}
+
 void MainWindow::RunHandler(const std::function<void()>& handler) {
   QString failure;
-  bool failed = false;
+  if (!RunTool(handler, failure)) ShowFailureMessage(failure);
+}
+
+void MainWindow::RunCommand(const std::function<void()>& handler) {
+  QString failure;
+  bool done;
   {
-    X87ControlWordScope tool(ToolControlWord);
-    try {
-      handler();
-    } catch (const std::exception& e) {
-      failed = true;
-      failure = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-      failed = true;
-      failure = QStringLiteral("Unknown failure");
-    }
+    BusyCursor busy;
+    done = RunTool(handler, failure);
   }
-  if (failed && ShowFailure) {
-    ToolkitScope scope;
-    ShowFailure(failure);
-  }
+  // The message box takes input: the wait cursor is gone by then.
+  if (!done) ShowFailureMessage(failure);
 }
 
 bool MainWindow::event(QEvent* e) {
   if (e->type() == PostedMessageEventType()) {
     const unsigned message = static_cast<PostedMessageEvent*>(e)->Message;
-    if (message == TMainForm::BatchRunMessage) RunHandler([this] { form_.BatchRunMessageHandler(); });
+    if (message == TMainForm::BatchRunMessage) RunCommand([this] { form_.BatchRunMessageHandler(); });
     return true;
   }
   return QWidget::event(e);
@@ -411,10 +478,12 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 }
 
 void MainWindow::CenterOnDesktop() {
-  QRect client(0, 0, TMainForm::ClientWidth, TMainForm::ClientHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    client.moveCenter(screen->availableGeometry().center());
-  setGeometry(client);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  // A window's position is that of its frame; the frame's margins are known
+  // once the window manager has framed it, and taken as zero before.
+  const QSize frame = frameGeometry().size().expandedTo(size());
+  move(PlaceOnScreen(screen->availableGeometry(), frame));
 }
 
 void MainWindow::MarkDirty(QWidget* w) {
@@ -438,7 +507,12 @@ void MainWindow::RepaintNow() {
 void MainWindow::MirrorEdit(const TEdit& edit, QLineEdit* w) {
   ToolkitScope scope;
   const QString text = FromModelText(edit.Text());
-  if (w->text() != text) w->setText(text);
+  if (w->text() != text) {
+    w->setText(text);
+    // Show a text that is too long for its field from its start (the sample
+    // string's "a" is at its seventh character), not from its end.
+    w->setCursorPosition(0);
+  }
   QPalette p = w->palette();
   p.setColor(QPalette::Base, ToQColor(edit.Color(), palette()));
   p.setColor(QPalette::Text, palette().color(QPalette::ToolTipText));
@@ -470,6 +544,18 @@ void MainWindow::MirrorRadioGroup() {
       b->show();
     }
     rebuilt = true;
+  }
+  if (rebuilt && !radioItems_.empty()) {
+    QStringList texts;
+    for (const auto& item : items) texts << FromModelText(item);
+    // The room beside the radio circle, as the style lays the item out.
+    QStyleOptionButton option;
+    option.initFrom(radioItems_.front());
+    const int room = radioItems_.front()->style()->subElementRect(QStyle::SE_RadioButtonContents, &option,
+                                                                  radioItems_.front()).width();
+    const QFont listFont =
+        FontThatFits(texts, room, PixelFont(ListFontFamily(), WindowFontPixels), radioGroup_->font());
+    for (QRadioButton* b : radioItems_) b->setFont(listFont);
   }
   for (size_t i = 0; i < items.size(); ++i) {
     const QString text = FromModelText(items[i]);
@@ -567,6 +653,19 @@ void MainWindow::SaveReport() {
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);  // ask before overwriting
   dialog.setOption(QFileDialog::ReadOnly, false);
   dialog.setSizeGripEnabled(true);
+  dialog.setViewMode(QFileDialog::Detail);
+  // Qt's dialog opens at the size and column widths it kept from its last use,
+  // which elide the long report names: the name column takes what the size,
+  // date and type columns leave, and the places list keeps its names whole.
+  dialog.resize(SaveDialogWidth, SaveDialogHeight);
+  if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = files->header();
+    header->setStretchLastSection(false);
+    for (int column = 0; column < header->count(); ++column)
+      header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+  }
+  if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")))
+    splitter->setSizes({SaveDialogWidth / 8, SaveDialogWidth - SaveDialogWidth / 8});
   dialog.setNameFilters(NameFiltersFromPairs(QString::fromLatin1(SaveDialogFilter)));
   dialog.setDefaultSuffix(QString());  // the name is used as typed
   dialog.setDirectory(QCoreApplication::applicationDirPath());
@@ -575,7 +674,7 @@ void MainWindow::SaveReport() {
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return;
   const std::string fileName = chosen.first().toLocal8Bit().toStdString();
-  RunHandler([this, fileName] { form_.SaveReportTo(fileName); });
+  RunCommand([this, fileName] { form_.SaveReportTo(fileName); });
 }
 
 void MainWindow::PrintReport() {
@@ -599,6 +698,9 @@ void MainWindow::PrintReport() {
   document.setDefaultFont(pane_->font());
   document.setDefaultTextOption(pane_->document()->defaultTextOption());
   document.setPlainText(FromModelText(text));
-  document.print(&printer);
+  {
+    BusyCursor busy;
+    document.print(&printer);
+  }
   if (printer.printerState() == QPrinter::Error && ShowFailure) ShowFailure(QStringLiteral("Printing failed"));
 }

@@ -11,6 +11,10 @@
 // under 0x1332, every entry back into Qt (mirroring, repaint, dialogs) under
 // the default 0x037F.
 #include <QEvent>
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QPrinterInfo>
 #include <QString>
 #include <QStringList>
@@ -38,9 +42,23 @@ class QLineSeries;
 class QValueAxis;
 
 // The filter of the save dialog, in the window library's "description|pattern"
-// form, and the Qt name filters it becomes.
+// form, and the Qt name filters it becomes. The dialog matches names without
+// regard to case, as the other platform does, so "*.TXT" also lists "a.txt".
 constexpr const char* SaveDialogFilter = "Text files (*.txt)|*.TXT";
 QStringList NameFiltersFromPairs(const QString& pairs);
+// Wide enough that the proposed report names are readable in the file list.
+constexpr int SaveDialogWidth = 960;
+constexpr int SaveDialogHeight = 540;
+
+// Where a window whose frame has the size `frame` goes on a screen whose free
+// area is `available`: in the middle, but never with its top-left corner (the
+// title bar and the tool bar) beyond the left or top edge when the screen is
+// smaller than the window.
+QPoint PlaceOnScreen(const QRect& available, const QSize& frame);
+
+// The largest font, preferring `preferred` at `pixels`, then `fallback` at
+// `pixels` and smaller sizes, in which every text is at most `width` pixels wide.
+QFont FontThatFits(const QStringList& texts, int width, const QFont& preferred, const QFont& fallback);
 
 // Texts of the model are 8-bit; they are shown byte for byte.
 QString FromModelText(const std::string& text);
@@ -58,6 +76,10 @@ class MainWindow : public QWidget {
   // Runs a piece of the tool's own code as a click would: under the tool's
   // control word, and a failure it does not catch goes to ShowFailure.
   void RunHandler(const std::function<void()>& handler);
+  // The same for a command (a button, a list click, the unattended run, the
+  // writing of a saved report): the wait cursor shows until it returns, since
+  // the window takes in no input meanwhile. It is gone before a failure is shown.
+  void RunCommand(const std::function<void()>& handler);
 
   // Shows a failure's message; a message box by default. Without a display
   // the program replaces it (standard error, non-zero exit code).
@@ -69,7 +91,8 @@ class MainWindow : public QWidget {
   // The printer the report goes to; a null printer means the system has none.
   std::function<QPrinterInfo()> DefaultPrinter;
 
-  // Places the window in the middle of the desktop with the model's client size.
+  // Places the window in the middle of the desktop (see PlaceOnScreen); its
+  // client size is the model's, fixed.
   void CenterOnDesktop();
 
   // The two tool-bar commands with their dialogs.
@@ -86,6 +109,10 @@ class MainWindow : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // Runs the tool's code under its control word; false with the message of a
+  // failure it did not catch.
+  bool RunTool(const std::function<void()>& handler, QString& failure);
+  void ShowFailureMessage(const QString& failure);
   void BuildWidgets();
   void ConnectModel();
   void InstallFormHooks();

@@ -4,16 +4,13 @@
 # ends with 0; the results file stays.
 . "$(dirname "$0")/common.sh"
 command -v xvfb-run >/dev/null || fail "xvfb-run is not installed"
-run_headless /c
-names=$(sed -n 's/^charpos: deleted \(.*\) and \(.*\) where they existed\.$/\1 \2/p' stderr.txt)
-[ -n "$names" ] || fail "the file names were not reported"
-validation=${names% *}
-benchmark=${names#* }
-results=$(echo "$validation" | sed 's/_Validation_/_Results_/')
+report_names
 for f in "$validation" "$benchmark" "$results"; do printf 'old\r\n' >"$f"; done
 code=0
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a "$exe" -C -B >stdout.txt 2>stderr.txt || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
+# Progress lines stand in for the window only when there is none.
+grep -qE '^ *[0-9]+ CharPos_' stderr.txt && fail "ran without its window although the virtual display was there"
 [ ! -e "$validation" ] || fail "$validation still there"
 [ -f "$results" ] || fail "$results was deleted"
 [ -f "$benchmark" ] || fail "no benchmark file"

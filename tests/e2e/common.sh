@@ -16,8 +16,30 @@ fail() {
   exit 1
 }
 
-# Runs the program without a display; sets $code.
+# Runs the program without a display, and without the runtime folder that a
+# desktop session would name (the toolkit remarks on that); sets $code.
 run_headless() {
   code=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" "$@" >stdout.txt 2>stderr.txt || code=$?
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR "$exe" "$@" >stdout.txt 2>stderr.txt ||
+    code=$?
+}
+
+# Fails unless every line on standard error is a progress line of Validate All.
+only_progress_lines() {
+  other=$(grep -vE '^ *[0-9]+ CharPos_[^ ]+ (Passed|Failed)$' stderr.txt || true)
+  [ -z "$other" ] || fail "standard error holds more than progress lines: $other"
+}
+
+# The names of the validation and benchmark report files, which depend on the
+# processor: "-C" in a folder without them says that neither exists. Sets
+# $validation, $benchmark and $results.
+report_names() {
+  run_headless /c
+  [ "$code" -eq 0 ] || fail "exit code $code of -C on an empty folder"
+  nothing='^charpos: no report file to delete: neither \(.*_Validation_.*\) nor \(.*_Benchmark_.*\) exists\.$'
+  validation=$(sed -n "s/$nothing/\\1/p" stderr.txt)
+  benchmark=$(sed -n "s/$nothing/\\2/p" stderr.txt)
+  [ -n "$validation" ] && [ -n "$benchmark" ] ||
+    fail "-C on an empty folder did not say that there was nothing to delete"
+  results=$(echo "$validation" | sed 's/_Validation_/_Results_/')
 }

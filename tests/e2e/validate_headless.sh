@@ -1,6 +1,7 @@
 #!/bin/sh
 # "charpos -V" without a display validates all eighty candidates, writes one
-# validation block of 80 "Passed" lines and exits 0.
+# validation block of 80 "Passed" lines and exits 0; standard error holds
+# nothing but the progress lines.
 . "$(dirname "$0")/common.sh"
 run_headless -V
 [ "$code" -eq 0 ] || fail "exit code $code"
@@ -15,4 +16,5 @@ sed -n 2p "$file" | grep -q '^OS: "' || fail "header line 2"
 [ "$(tail -n 1 "$file")" = "$cr" ] || fail "the block does not end with an empty line"
 ! ls *_Benchmark_*.txt >/dev/null 2>&1 || fail "a benchmark file was written"
 [ "$(grep -cE '^ *[0-9]+ CharPos_[^ ]+ Passed$' stderr.txt)" -eq 80 ] || fail "not one progress line per candidate"
+only_progress_lines
 echo "ok: $file"

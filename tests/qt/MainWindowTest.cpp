@@ -9,24 +9,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTextOption>
 #include <QTimer>
+#include <QTreeView>
 #include <QValueAxis>
 #include <QtTest>
 #include <memory>
 
 #include "app/CandidateRegistry.h"
 #include "app/MainForm.h"
+#include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
 #include "platform/Failure.h"
 #include "platform/X87.h"
@@ -61,6 +68,39 @@ void CloseNextMessageBox(QString* text, int attempts = 200) {
   });
 }
 
+// Sets (or, for a null value, removes) environment variables for as long as it
+// lives, then puts the old values back.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      old_.emplace_back(name, qEnvironmentVariableIsSet(name), qgetenv(name));
+      if (value == nullptr)
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+    }
+  }
+  ~EnvironmentScope() {
+    for (const auto& [name, set, value] : old_) {
+      if (set)
+        qputenv(name, value);
+      else
+        qunsetenv(name);
+    }
+  }
+
+ private:
+  std::vector<std::tuple<const char*, bool, QByteArray>> old_;
+};
+
+// An X display name that no server serves here.
+QByteArray UnservedXDisplay() {
+  int n = 97;
+  while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n))) ++n;
+  return ":" + QByteArray::number(n);
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -70,6 +110,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<TMainForm> form_;
   std::unique_ptr<MainWindow> window_;
   QStringList failures_;
+  QTemporaryDir settingsFolder_;
 
   template <class T = QWidget>
   T* Widget(const std::string& name) {
@@ -83,6 +124,13 @@ class MainWindowTest : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    // The file dialog keeps its size and column widths in the user's settings:
+    // a folder of their own, so that no earlier run decides what it shows.
+    QVERIFY(settingsFolder_.isValid());
+    qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
+  }
+
   void init() {
     // A failed init skips cleanup: the view goes before the model it mirrors.
     window_.reset();
@@ -106,6 +154,13 @@ class MainWindowTest : public QObject {
   }
 
   void clientAreaAndCaption() {
+    QCOMPARE(window_->size(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
+    // Fixed: neither larger (empty space) nor smaller (controls cut off).
+    QCOMPARE(window_->minimumSize(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
+    QCOMPARE(window_->maximumSize(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
+    window_->resize(1300, 900);
+    QCOMPARE(window_->size(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
+    window_->resize(640, 480);
     QCOMPARE(window_->size(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
     QCOMPARE(window_->windowTitle(), FromModelText(form_->Caption()));
     QVERIFY(window_->windowTitle().startsWith(QString::fromLatin1(TMainForm::DesignCaption) + "   ("));
@@ -187,6 +242,155 @@ class MainWindowTest : public QObject {
     auto* top1 = group->findChild<QRadioButton*>("FunctionSelectRadioGroupItem40");
     QCOMPARE(top0->y(), top1->y());
     QVERIFY(top1->x() > top0->x());
+  }
+
+  void everyCandidateNameFitsItsColumn() {
+    auto* group = Widget<QGroupBox>("FunctionSelectRadioGroup");
+    for (int i = 0; i < CandidateCount; ++i) {
+      auto* item = group->findChild<QRadioButton*>(QString("FunctionSelectRadioGroupItem%1").arg(i));
+      QVERIFY(item != nullptr);
+      // The room the style leaves beside the circle, in the font the item draws with.
+      QStyleOptionButton option;
+      option.initFrom(item);
+      option.text = item->text();
+      const QRect room = item->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, item);
+      const int width = item->fontMetrics().horizontalAdvance(item->text());
+      QVERIFY2(width <= room.width(), qPrintable(QString("%1: %2 pixels in %3, font %4 %5px")
+                                                     .arg(item->text())
+                                                     .arg(width)
+                                                     .arg(room.width())
+                                                     .arg(QFontInfo(item->font()).family())
+                                                     .arg(QFontInfo(item->font()).pixelSize())));
+      // Still the window's text height, not a shrunken font.
+      QCOMPARE(QFontInfo(item->font()).pixelSize(), window_->font().pixelSize());
+      QVERIFY(item->x() + item->width() <= (i < 40 ? group->findChild<QRadioButton*>(
+                                                          QString("FunctionSelectRadioGroupItem%1").arg(i + 40))->x()
+                                                    : group->width()));
+    }
+  }
+
+  void fontThatFitsPrefersTheGivenFontThenShrinksTheOther() {
+    QFont wide(QStringLiteral("Liberation Sans"));
+    wide.setPixelSize(11);
+    QFont narrow(QStringLiteral("Liberation Sans Narrow"));
+    narrow.setPixelSize(11);
+    const QStringList names{"CharPos_WQB_SSE2_1_a", "CharPos_YXTU_IA32_1_d"};
+    auto widest = [&names](const QFont& f) {
+      int w = 0;
+      for (const QString& n : names) w = std::max(w, QFontMetrics(f).horizontalAdvance(n));
+      return w;
+    };
+    QCOMPARE(FontThatFits(names, widest(narrow), narrow, wide), narrow);
+    const QFont shrunk = FontThatFits(names, widest(narrow) - 1, narrow, wide);
+    QCOMPARE(shrunk.family(), wide.family());
+    QVERIFY(shrunk.pixelSize() < 11);
+    QVERIFY(widest(shrunk) <= widest(narrow) - 1);
+    QFont larger = shrunk;
+    larger.setPixelSize(shrunk.pixelSize() + 1);
+    QVERIFY(widest(larger) > widest(narrow) - 1);
+  }
+
+  void strEditShowsTheStartOfItsText() {
+    auto* str = Widget<QLineEdit>("StrEdit");
+    QVERIFY(str->fontMetrics().horizontalAdvance(str->text()) > str->width());  // too long to show whole
+    QCOMPARE(str->cursorPosition(), 0);
+    auto cursorLeft = [str] { return str->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(); };
+    QVERIFY2(cursorLeft() < 8, "the text does not start at the left edge");
+    RunTool([this] { form_->StrEdit.SetText("a123456781234567812345678123456781234567812345678"); });
+    QCOMPARE(str->cursorPosition(), 0);
+    QVERIFY(cursorLeft() < 8);
+  }
+
+  void placeOnScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("room to spare") << QRect(0, 0, 1280, 1024) << QSize(1049, 675) << QPoint(115, 174);
+    QTest::newRow("narrower screen") << QRect(0, 0, 1024, 768) << QSize(1057, 704) << QPoint(0, 32);
+    QTest::newRow("panel on top") << QRect(0, 28, 1024, 740) << QSize(1057, 704) << QPoint(0, 46);
+    QTest::newRow("smaller both ways") << QRect(0, 0, 800, 600) << QSize(1049, 675) << QPoint(0, 0);
+    QTest::newRow("second screen") << QRect(1920, 0, 1024, 768) << QSize(1049, 675) << QPoint(1920, 46);
+    QTest::newRow("exactly fits") << QRect(10, 20, 1049, 675) << QSize(1049, 675) << QPoint(10, 20);
+  }
+  void placeOnScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, place);
+    QCOMPARE(PlaceOnScreen(available, frame), place);
+  }
+
+  void centeredWindowKeepsItsCornerOnTheScreen() {
+    // The offscreen screen is smaller than the window.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window_->CenterOnDesktop();
+    QCOMPARE(window_->frameGeometry().topLeft(), PlaceOnScreen(available, window_->frameGeometry().size()));
+    QVERIFY(available.contains(window_->frameGeometry().topLeft()));
+    QCOMPARE(window_->size(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
+  }
+
+  void everyCommandShowsTheWaitCursorWhileItRuns() {
+    QStringList seen;
+    auto cursorNow = [] {
+      const QCursor* c = QApplication::overrideCursor();
+      return c == nullptr ? QString("none") : c->shape() == Qt::WaitCursor ? QString("wait") : QString("other");
+    };
+    QList<QPair<QString, QWidget*>> commands;
+    for (TButton* b : form_->Buttons()) {
+      if (b == &form_->SaveReportSpeedButton || b == &form_->PrintSpeedButton || b == &form_->CloseBitBtn) continue;
+      b->OnClick = [&seen, &cursorNow, b] { seen << QString::fromStdString(b->Name) + " " + cursorNow(); };
+      commands.append({QString::fromStdString(b->Name), Widget(b->Name)});
+    }
+    QCOMPARE(commands.size(), 8);
+    for (const auto& [name, widget] : commands) {
+      seen.clear();
+      QTest::mouseClick(widget, Qt::LeftButton);
+      QCOMPARE(seen, QStringList{name + " wait"});
+      QCOMPARE(cursorNow(), QString("none"));
+    }
+
+    // A click in the list runs its click handler as a command too.
+    form_->FunctionSelectRadioGroup.OnClick = [&] { seen << "list " + cursorNow(); };
+    seen.clear();
+    auto* item = window_->findChild<QRadioButton*>("FunctionSelectRadioGroupItem7");
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
+    QCOMPARE(seen, QStringList{"list wait"});
+
+    // The unattended run, for all of its length.
+    form_->CommandLineArguments = {"-b"};
+    form_->BenchmarkAllButton.OnClick = [&] { seen << "batch " + cursorNow(); };
+    form_->Shell.Terminate = [&](int) { seen << "terminate " + cursorNow(); };
+    seen.clear();
+    form_->OnPostMessage(TMainForm::BatchRunMessage);
+    QTRY_COMPARE(seen, (QStringList{"batch wait", "terminate wait"}));
+    QCOMPARE(cursorNow(), QString("none"));
+
+    // A failure is shown once the wait cursor is gone.
+    form_->ClearButton.OnClick = [] { throw EFailure("QueryPerformanceCounter failed"); };
+    window_->ShowFailure = [&](const QString& message) { seen << message + " " + cursorNow(); };
+    seen.clear();
+    QTest::mouseClick(Widget("ClearButton"), Qt::LeftButton);
+    QCOMPARE(seen, QStringList{"QueryPerformanceCounter failed none"});
+  }
+
+  void aClickDuringACommandIsCarriedOutAfterIt() {
+    QStringList events;
+    QWidget* later = Widget("BenchmarkAllButton");
+    form_->ValidateAllButton.OnClick = [&] {
+      events << "ValidateAll begins";
+      // As the display server queues a click given meanwhile.
+      const QPoint at(later->width() / 2, later->height() / 2);
+      const QPointF global = later->mapToGlobal(QPointF(at));
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            later, new QMouseEvent(type, QPointF(at), global, Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+      form_->Repaint();
+      events << "ValidateAll ends";
+    };
+    form_->BenchmarkAllButton.OnClick = [&] { events << "BenchmarkAll"; };
+    QTest::mouseClick(Widget("ValidateAllButton"), Qt::LeftButton);
+    QCOMPARE(events, (QStringList{"ValidateAll begins", "ValidateAll ends"}));
+    QTRY_COMPARE(events, (QStringList{"ValidateAll begins", "ValidateAll ends", "BenchmarkAll"}));
   }
 
   void clickingAnItemSelectsThatCandidate() {
@@ -318,7 +522,7 @@ class MainWindowTest : public QObject {
       asked = true;
       [&] {
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
-        QCOMPARE(dialog.nameFilters(), QStringList{"Text files (*.txt *.TXT)"});
+        QCOMPARE(dialog.nameFilters(), QStringList{"Text files (*.txt)"});
         QCOMPARE(QDir(dialog.directory()).absolutePath(), QDir(QCoreApplication::applicationDirPath()).absolutePath());
         QCOMPARE(QFileInfo(dialog.selectedFiles().value(0)).fileName(), FromModelText(form_->ResultsFileName));
         QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -335,6 +539,41 @@ class MainWindowTest : public QObject {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("CharPos_A_1_a\t0\t100\r\nCharPos_B_1_a\t4\t200\r\n"));
     QVERIFY(!QFile::exists(chosen + ".txt"));
+  }
+
+  void saveDialogShowsReportNamesWholeAndTextFilesInEitherCase() {
+    QTemporaryDir folder;
+    const QString longName = "CharPos_5.2.0_Validation_Blended_SSE2_Intel_F6_M13.txt";
+    const QStringList present{longName, "OLD.TXT", "notes.txt", "charpos.log"};
+    for (const QString& name : present) {
+      QFile f(folder.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList listed;
+    int nameColumn = 0;
+    QSize size;
+    int needed = 0;
+    window_->ExecSaveDialog = [&](QFileDialog& dialog) {
+      dialog.setDirectory(folder.path());
+      dialog.show();
+      if (!QTest::qWaitForWindowExposed(&dialog)) return false;
+      auto* files = dialog.findChild<QTreeView*>("treeView");
+      if (files == nullptr) return false;
+      auto rows = [files] { return files->model()->rowCount(files->rootIndex()); };
+      if (!QTest::qWaitFor([&] { return rows() == 3; }, 5000)) qWarning("the file list did not settle at 3 names");
+      for (int r = 0; r < rows(); ++r) listed << files->model()->index(r, 0, files->rootIndex()).data().toString();
+      nameColumn = files->header()->sectionSize(0);
+      size = dialog.size();
+      for (const QString& name : {longName, FromModelText(form_->ResultsFileName)})
+        needed = std::max(needed, files->fontMetrics().horizontalAdvance(name));
+      return false;
+    };
+    QTest::mouseClick(Widget("SaveReportSpeedButton"), Qt::LeftButton);
+    listed.sort();
+    QCOMPARE(listed, (QStringList{longName, "OLD.TXT", "notes.txt"}));
+    QVERIFY(size.width() >= SaveDialogWidth && size.height() >= SaveDialogHeight);
+    // The icon and the margins need some 40 pixels beside the name.
+    QVERIFY2(nameColumn >= needed + 40, qPrintable(QString("name column %1, name %2").arg(nameColumn).arg(needed)));
   }
 
   void saveCancelledWritesNothing() {
@@ -382,13 +621,77 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(events, (QStringList{"ValidateAll visible=1 enabled=1", "Terminate 0"}));
   }
 
+  void checkDisplay_data() {
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("x");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QStringList>("unreachable");
+    const QByteArray stale = UnservedXDisplay();
+    const QString named = "the display \"" + QString(stale) + "\" named in DISPLAY";
+    QTest::newRow("nothing named") << QByteArray() << QByteArray() << QByteArray() << false << QStringList{};
+    QTest::newRow("stale X display") << QByteArray() << stale << QByteArray() << false << QStringList{named};
+    QTest::newRow("X asked for, stale") << QByteArray("xcb") << stale << QByteArray() << false << QStringList{named};
+    QTest::newRow("a platform without a server") << QByteArray("offscreen") << stale << QByteArray() << true
+                                                 << QStringList{};
+    QTest::newRow("with its options") << QByteArray("minimal:enable_fonts") << QByteArray() << QByteArray() << true
+                                      << QStringList{};
+  }
+  void checkDisplay() {
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, x);
+    QFETCH(QByteArray, wayland);
+    QFETCH(bool, usable);
+    QFETCH(QStringList, unreachable);
+    auto orNull = [](const QByteArray& v) { return v.isEmpty() ? nullptr : v.constData(); };
+    EnvironmentScope scope{
+        {"QT_QPA_PLATFORM", orNull(platform)}, {"DISPLAY", orNull(x)}, {"WAYLAND_DISPLAY", orNull(wayland)}};
+    const DisplayAvailability found = CheckDisplay();
+    QCOMPARE(found.Usable, usable);
+    QStringList texts;
+    for (const std::string& t : found.Unreachable) texts << QString::fromStdString(t);
+    QCOMPARE(texts, unreachable);
+  }
+
+  void staleWaylandDisplayIsNotUsable() {
+    QTemporaryDir runtime;
+    EnvironmentScope scope{{"QT_QPA_PLATFORM", nullptr},
+                           {"DISPLAY", nullptr},
+                           {"WAYLAND_DISPLAY", "wayland-gone"},
+                           {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}};
+    QVERIFY(!CanOpenWaylandDisplay("wayland-gone"));
+    const DisplayAvailability found = CheckDisplay();
+    QVERIFY(!found.Usable);
+    QCOMPARE(found.Unreachable.size(), size_t(1));
+    QVERIFY(QString::fromStdString(found.Unreachable[0])
+                .startsWith("the Wayland display \"wayland-gone\" named in WAYLAND_DISPLAY"));
+  }
+
+  void onlyTheRuntimeFolderNoticeIsDropped_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("runtime folder not set")
+        << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'" << true;
+    QTest::newRow("runtime folder unsafe")
+        << "QStandardPaths: wrong permissions on runtime directory /run/user/0, 0755 instead of 0700" << false;
+    QTest::newRow("display") << "qt.qpa.xcb: could not connect to display :97" << false;
+    QTest::newRow("empty") << "" << false;
+  }
+  void onlyTheRuntimeFolderNoticeIsDropped() {
+    QFETCH(QString, message);
+    QFETCH(bool, dropped);
+    QCOMPARE(IsDroppedToolkitNotice(message.toStdString()), dropped);
+  }
+
   void nameFiltersFromPairs_data() {
     QTest::addColumn<QString>("pairs");
     QTest::addColumn<QStringList>("filters");
-    QTest::newRow("the save dialog's") << QString(SaveDialogFilter) << QStringList{"Text files (*.txt *.TXT)"};
+    QTest::newRow("the save dialog's") << QString(SaveDialogFilter) << QStringList{"Text files (*.txt)"};
     QTest::newRow("no shown patterns") << QString("All|*") << QStringList{"All (*)"};
     QTest::newRow("two pairs") << QString("Text (*.txt)|*.txt|Logs|*.log;*.LOG")
-                               << QStringList{"Text (*.txt)", "Logs (*.log *.LOG)"};
+                               << QStringList{"Text (*.txt)", "Logs (*.log)"};
+    QTest::newRow("a pattern not shown joins") << QString("Text (*.txt)|*.doc")
+                                               << QStringList{"Text (*.txt *.doc)"};
     QTest::newRow("dangling description") << QString("Text (*.txt)") << QStringList{};
   }
   void nameFiltersFromPairs() {
