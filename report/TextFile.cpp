@@ -360,3 +360,17 @@ void WriteTextLines(const std::string& fileName, const std::vector<std::string>&
     throw;
   }
 }
+
+std::string DeleteFileOnly(const std::string& fileName) {
+  struct stat info;
+  if (::lstat(fileName.c_str(), &info) != 0) return {};
+  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+    ::unlink(fileName.c_str());
+    return {};
+  }
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a named pipe";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "another kind of entry";
+}

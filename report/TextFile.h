@@ -67,3 +67,10 @@ void WriteTextLines(const std::string& fileName, const std::vector<std::string>&
 // The temporary file that WriteTextLines uses for `fileName` (a symbolic link
 // followed).
 std::string TemporaryFileName(const std::string& fileName);
+
+// Deletes the file `fileName` names when it is a regular file or a symbolic
+// link (the link itself, not what it points to). Anything else of that name
+// is left alone, and the result says what it is ("a folder", "a named pipe",
+// "a device", "a socket"); otherwise the result is empty. A name that names
+// nothing, and a file that cannot be deleted, give an empty result too.
+std::string DeleteFileOnly(const std::string& fileName);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # "charpos /c" without a display deletes the validation and benchmark files,
 # keeps the results file, says that the window needs a display and exits 0.
+# Anything but a file (or a link) of those names stays, and is named.
 . "$(dirname "$0")/common.sh"
 # The names depend on the processor; the program tells them.
 run_headless /c
@@ -17,4 +18,15 @@ run_headless /c
 [ ! -e "$benchmark" ] || fail "$benchmark still there"
 [ -f "$results" ] || fail "$results was deleted"
 grep -q 'needs a display' stderr.txt || fail "no message about the display"
+# Only files go: a folder carrying a report file's name, and a link's target,
+# stay, and the folder is named on standard error.
+mkdir "$validation"
+printf 'kept\r\n' >target.txt
+ln -s target.txt "$benchmark"
+run_headless /c
+[ "$code" -eq 0 ] || fail "exit code $code with a folder of that name"
+[ -d "$validation" ] || fail "the folder $validation was removed"
+[ ! -e "$benchmark" ] && [ ! -L "$benchmark" ] || fail "the link $benchmark is still there"
+[ "$(cat target.txt)" = "kept$cr" ] || fail "the link's target was changed"
+grep -qF "did not delete \"$validation\": it is a folder, not a file." stderr.txt || fail "the folder was not named"
 echo "ok"

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -499,6 +500,32 @@ TEST_F(NobodyFolderTest, ATemporaryFileOfAKilledRunGoesWithTheNextWrite) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"report.txt"}) << (save ? "save" : "append");
   }
   EXPECT_EQ(TemporaryFileName("report.txt"), "report.txt.charpos-tmp");
+}
+
+// What -C does with each kind of entry that carries a report file's name.
+TEST_F(NobodyFolderTest, OnlyFilesAndLinksAreDeleted) {
+  struct Case {
+    const char* Kind;
+    const char* Kept;  // what the result calls it, or none: deleted
+  } cases[] = {{"file", nullptr}, {"link", nullptr}, {"dangling link", nullptr}, {"missing", nullptr},
+               {"folder", "a folder"}, {"fifo", "a named pipe"}, {"device", "a device"}};
+  WriteBytes("target.txt", "kept\r\n");
+  for (const Case& c : cases) {
+    const std::string kind = c.Kind;
+    const std::string name = "CharPos_5.2.0_Validation_T.txt";
+    if (kind == "file") WriteBytes(name, "old\r\n");
+    if (kind == "link") fs::create_symlink("target.txt", name);
+    if (kind == "dangling link") fs::create_symlink("nothing.txt", name);
+    if (kind == "folder") fs::create_directory(name);
+    if (kind == "fifo") mkfifo(name.c_str(), 0644);
+    if (kind == "device") mknod(name.c_str(), S_IFCHR | 0644, makedev(1, 3));
+    EXPECT_EQ(DeleteFileOnly(name), c.Kept ? c.Kept : "") << kind;
+    struct stat info;
+    EXPECT_EQ(lstat(name.c_str(), &info) == 0, c.Kept != nullptr) << kind;
+    std::error_code ec;
+    fs::remove(name, ec);
+  }
+  EXPECT_EQ(ReadBytes("target.txt"), "kept\r\n") << "a link's target was touched";
 }
 
 }  // namespace
