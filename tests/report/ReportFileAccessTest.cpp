@@ -1,7 +1,8 @@
 // Who may append to or save over which file, and what several programs at
-// once, a kill or a file-size limit do to a report file. Each case runs the
-// report-file helper (tests/report/helper) as a process of its own under the
-// user nobody, since these tests run as root, where every permission holds.
+// once, a kill or a file-size limit do to a report file. The table cases run
+// the report-file helper (tests/report/helper) as a process of its own under
+// the user nobody, since these tests run as root, for whom every permission
+// holds; the last few, which need root's rights, run in this process.
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -170,6 +171,7 @@ struct AccessCase {
   Operation What;
   const char* Error;  // the message, or none: it works
 };
+
 void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.Title; }
 
 class AccessTable : public NobodyFolderTest, public ::testing::WithParamInterface<AccessCase> {};
@@ -240,6 +242,7 @@ struct KindCase {
   Operation What;
   const char* Error;
 };
+
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.Title; }
 
 class KindTable : public NobodyFolderTest, public ::testing::WithParamInterface<KindCase> {};
@@ -310,6 +313,7 @@ struct ConcurrentCase {
   const char* OldBytes;
   bool OwnedByNobody;  // lets the first append give LF lines CR LF by a rename
 };
+
 void PrintTo(const ConcurrentCase& c, std::ostream* os) { *os << c.Title; }
 
 // What an append keeps of `old`: its lines with CR LF when nobody may
@@ -367,6 +371,7 @@ struct KillCase {
   const char* LineEnd;
   bool OwnedByNobody;
 };
+
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.Title; }
 
 class KillTable : public NobodyFolderTest, public ::testing::WithParamInterface<KillCase> {};
@@ -430,6 +435,7 @@ struct LimitCase {
   bool OwnedByNobody;
   Operation What;
 };
+
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.Title; }
 
 class LimitTable : public NobodyFolderTest, public ::testing::WithParamInterface<LimitCase> {};
