@@ -1,11 +1,11 @@
 // The unattended run: what the window does with the message it posts itself
 // when it was started with arguments. Toolkit-free: everything the run needs
 // from the window around it goes through the Shell hooks.
-#include <filesystem>
-#include <system_error>
+#include <cstdio>
 
 #include "app/CommandLineSwitches.h"
 #include "app/MainForm.h"
+#include "report/TextFile.h"
 
 namespace {
 
@@ -14,11 +14,14 @@ void Call(const std::function<void()>& hook) {
 }
 
 // A report file that exists but cannot be deleted is left alone on purpose:
-// the run goes on and later appends to it.
+// the run goes on and later appends to it. Only files go: a folder (or a
+// pipe, a device) that happens to carry the name is none of this program's
+// making, and is kept with a word on standard error.
 void DeleteIfPresent(const std::string& fileName) {
   if (fileName.empty()) return;
-  std::error_code error;
-  if (std::filesystem::exists(fileName, error)) std::filesystem::remove(fileName, error);
+  const std::string kept = DeleteFileOnly(fileName);
+  if (!kept.empty())
+    std::fprintf(stderr, "charpos: did not delete \"%s\": it is %s, not a file.\n", fileName.c_str(), kept.c_str());
 }
 
 // Enables the window again when it leaves scope, so that a failure while

@@ -67,10 +67,12 @@ void ReleaseLongLivedStrings() {
   ReleaseZeroLengthTestString();
 }
 
-// A directory entry of that name, a dangling link included.
+// A file or a link of that name (a dangling link included): what -C deletes.
+// A folder or a pipe of that name is kept on purpose and said so.
 bool EntryExists(const std::string& name) {
   std::error_code error;
-  return std::filesystem::symlink_status(name, error).type() != std::filesystem::file_type::not_found;
+  const auto type = std::filesystem::symlink_status(name, error).type();
+  return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink;
 }
 
 // Says which report files -C deleted, judged by what is there before and

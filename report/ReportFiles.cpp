@@ -51,14 +51,11 @@ std::string ReportHeaderLine2(const std::string& os, const std::string& cpu, con
 void AppendBlockToReportFile(const std::string& fileName,
                              const std::function<std::vector<std::string>()>& headerLines, const TReportPane& pane,
                              std::vector<std::string>& reportFileLines) {
-  if (FileExists(fileName))
-    reportFileLines = ReadTextLines(fileName);
-  else
-    reportFileLines.clear();
-  for (std::string& line : headerLines()) reportFileLines.push_back(std::move(line));
-  reportFileLines.insert(reportFileLines.end(), pane.Lines().begin(), pane.Lines().end());
-  reportFileLines.emplace_back();
-  WriteTextLines(fileName, reportFileLines);
+  AppendTextLines(fileName, reportFileLines, [&](std::vector<std::string>& lines) {
+    for (std::string& line : headerLines()) lines.push_back(std::move(line));
+    lines.insert(lines.end(), pane.Lines().begin(), pane.Lines().end());
+    lines.emplace_back();
+  });
 }
 
 void AppendBlockToReportFile(const std::string& fileName, const std::string& header1, const std::string& header2,

@@ -41,9 +41,10 @@ std::string ReportHeaderLine2(const std::string& os, const std::string& cpu, con
 
 // Appends one block with the given header lines to `fileName`: the file's
 // lines (none when it does not exist) are read into `reportFileLines`, the
-// block is added and the whole is written back through a temporary file and
-// a rename. Raises EFileError naming the file and the system's reason when
-// the file cannot be read or written; the file is then as it was.
+// block is added to them and written after the old lines, the file locked
+// meanwhile against other programs appending to it (AppendTextLines). Raises
+// EFileError naming the file and the reason when the file cannot be read or
+// written; the file is then as it was.
 void AppendBlockToReportFile(const std::string& fileName, const std::string& header1, const std::string& header2,
                              const TReportPane& pane, std::vector<std::string>& reportFileLines);
 // The same with the header lines made by `headerLines` once the old lines
@@ -58,5 +59,6 @@ void AppendBlockToReportFile(const std::string& fileName,
 void AppendRunToReportFile(const std::string& fileName, const std::string& runWord, const TReportPane& pane,
                            std::vector<std::string>& reportFileLines);
 
-// Writes the pane's lines, no headers, to `fileName`, replacing it.
+// Writes the pane's lines, no headers, to `fileName`, replacing its content
+// (WriteTextLines): a file the user may not write is refused.
 void SaveReportLines(const TReportPane& pane, const std::string& fileName);

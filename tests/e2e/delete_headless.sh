@@ -2,7 +2,8 @@
 # "charpos /c" without a display deletes the validation and benchmark files,
 # names each deleted file, keeps the results file, says that the window needs
 # a display and exits 0; a report file that cannot be deleted is named and
-# makes the exit code 1.
+# makes the exit code 1. Anything but a file (or a link) of those names stays,
+# and is named.
 . "$(dirname "$0")/common.sh"
 report_names
 grep -q 'deleted' stderr.txt && fail "a deletion was reported on an empty folder"
@@ -42,4 +43,16 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && as_nobody "$exe" --h
   grep -qxF "charpos: could not delete $validation; it is still there." stderr.txt ||
     fail "the file that could not be deleted was not named"
 fi
+
+# Only files go: a folder carrying a report file's name, and a link's target,
+# stay, and the folder is named on standard error.
+mkdir "$validation"
+printf 'kept\r\n' >target.txt
+ln -s target.txt "$benchmark"
+run_headless /c
+[ "$code" -eq 0 ] || fail "exit code $code with a folder of that name"
+[ -d "$validation" ] || fail "the folder $validation was removed"
+[ ! -e "$benchmark" ] && [ ! -L "$benchmark" ] || fail "the link $benchmark is still there"
+[ "$(cat target.txt)" = "kept$cr" ] || fail "the link's target was changed"
+grep -qF "did not delete \"$validation\": it is a folder, not a file." stderr.txt || fail "the folder was not named"
 echo "ok"
