@@ -13,7 +13,7 @@ add_test(NAME charpos-cpuinfo.this-machine
                  -P ${CPUINFO_CHECK})
 
 # Replayed dumps against the lines worked out by hand.
-foreach(dump athlon64x2 pentium3)
+foreach(dump athlon64x2 pentium3 family23)
   add_test(NAME charpos-cpuinfo.replay-${dump}
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:charpos-cpuinfo> -DMODE=replay
                    -DDUMP=${CPUINFO_DATA}/${dump}.dump -DEXPECTED=${CPUINFO_DATA}/${dump}.expected

@@ -65,6 +65,23 @@ if(NOT value_Family EQUAL kernel_family OR NOT value_Model EQUAL kernel_model
   message(FATAL_ERROR "family/model/stepping ${value_Family}/${value_Model}/${stepping} against "
                       "${kernel_family}/${kernel_model}/${kernel_stepping}")
 endif()
+# The identification text writes base family 15 as the extended-family digits
+# followed by F (the kernel's family 25 shows as 0AF), other families as one digit.
+math(EXPR base_family "(${signature} >> 8) & 15")
+if(base_family EQUAL 15)
+  math(EXPR shown "15 + 16 * ((${signature} >> 20) & 255)" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" shown "${shown}")
+  string(TOUPPER "${shown}" shown)
+  string(REGEX REPLACE "^(.)$" "0\\1" shown "${shown}")
+  string(REGEX REPLACE "^(..)$" "0\\1" shown "${shown}")
+else()
+  math(EXPR shown "${base_family}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" shown "${shown}")
+  string(TOUPPER "${shown}" shown)
+endif()
+if(NOT value_Identification MATCHES ", family ${shown}, model ")
+  message(FATAL_ERROR "family digits: expected ${shown} in ${value_Identification}")
+endif()
 string(REPLACE " " ";" kernel_flags "${kernel_flags}")
 string(REPLACE " " ";" our_flags "${value_Features}")
 # Our flag name, the kernel's name; flags the kernel hides or renames are left out.
