@@ -5,8 +5,8 @@
 # from their installed paths in a fresh working folder: "--help", an
 # unattended Validate All on the offscreen platform (whose report header must
 # carry the version read from the installed executable) and charpos-cpuinfo.
-# Where apt is at hand, it also resolves the package's dependencies
-# (simulated, nothing is installed).
+# Where apt is at hand, it also resolves the package's dependencies as for a
+# machine with nothing installed (simulated, nothing is installed).
 set -eu
 build=$1
 cmake=$2
@@ -78,9 +78,15 @@ head -n 1 "$1" | grep -q "\" validation version ${version} with" ||
 "$bin/charpos-cpuinfo" >cpuinfo.txt || fail "charpos-cpuinfo"
 grep -q '^Identification: ' cpuinfo.txt || fail "charpos-cpuinfo printed: $(cat cpuinfo.txt)"
 
-# The dependencies resolve on this machine's package lists.
+# The dependencies resolve from the package lists alone, as on a machine with
+# nothing installed (an empty package status; simulated, nothing is installed).
 if command -v apt-get >/dev/null 2>&1 && dpkg --print-foreign-architectures | grep -qx i386; then
-  apt-get install -s "$deb" >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt" >&2; fail "apt-get install -s"; }
-  grep -q '^Inst charpos\(:i386\)\? ' "$work/apt.txt" || { cat "$work/apt.txt" >&2; fail "apt would not install charpos"; }
+  : >"$work/empty-status"
+  apt-get install -s --no-install-recommends -o Dir::State::status="$work/empty-status" "$deb" \
+    >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt" >&2; fail "apt-get install -s on an empty machine"; }
+  for p in charpos libqt6widgets6 libqt6charts6 libqt6gui6; do
+    grep -q "^Inst $p:i386 " "$work/apt.txt" || { cat "$work/apt.txt" >&2; fail "apt would not install $p:i386"; }
+  done
+  grep -q '^Inst fonts-liberation ' "$work/apt.txt" || fail "apt would not install fonts-liberation"
 fi
 echo "ok: $(basename "$deb")"
