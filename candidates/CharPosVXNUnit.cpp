@@ -72,37 +72,46 @@ CHARPOS_INLINE int32_t VxnHll6(uint8_t chr, const uint8_t* p) {
 
 // The run of 16 tests of bytes Q - 16 .. Q - 1 is both the head, entered
 // through the switch at the test of byte Q - r, and the body of the block
-// loop. Q is kept as the offset q = Q - P: the loop condition End >= Q
-// compares it with Len, so no address past the string is formed.
+// loop. Q walks as an address and the loop runs while End >= Q as unsigned
+// addresses; a match returns Q - k - P + 1. Q and End are kept as integers,
+// so that Q may step past End without forming an out-of-range pointer and
+// the compiler cannot turn the address comparison into an index comparison
+// (which is what Hll_9 does).
 CHARPOS_INLINE int32_t VxnHll7(uint8_t chr, const uint8_t* p) {
   if (!p) return 0;
   const int32_t len = CountedLength(p);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t end = start + static_cast<uint32_t>(len);
   const int32_t r = len & 15;
-  int32_t q = r;
+  uintptr_t q = start + static_cast<uint32_t>(r);
   if (r == 0) {
     if (len == 0) return 0;
     q += 16;
   }
-#define CHARPOS_HEAD_TEST(k)                                          \
-  case k:                                                            \
-    if (p[q - (k)] == chr) return q - (k) + 1;                       \
+#define CHARPOS_BYTE_BEFORE_Q(k) (*reinterpret_cast<const uint8_t*>(q - (k)))
+#define CHARPOS_POSITION_BEFORE_Q(k) (static_cast<int32_t>(q - (k) - start) + 1)
+#define CHARPOS_HEAD_TEST(k)                                                     \
+  case k:                                                                       \
+    if (CHARPOS_BYTE_BEFORE_Q(k) == chr) return CHARPOS_POSITION_BEFORE_Q(k);   \
     [[fallthrough]]
   switch (r) {
     case 0:
       for (;;) {
-        if (p[q - 16] == chr) return q - 15;
+        if (CHARPOS_BYTE_BEFORE_Q(16) == chr) return CHARPOS_POSITION_BEFORE_Q(16);
         [[fallthrough]];
         CHARPOS_HEAD_TEST(15); CHARPOS_HEAD_TEST(14); CHARPOS_HEAD_TEST(13); CHARPOS_HEAD_TEST(12);
         CHARPOS_HEAD_TEST(11); CHARPOS_HEAD_TEST(10); CHARPOS_HEAD_TEST(9); CHARPOS_HEAD_TEST(8);
         CHARPOS_HEAD_TEST(7); CHARPOS_HEAD_TEST(6); CHARPOS_HEAD_TEST(5); CHARPOS_HEAD_TEST(4);
         CHARPOS_HEAD_TEST(3); CHARPOS_HEAD_TEST(2);
         case 1:
-          if (p[q - 1] == chr) return q;
+          if (CHARPOS_BYTE_BEFORE_Q(1) == chr) return CHARPOS_POSITION_BEFORE_Q(1);
           q += 16;
-          if (!(len >= q)) return 0;  // End >= Q
+          if (!(end >= q)) return 0;
       }
   }
 #undef CHARPOS_HEAD_TEST
+#undef CHARPOS_POSITION_BEFORE_Q
+#undef CHARPOS_BYTE_BEFORE_Q
   return 0;
 }
 

@@ -1,7 +1,10 @@
 #include "sysinfo/CpuidReplay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -46,6 +49,12 @@ void ReplayCpuidSource::Add(uint32_t leaf, const CpuidRegisters& answer) {
   answers_[leaf].Lines.push_back(answer);
 }
 
+bool ReplayCpuidSource::HasAnswer(uint32_t leaf) const {
+  std::lock_guard lock(mutex_);
+  auto it = answers_.find(leaf);
+  return it != answers_.end() && !it->second.Lines.empty();
+}
+
 CpuidRegisters ReplayCpuidSource::Query(uint32_t leaf) {
   std::lock_guard lock(mutex_);
   auto it = answers_.find(leaf);
@@ -77,14 +86,42 @@ ReplayCpuidSource ReplayCpuidSource::Parse(const std::string& text, const std::s
     }
     source.answers_[leaf].Lines.push_back(r);
   }
+  // Without a single answer the replay would describe a processor that
+  // answers nothing: all zeros, which looks like a result but is none.
+  if (source.answers_.empty()) {
+    throw ECpuidDumpError(fileName +
+                          ": no CPUID answers in it (expected lines \"leaf LLLLLLLL eax=XXXXXXXX ebx=XXXXXXXX "
+                          "ecx=XXXXXXXX edx=XXXXXXXX\")");
+  }
   return source;
 }
 
 ReplayCpuidSource ReplayCpuidSource::FromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) RaiseOSError(errno, fileName);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) RaiseOSError(errno ? errno : EIO, fileName);
-  return Parse(content.str(), fileName);
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseOSError(errno, fileName);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat status;
+  if (fstat(fd, &status) != 0) RaiseOSError(errno, fileName);
+  if (S_ISDIR(status.st_mode)) throw ECpuidDumpError(fileName + ": is a folder, not a CPUID dump file");
+  // Read at most one byte more than a dump may have, so that a huge file (or
+  // an endless one such as a device) is refused by name instead of being
+  // taken into memory whole.
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseOSError(errno, fileName);
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+    if (content.size() > MaxDumpBytes) {
+      throw ECpuidDumpError(fileName + ": larger than 4 MB, too big for a CPUID dump");
+    }
+  }
+  return Parse(content, fileName);
 }

@@ -24,9 +24,18 @@ class ECpuidDumpError : public EFailure {
 class ReplayCpuidSource : public CpuidSource {
  public:
   ReplayCpuidSource() = default;
-  // Parses dump text; `fileName` only goes into error messages.
+  // A dump is a few dozen lines; anything bigger is no dump.
+  static constexpr size_t MaxDumpBytes = 4u << 20;
+
+  // Parses dump text; `fileName` only goes into error messages. Text without
+  // any answer (empty, or blank and comment lines only) is refused.
   static ReplayCpuidSource Parse(const std::string& text, const std::string& fileName);
+  // Reads and parses a dump file; refuses a folder and a file above
+  // MaxDumpBytes, naming the file.
   static ReplayCpuidSource FromFile(const std::string& fileName);
+
+  // Whether the dump holds an answer for `leaf`.
+  bool HasAnswer(uint32_t leaf) const;
 
   // Adds one answer for `leaf` after those it already has.
   void Add(uint32_t leaf, const CpuidRegisters& answer);

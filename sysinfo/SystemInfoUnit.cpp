@@ -440,9 +440,10 @@ std::string CpuIdentificationText() {
   uint32_t model = (eax >> 4) & 0xF;
   const uint32_t stepping = eax & 0xF;
   if (family == 15) {
-    // The extended family adds to 15 (it is no high digit): family 0x19 shows
-    // as 019, the same number the identification and the kernel report.
-    family += (eax >> 20) & 0xFF;
+    // Shown like the model: the extended-family digits in front of the base
+    // family, so signature 0x00A00F11 reads "family 0AF" (the kernel's
+    // family 25 is the sum instead, 15 + 10).
+    family += 16 * ((eax >> 20) & 0xFF);
     model += 16 * ((eax >> 16) & 0xF);
     text = Format("%s, type %.1X, family %.3X, model %.2X, stepping %.1X", vendorText.c_str(), type, family, model,
                   stepping);

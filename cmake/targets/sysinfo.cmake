@@ -13,7 +13,7 @@ add_test(NAME charpos-cpuinfo.this-machine
                  -P ${CPUINFO_CHECK})
 
 # Replayed dumps against the lines worked out by hand.
-foreach(dump athlon64x2 pentium3)
+foreach(dump athlon64x2 pentium3 family23)
   add_test(NAME charpos-cpuinfo.replay-${dump}
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:charpos-cpuinfo> -DMODE=replay
                    -DDUMP=${CPUINFO_DATA}/${dump}.dump -DEXPECTED=${CPUINFO_DATA}/${dump}.expected
@@ -23,3 +23,17 @@ endforeach()
 add_test(NAME charpos-cpuinfo.malformed-dump
          COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:charpos-cpuinfo> -DMODE=malformed
                  -DDUMP=${CPUINFO_DATA}/malformed.dump -P ${CPUINFO_CHECK})
+
+# Files that hold no processor: refused by name with exit code 2, and no
+# processor of zeros printed.
+function(add_cpuinfo_refusal name dump reason)
+  add_test(NAME charpos-cpuinfo.refuses-${name}
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:charpos-cpuinfo> -DMODE=refused -DDUMP=${dump}
+                   "-DMESSAGE=${reason}" ${ARGN} -P ${CPUINFO_CHECK})
+endfunction()
+add_cpuinfo_refusal(empty ${CPUINFO_DATA}/empty.dump "no CPUID answers in it")
+add_cpuinfo_refusal(comments-only ${CPUINFO_DATA}/comments.dump "no CPUID answers in it")
+add_cpuinfo_refusal(no-leaf-0 ${CPUINFO_DATA}/no-leaf0.dump "no answer for leaf 0")
+add_cpuinfo_refusal(folder ${CPUINFO_DATA} "is a folder")
+# One byte above 4 MB of well-formed lines: refused before it is parsed.
+add_cpuinfo_refusal(huge ${CMAKE_CURRENT_BINARY_DIR}/huge.dump "larger than 4 MB" -DHUGE=4194305)

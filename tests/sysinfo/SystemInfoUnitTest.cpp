@@ -57,8 +57,16 @@ const IdentificationCase IdentificationCases[] = {
      "Intel Pentium III [Katmai] (GenuineIntel, type 0, family 6, model 7, stepping 3)"},
     {"ExtendedModelAndFamily", "AuthenticAMD", Signature(15, 11, 1, 0, 2, 2), 0, nullptr,
      "AuthenticAMD, type 2, family 00F, model 2B, stepping 1"},
-    {"ExtendedFamilyAdds", "AuthenticAMD", Signature(15, 1, 1, 0xA, 0), 0, nullptr,
-     "AuthenticAMD, type 0, family 019, model 01, stepping 1"},
+    // The extended family shows as the digits before the base family F, as
+    // the extended model does before the model.
+    {"ExtendedFamilyDigitsBeforeF", "AuthenticAMD", Signature(15, 1, 1, 0xA, 0), 0, nullptr,
+     "AuthenticAMD, type 0, family 0AF, model 01, stepping 1"},
+    {"Family23Shows08F", "AuthenticAMD", Signature(15, 1, 2, 8, 3), 0, nullptr,
+     "AuthenticAMD, type 0, family 08F, model 31, stepping 2"},
+    {"WidestExtendedFamily", "AuthenticAMD", Signature(15, 0, 0, 0xFF, 0), 0, nullptr,
+     "AuthenticAMD, type 0, family FFF, model 00, stepping 0"},
+    {"ExtendedFamilyFindsNoTableName", "GenuineIntel", Signature(15, 2, 9, 1), 0, nullptr,
+     "GenuineIntel, type 0, family 01F, model 02, stepping 9"},
     {"Coppermine", "GenuineIntel", Signature(6, 8, 6), 0x80000003, nullptr,
      "Intel Pentium III [Coppermine] (GenuineIntel, type 0, family 6, model 8, stepping 6)"},
     {"AmdTableName", "AuthenticAMD", Signature(6, 10, 0), 0, nullptr,

@@ -1,7 +1,10 @@
 #include "sysinfo/VeltrixCPUID.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/X87.h"
@@ -464,6 +467,68 @@ TEST(ReplayTest, MalformedLinesNameFileAndLine) {
 
 TEST(ReplayTest, MissingFileIsAnOsError) {
   EXPECT_THROW(ReplayCpuidSource::FromFile("/nonexistent/cpu.dump"), EOSError);
+}
+
+// The message of a refused dump, or "accepted".
+template <typename Load>
+std::string Refusal(Load load) {
+  try {
+    load();
+    return "accepted";
+  } catch (const ECpuidDumpError& e) {
+    return e.what();
+  }
+}
+
+TEST(ReplayTest, TextWithoutAnswersIsRefused) {
+  for (const char* text : {"", "\n", "# only a comment\n", "  \t\r\n# one\n\n#two"}) {
+    EXPECT_EQ(Refusal([&] { ReplayCpuidSource::Parse(text, "cpu.dump"); }).rfind("cpu.dump: no CPUID answers", 0),
+              0u)
+        << "text: \"" << text << "\"";
+  }
+}
+
+// A fresh folder for dump files, removed with everything in it.
+class DumpFolder {
+ public:
+  DumpFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cpudump-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~DumpFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& Path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& content) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(ReplayTest, FolderIsRefusedByName) {
+  DumpFolder folder;
+  const std::string name = folder.Path().string();
+  EXPECT_EQ(Refusal([&] { ReplayCpuidSource::FromFile(name); }), name + ": is a folder, not a CPUID dump file");
+}
+
+// The largest dump read is 4 MB; one byte more is refused before parsing.
+TEST(ReplayTest, DumpsUpToFourMegabytesAreRead) {
+  DumpFolder folder;
+  const std::string line = "leaf 0 eax=00000001 ebx=756E6547 ecx=6C65746E edx=49656E69\n";
+  const std::string atLimit =
+      line + "#" + std::string(ReplayCpuidSource::MaxDumpBytes - line.size() - 2, 'x') + "\n";
+  ASSERT_EQ(atLimit.size(), ReplayCpuidSource::MaxDumpBytes);
+  const std::string fits = folder.Write("fits.dump", atLimit);
+  ReplayCpuidSource source;
+  ASSERT_EQ(Refusal([&] { source = ReplayCpuidSource::FromFile(fits); }), "accepted");
+  EXPECT_EQ(source.Query(0).Eax, 1u);
+
+  const std::string tooBig = folder.Write("big.dump", atLimit + "#");
+  EXPECT_EQ(Refusal([&] { ReplayCpuidSource::FromFile(tooBig); }),
+            tooBig + ": larger than 4 MB, too big for a CPUID dump");
 }
 
 }  // namespace

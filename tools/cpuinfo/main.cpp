@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
       Print(CurrentCpu, CurrentTarget);
     } else {
       ReplayCpuidSource replay = ReplayCpuidSource::FromFile(argv[1]);
+      // Everything starts from leaf 0 (highest leaf, vendor): without it the
+      // replay would print a processor of zeros.
+      if (!replay.HasAnswer(0)) {
+        throw ECpuidDumpError(std::string(argv[1]) + ": no answer for leaf 0, where identification starts");
+      }
       const CpuInfo cpu = IdentifyProcessor(replay);
       // The texts ask their own questions: they must get the recorded answers too.
       CpuidSourceScope scope(replay);

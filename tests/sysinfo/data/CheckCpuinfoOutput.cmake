@@ -1,9 +1,37 @@
 # Runs charpos-cpuinfo and checks what it prints (cmake -P).
 #   MODE=replay     PROGRAM DUMP EXPECTED: output equals the expected file
 #   MODE=malformed  PROGRAM DUMP: exit code 2, message names the file and line 3
+#   MODE=refused    PROGRAM DUMP MESSAGE: exit code 2, nothing on standard
+#                   output, and "charpos-cpuinfo: DUMP: MESSAGE..." on standard
+#                   error. With HUGE=N the script first writes an N-byte dump
+#                   of well-formed lines to DUMP.
 #   MODE=machine    PROGRAM: the fourteen keys in order, and vendor, family,
 #                   model, stepping and shared flags as /proc/cpuinfo has them
+if(MODE STREQUAL "refused" AND DEFINED HUGE)
+  set(line "leaf 00000000 eax=00000001 ebx=756E6547 ecx=6C65746E edx=49656E69\n")
+  string(LENGTH "${line}" line_bytes)
+  math(EXPR lines "${HUGE} / ${line_bytes}")
+  math(EXPR rest "${HUGE} - ${lines} * ${line_bytes}")
+  string(REPEAT "${line}" ${lines} content)
+  string(REPEAT "#" ${rest} padding)
+  file(WRITE ${DUMP} "${content}${padding}")
+endif()
+
 execute_process(COMMAND ${PROGRAM} ${DUMP} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+if(MODE STREQUAL "refused")
+  set(prefix "charpos-cpuinfo: ${DUMP}: ")
+  string(LENGTH "${prefix}" prefix_length)
+  string(FIND "${err}" "${prefix}" at)
+  set(reason "")
+  if(at EQUAL 0)
+    string(SUBSTRING "${err}" ${prefix_length} -1 reason)
+  endif()
+  if(NOT rc EQUAL 2 OR NOT out STREQUAL "" OR NOT at EQUAL 0 OR NOT reason MATCHES "^${MESSAGE}")
+    message(FATAL_ERROR "exit ${rc}, stdout:\n${out}stderr: ${err}")
+  endif()
+  return()
+endif()
 
 if(MODE STREQUAL "replay")
   file(READ ${EXPECTED} expected)
@@ -64,6 +92,23 @@ if(NOT value_Family EQUAL kernel_family OR NOT value_Model EQUAL kernel_model
    OR NOT stepping EQUAL kernel_stepping)
   message(FATAL_ERROR "family/model/stepping ${value_Family}/${value_Model}/${stepping} against "
                       "${kernel_family}/${kernel_model}/${kernel_stepping}")
+endif()
+# The identification text writes base family 15 as the extended-family digits
+# followed by F (the kernel's family 25 shows as 0AF), other families as one digit.
+math(EXPR base_family "(${signature} >> 8) & 15")
+if(base_family EQUAL 15)
+  math(EXPR shown "15 + 16 * ((${signature} >> 20) & 255)" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" shown "${shown}")
+  string(TOUPPER "${shown}" shown)
+  string(REGEX REPLACE "^(.)$" "0\\1" shown "${shown}")
+  string(REGEX REPLACE "^(..)$" "0\\1" shown "${shown}")
+else()
+  math(EXPR shown "${base_family}" OUTPUT_FORMAT HEXADECIMAL)
+  string(REGEX REPLACE "^0x" "" shown "${shown}")
+  string(TOUPPER "${shown}" shown)
+endif()
+if(NOT value_Identification MATCHES ", family ${shown}, model ")
+  message(FATAL_ERROR "family digits: expected ${shown} in ${value_Identification}")
 endif()
 string(REPLACE " " ";" kernel_flags "${kernel_flags}")
 string(REPLACE " " ";" our_flags "${value_Features}")
