@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
+#include "report/TextFile.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
@@ -118,7 +120,15 @@ TEST_F(ValidationDriver, ValidateAllPassesEveryCandidateAndAppendsEachRun) {
   EXPECT_EQ(Occurrences(second, firstRun[0] + "\r\n"), 2);
   EXPECT_EQ(Occurrences(second, firstRun[1] + "\r\n"), 2);
   EXPECT_EQ(Occurrences(second, firstRun[2] + "\r\n"), 1);
-  EXPECT_EQ(Occurrences(second, "validation"), 2 * Occurrences(first, "validation"));
+  // Each block is headed as a validation run of this program.
+  const std::regex header1(
+      R"(\[[^\]]+\] Running "tests_validation" validation version 5\.2\.0 with compiler settings: "R- Q- O\+"\.)");
+  const std::vector<std::string> lines = SplitTextLines(second);
+  ASSERT_EQ(lines.size(), (2 + 80 + 1) + (2 + 2 + 1u));
+  EXPECT_TRUE(std::regex_match(lines[0], header1)) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[83], header1)) << lines[83];
+  EXPECT_EQ(lines[1].rfind("OS: \"", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[84].rfind("OS: \"", 0), 0u) << lines[84];
 }
 
 // A candidate that faults, and one that is wrong, fail; the run goes on.
