@@ -584,6 +584,13 @@ void MainWindow::PrintReport() {
     if (ShowMessage) ShowMessage(QStringLiteral("No printer is installed, so the report cannot be printed."));
     return;
   }
+  // Screen resolution: the tab stops and the pixel-sized font then mean on
+  // paper what they mean in the pane.
+  QPrinter printer(printerInfo, QPrinter::ScreenResolution);
+  PrintReportOn(printer);
+}
+
+void MainWindow::PrintReportOn(QPrinter& printer) {
   std::string text;
   bool ok = false;
   RunHandler([this, &text, &ok] {
@@ -591,9 +598,6 @@ void MainWindow::PrintReport() {
     ok = true;
   });
   if (!ok) return;
-  // Screen resolution: the tab stops and the pixel-sized font then mean on
-  // paper what they mean in the pane.
-  QPrinter printer(printerInfo, QPrinter::ScreenResolution);
   printer.setDocName(QString::fromLatin1(TMainForm::PrintJobTitle));
   QTextDocument document;
   document.setDefaultFont(pane_->font());
