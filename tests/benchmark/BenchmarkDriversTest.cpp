@@ -181,6 +181,29 @@ class BenchmarkAllTest : public BenchmarkDriversTest {
 
 bool RefusePriority(ThreadPriority) { return false; }
 
+std::vector<ThreadPriority> requestedPriorities;
+bool RecordPriority(ThreadPriority priority) {
+  requestedPriorities.push_back(priority);
+  return true;
+}
+
+// Benchmark All raises the priority; the other benchmark commands run at
+// whatever the thread has.
+TEST_F(BenchmarkAllTest, OnlyBenchmarkAllAsksForTheHighestPriority) {
+  ScopedThreadPrioritySetter record(RecordPriority);
+  requestedPriorities.clear();
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1000, 1020}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.BenchmarkFileName = (folder_ / "bench.txt").string();
+  form.BenchmarkAllButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Highest});
+  form.BenchmarkButtonClick();
+  form.RepeatBenchButtonClick();
+  form.MaxSpreadButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Highest});
+}
+
 // When the priority cannot be raised nothing of the run happens: the pane, the
 // captions and the report file stay as they were.
 TEST_F(BenchmarkAllTest, RefusedPriorityLeavesEverythingAsItWas) {

@@ -220,6 +220,24 @@ namespace {
 
 bool RefusePriority(ThreadPriority) { return false; }
 
+std::vector<ThreadPriority> requestedPriorities;
+bool RecordPriority(ThreadPriority priority) {
+  requestedPriorities.push_back(priority);
+  return true;
+}
+
+// Validate All runs at the lowest priority and leaves it so; Validate keeps
+// whatever priority the thread has.
+TEST_F(ValidationDriver, ValidateAllAsksForTheLowestPriorityAndValidateForNone) {
+  ScopedThreadPrioritySetter record(RecordPriority);
+  requestedPriorities.clear();
+  UseFixtureList({{"Correct_a", CorrectFixture}});
+  form.ValidateAllButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Lowest});
+  form.ValidateButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Lowest});
+}
+
 // When the priority cannot be lowered nothing of the run happens: the pane,
 // the heading and the report file stay, and the button keeps "Running".
 TEST_F(ValidationDriver, RefusedPriorityStopsValidateAllBeforeAnything) {
