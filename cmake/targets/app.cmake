@@ -18,6 +18,8 @@ foreach(e2e validate_headless delete_headless noswitch_headless help failure_hea
   add_test(NAME e2e_${e2e} COMMAND sh ${E2E_DIR}/${e2e}.sh $<TARGET_FILE:charpos>)
   set_tests_properties(e2e_${e2e} PROPERTIES TIMEOUT 600 LABELS e2e)
 endforeach()
+add_test(NAME e2e_locale_headless COMMAND sh ${E2E_DIR}/locale_headless.sh $<TARGET_FILE:charpos>)
+set_tests_properties(e2e_locale_headless PROPERTIES TIMEOUT 600 LABELS e2e SKIP_RETURN_CODE 77)
 # One Benchmark All under a virtual display: minutes, so only this once.
 add_test(NAME e2e_benchmark_xvfb COMMAND sh ${E2E_DIR}/benchmark_xvfb.sh $<TARGET_FILE:charpos>)
 set_tests_properties(e2e_benchmark_xvfb PROPERTIES TIMEOUT 1800 LABELS "e2e;slow")
