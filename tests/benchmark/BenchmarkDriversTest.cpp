@@ -66,6 +66,26 @@ TEST_F(BenchmarkDriversTest, TwoBenchmarksWithoutClearingShowTheirRunSpread) {
   EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "3.9");
 }
 
+// A verdict left in the pane by Validate is no number: the ordering after the
+// timing run raises the conversion error, which ends the command with the
+// new line appended and the spreads already taken.
+TEST_F(BenchmarkDriversTest, BenchmarkAfterAValidateEndsAtTheOrdering) {
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1000}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.ReportRichEdit.Add("Empty_b\tPassed");
+  try {
+    form.BenchmarkButtonClick();
+    FAIL() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'Passed' is not a valid floating point value");
+  }
+  EXPECT_EQ(form.ReportRichEdit.Lines(),
+            (std::vector<std::string>{"Empty_b\tPassed", "Empty_a\t" + AddressText(EmptyCandidate).substr(7) + "\t7650"}));
+  // "Passe" counts 0 against 7650 for the two copies of "Empty".
+  EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "200.0");
+}
+
 TEST_F(BenchmarkDriversTest, RepeatBenchAddsTwentyOrderedLinesOfTheSelectedCandidate) {
   // Runs alternate 7803 and 7650; the twentieth is the faster one.
   ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1020, 1000}));
