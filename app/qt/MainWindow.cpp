@@ -683,6 +683,13 @@ void MainWindow::PrintReport() {
     if (ShowMessage) ShowMessage(QStringLiteral("No printer is installed, so the report cannot be printed."));
     return;
   }
+  // Screen resolution: the tab stops and the pixel-sized font then mean on
+  // paper what they mean in the pane.
+  QPrinter printer(printerInfo, QPrinter::ScreenResolution);
+  PrintReportOn(printer);
+}
+
+void MainWindow::PrintReportOn(QPrinter& printer) {
   std::string text;
   bool ok = false;
   RunHandler([this, &text, &ok] {
@@ -690,9 +697,6 @@ void MainWindow::PrintReport() {
     ok = true;
   });
   if (!ok) return;
-  // Screen resolution: the tab stops and the pixel-sized font then mean on
-  // paper what they mean in the pane.
-  QPrinter printer(printerInfo, QPrinter::ScreenResolution);
   printer.setDocName(QString::fromLatin1(TMainForm::PrintJobTitle));
   QTextDocument document;
   document.setDefaultFont(pane_->font());

@@ -36,6 +36,7 @@ class QRadioButton;
 class QToolButton;
 class QFrame;
 class QFileDialog;
+class QPrinter;
 class QChart;
 class QChartView;
 class QLineSeries;
@@ -98,6 +99,9 @@ class MainWindow : public QWidget {
   // The two tool-bar commands with their dialogs.
   void SaveReport();
   void PrintReport();
+  // The print job itself, on a printer already chosen: the pane's text under
+  // the job title "CharPos Report".
+  void PrintReportOn(QPrinter& printer);
 
   // The widget that shows the control named `name` (the same name as object name).
   QWidget* ControlWidget(const std::string& name) const;

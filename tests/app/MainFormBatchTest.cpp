@@ -2,6 +2,7 @@
 // what the window would have done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,9 +52,12 @@ TEST(SwitchSearch, LooksAtEveryArgument) {
 class BatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A table row's name holds a '/'; a folder of its own keeps TearDown's
+    // removal from leaving the table's folder behind.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
     folder_ = fs::temp_directory_path() /
-              ("charpos-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("charpos-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + test);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     form_.ValidationFileName = (folder_ / "CharPos_5.2.0_Validation_T.txt").string();

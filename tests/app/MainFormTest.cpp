@@ -4,7 +4,6 @@
 
 #include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
-#include "report/ReportFiles.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "tests/report/TempFolder.h"
@@ -31,19 +30,52 @@ void Dirty(TMainForm& form) {
   CurrentCandidate = CandidateTable[7].Entry;
 }
 
+// Puts another processor in place of this one for one test.
+class OnProcessor {
+ public:
+  OnProcessor(CpuVendor vendor, uint8_t family, uint8_t model, std::initializer_list<CpuFeature> features,
+              CpuTarget target)
+      : savedCpu_(CurrentCpu), savedTarget_(CurrentTarget) {
+    CurrentCpu = CpuInfo{};
+    CurrentCpu.Vendor = vendor;
+    CurrentCpu.Family = family;
+    CurrentCpu.Model = model;
+    for (CpuFeature f : features) CurrentCpu.Features.Include(f);
+    CurrentTarget = target;
+  }
+  ~OnProcessor() {
+    CurrentCpu = savedCpu_;
+    CurrentTarget = savedTarget_;
+  }
+
+ private:
+  CpuInfo savedCpu_;
+  CpuTarget savedTarget_;
+};
+
+using F = CpuFeature;
+
 TEST(FormCreate, CaptionNamesCompilerSettingsTargetAndFeatures) {
+  {
+    OnProcessor dothan(VendorIntel, 6, 13, {F::Fpu, F::Mmx, F::Sse, F::Sse2}, TargetDothan);
+    TMainForm form;
+    form.FormCreate();
+    // The compiler word is this build's; its own test pins its form.
+    EXPECT_EQ(form.Caption(), "Quillfen for Veltrix Version 5.2.0   (" + CompilerText() +
+                                  " with R- Q- O+) (Dothan : Intel MMX SSE SSE2)");
+    form.FormDestroy();
+  }
+  {
+    OnProcessor athlon(VendorAmd, 15, 43, {F::Fpu, F::Mmx, F::Sse, F::Sse2, F::Sse3}, TargetAMD64X2);
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_EQ(form.Caption(), "Quillfen for Veltrix Version 5.2.0   (" + CompilerText() +
+                                  " with R- Q- O+) (AMD_64X2 : AMD MMX SSE SSE2 SSE3)");
+    form.FormDestroy();
+  }
   TMainForm form;
   form.FormCreate();
-  const std::string expected = std::string("Quillfen for Veltrix Version 5.2.0") + "   (" + CompilerText() + " with " +
-                               CompilerSettingsText() + ") (" + std::string(TargetNames[CurrentTarget]) + " : " +
-                               FeatureText() + ")";
-  EXPECT_EQ(form.Caption(), expected);
   RecordProperty("Caption", form.Caption());
-  const std::string tail = "(" + std::string(TargetNames[CurrentTarget]) + " : " + FeatureText() + ")";
-  ASSERT_GE(form.Caption().size(), tail.size());
-  EXPECT_EQ(form.Caption().substr(form.Caption().size() - tail.size()), tail);
-  EXPECT_EQ(form.Caption().rfind(TMainForm::DesignCaption, 0), 0u);
-  EXPECT_EQ(form.Caption().substr(std::string(TMainForm::DesignCaption).size(), 4), "   (");
   form.FormDestroy();
 }
 
@@ -75,17 +107,34 @@ TEST(FormCreate, SelectsTheFirstCandidate) {
   form.FormDestroy();
 }
 
-TEST(FormCreate, FixesFileNamesAndCreatesTheLineListAndTheStrings) {
+TEST(FormCreate, FixesFileNamesOfVersionAndTarget) {
+  struct Case {
+    CpuVendor vendor;
+    uint8_t family, model;
+    CpuTarget target;
+    const char* validation;
+    const char* benchmark;
+    const char* results;
+  } cases[] = {
+      {VendorIntel, 6, 13, TargetDothan, "CharPos_5.2.0_Validation_Dothan.txt", "CharPos_5.2.0_Benchmark_Dothan.txt",
+       "CharPos_5.2.0_Results_Dothan.txt"},
+      {VendorAmd, 25, 1, TargetBlendedSSE2, "CharPos_5.2.0_Validation_Blended_SSE2_AMD_F25_M1.txt",
+       "CharPos_5.2.0_Benchmark_Blended_SSE2_AMD_F25_M1.txt", "CharPos_5.2.0_Results_Blended_SSE2_AMD_F25_M1.txt"},
+  };
+  for (const Case& c : cases) {
+    OnProcessor processor(c.vendor, c.family, c.model, {F::Sse2}, c.target);
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_EQ(form.ValidationFileName, c.validation);
+    EXPECT_EQ(form.BenchmarkFileName, c.benchmark);
+    EXPECT_EQ(form.ResultsFileName, c.results);
+    form.FormDestroy();
+  }
+}
+
+TEST(FormCreate, CreatesTheLineListAndTheStrings) {
   TMainForm form;
   form.FormCreate();
-  const ReportFileNames names = ComposeReportFileNames();
-  EXPECT_EQ(form.ValidationFileName, names.Validation);
-  EXPECT_EQ(form.BenchmarkFileName, names.Benchmark);
-  EXPECT_EQ(form.ResultsFileName, names.Results);
-  const std::string stem = "CharPos_" + ToolVersionText() + "_";
-  EXPECT_EQ(form.ValidationFileName, stem + "Validation_" + TargetFileTag() + ".txt");
-  EXPECT_EQ(form.BenchmarkFileName, stem + "Benchmark_" + TargetFileTag() + ".txt");
-  EXPECT_EQ(form.ResultsFileName, stem + "Results_" + TargetFileTag() + ".txt");
   ASSERT_NE(form.ReportFileLines, nullptr);
   EXPECT_TRUE(form.ReportFileLines->empty());
   EXPECT_EQ(BenchmarkStrings.size(), static_cast<size_t>(BenchmarkStringCount));
@@ -137,8 +186,8 @@ TEST_F(SaveAndPrint, SaveWritesThePaneAndPrintHandsOverItsText) {
   form.ReportRichEdit.SetLines({"a\t0\t120", "b\tPassed"});
   form.SaveReportTo(form.ResultsFileName);
   EXPECT_EQ(ReadBytes(form.ResultsFileName), "a\t0\t120\r\nb\tPassed\r\n");
+  // The job title is checked where the print job gets it, in the view's test.
   EXPECT_EQ(form.PrintText(), "a\t0\t120\r\nb\tPassed\r\n");
-  EXPECT_STREQ(TMainForm::PrintJobTitle, "CharPos Report");
   form.FormDestroy();
 }
 

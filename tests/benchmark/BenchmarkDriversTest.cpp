@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/CandidateRegistry.h"
@@ -65,8 +66,29 @@ TEST_F(BenchmarkDriversTest, TwoBenchmarksWithoutClearingShowTheirRunSpread) {
   EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "3.9");
 }
 
+// A verdict left in the pane by Validate is no number: the ordering after the
+// timing run raises the conversion error, which ends the command with the
+// new line appended and the spreads already taken.
+TEST_F(BenchmarkDriversTest, BenchmarkAfterAValidateEndsAtTheOrdering) {
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1000}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.ReportRichEdit.Add("Empty_b\tPassed");
+  try {
+    form.BenchmarkButtonClick();
+    FAIL() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'Passed' is not a valid floating point value");
+  }
+  EXPECT_EQ(form.ReportRichEdit.Lines(),
+            (std::vector<std::string>{"Empty_b\tPassed", "Empty_a\t" + AddressText(EmptyCandidate).substr(7) + "\t7650"}));
+  // "Passe" counts 0 against 7650 for the two copies of "Empty".
+  EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "200.0");
+}
+
 TEST_F(BenchmarkDriversTest, RepeatBenchAddsTwentyOrderedLinesOfTheSelectedCandidate) {
-  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1000, 1020}));
+  // Runs alternate 7803 and 7650; the twentieth is the faster one.
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1020, 1000}));
   FixtureForm fixture({{"Empty_a", EmptyCandidate}, {"Empty_b", EmptyCandidate}});
   TMainForm& form = fixture.Form;
   form.ReportRichEdit.Add("Empty_b\t0\t5000");  // an earlier line stays
@@ -80,6 +102,19 @@ TEST_F(BenchmarkDriversTest, RepeatBenchAddsTwentyOrderedLinesOfTheSelectedCandi
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "2.0");
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clGreen);
   EXPECT_EQ(form.FunctionNameEdit.Text(), "Empty_a");
+  // The spreads taken once more over the ordered pane show its last pair of
+  // the largest spread: the last 7650 above the last 7803. Taken only before
+  // the last ordering, the new 7650 still at the bottom, they would show
+  // 7803 over 7650.
+  EXPECT_EQ(form.SpreadBench1Edit.Text(), "7650");
+  EXPECT_EQ(form.SpreadBench2Edit.Text(), "7803");
+  // Against the earlier line of copy b, the largest alignment spread is
+  // the first pair of 5000 with a 7803.
+  EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "43.8");
+  EXPECT_EQ(form.AlignFunctionName1Edit.Text(), "Empty_b");
+  EXPECT_EQ(form.AlignSpreadBench1Edit.Text(), "5000");
+  EXPECT_EQ(form.AlignFunctionName2Edit.Text(), "Empty_a");
+  EXPECT_EQ(form.AlignSpreadBench2Edit.Text(), "7803");
   EXPECT_EQ(form.Series1.Points().size(), 255u);
 }
 
@@ -99,8 +134,35 @@ TEST_F(BenchmarkDriversTest, MaxSpreadKeepsTheLargestRunSpreadOfAllCandidates) {
   ASSERT_EQ(form.ReportRichEdit.Count(), 20);
   for (const auto& line : form.ReportRichEdit.Lines()) EXPECT_EQ(NameOf(line), "Empty_c");
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "3.9");
+  EXPECT_EQ(form.SpreadBench1Edit.Text(), "7650");
+  EXPECT_EQ(form.SpreadBench2Edit.Text(), "7956");
   EXPECT_EQ(form.FunctionNameEdit.Text(), "Empty_c");
   EXPECT_EQ(form.FunctionSelectRadioGroup.ItemIndex(), 2);
+}
+
+// A candidate whose every run takes no measurable time has no run spread:
+// the percentage field stays empty, and Max Spread's conversion of it ends
+// the command at that candidate with what the earlier ones gave.
+TEST_F(BenchmarkDriversTest, MaxSpreadEndsAtAFieldThatDoesNotConvert) {
+  std::vector<int64_t> factors;
+  for (int r = 0; r < 20; ++r) factors.push_back(r % 2 ? 1020 : 1000);
+  for (int r = 0; r < 20; ++r) factors.push_back(0);
+  for (int r = 0; r < 20; ++r) factors.push_back(r % 2 ? 1060 : 1000);
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, factors));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}, {"Empty_b", EmptyCandidate}, {"Empty_c", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  try {
+    form.MaxSpreadButtonClick();
+    FAIL() << "no conversion error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'' is not a valid floating point value");
+  }
+  EXPECT_EQ(form.MaxSpreadBenchPercentageEdit.Text(), "2.0");
+  EXPECT_EQ(form.FunctionSelectRadioGroup.ItemIndex(), 1);
+  ASSERT_EQ(form.ReportRichEdit.Count(), 20);
+  for (const auto& line : form.ReportRichEdit.Lines()) EXPECT_EQ(line, "Empty_b\t" + AddressText(EmptyCandidate).substr(7) + "\t0");
+  EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "");
+  EXPECT_EQ(form.FunctionNameEdit.Text(), "");
 }
 
 TEST_F(BenchmarkDriversTest, MaxSpreadStaysZeroWhenNoRunDiffers) {
@@ -138,6 +200,29 @@ class BenchmarkAllTest : public BenchmarkDriversTest {
 };
 
 bool RefusePriority(ThreadPriority) { return false; }
+
+std::vector<ThreadPriority> requestedPriorities;
+bool RecordPriority(ThreadPriority priority) {
+  requestedPriorities.push_back(priority);
+  return true;
+}
+
+// Benchmark All raises the priority; the other benchmark commands run at
+// whatever the thread has.
+TEST_F(BenchmarkAllTest, OnlyBenchmarkAllAsksForTheHighestPriority) {
+  ScopedThreadPrioritySetter record(RecordPriority);
+  requestedPriorities.clear();
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1000, 1020}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.BenchmarkFileName = (folder_ / "bench.txt").string();
+  form.BenchmarkAllButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Highest});
+  form.BenchmarkButtonClick();
+  form.RepeatBenchButtonClick();
+  form.MaxSpreadButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Highest});
+}
 
 // When the priority cannot be raised nothing of the run happens: the pane, the
 // captions and the report file stay as they were.
@@ -193,13 +278,25 @@ TEST_F(BenchmarkAllTest, TimesEveryCandidateOrdersThePaneAndAppendsOneBlock) {
   // Every name once: no run spread, the field back in the tooltip colour.
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "");
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clInfoBk);
-  // The three copies of "Empty": 7650 against 8109 is the largest.
+  // The three copies of "Empty": 7650 against 8109 is the largest. The pane
+  // was ordered after every candidate, so the last figure, taken with the
+  // failure line still at the bottom, found 7650 above 8109.
   EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "5.8");
+  EXPECT_EQ(form.AlignFunctionName1Edit.Text(), "Empty_b");
+  EXPECT_EQ(form.AlignSpreadBench1Edit.Text(), "7650");
+  EXPECT_EQ(form.AlignFunctionName2Edit.Text(), "Empty_a");
+  EXPECT_EQ(form.AlignSpreadBench2Edit.Text(), "8109");
+  EXPECT_EQ(form.SpreadBench1Edit.Text(), "");
+  EXPECT_EQ(form.SpreadBench2Edit.Text(), "");
+  EXPECT_EQ(form.FunctionNameEdit.Text(), "");
   EXPECT_TRUE(form.Series1.Points().empty());  // the last candidate faulted at once
 
   std::vector<std::string> lines = FileLines(form.BenchmarkFileName);
   ASSERT_EQ(lines.size(), 2 + expected.size() + 1);
-  EXPECT_NE(lines[0].find("\" benchmark version "), std::string::npos) << lines[0];
+  EXPECT_TRUE(std::regex_match(
+      lines[0],
+      std::regex(R"(\[[^\]]+\] Running "tests_benchmark" benchmark version 5\.2\.0 with compiler settings: "R- Q- O\+"\.)")))
+      << lines[0];
   EXPECT_EQ(lines[1].rfind("OS: \"", 0), 0u) << lines[1];
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end() - 1), expected);
   EXPECT_EQ(lines.back(), "");
@@ -210,6 +307,32 @@ TEST_F(BenchmarkAllTest, TimesEveryCandidateOrdersThePaneAndAppendsOneBlock) {
   const std::vector<std::string> twice = FileLines(form.BenchmarkFileName);
   ASSERT_EQ(twice.size(), 2 * lines.size());
   EXPECT_EQ(std::vector<std::string>(twice.begin(), twice.begin() + lines.size()), lines);
+}
+
+// An error that escapes a step inside the loop ends the command there: the
+// button keeps "Running", the lines so far stay, and no block is written.
+TEST_F(BenchmarkAllTest, AFailureInsideTheLoopEndsTheRunWithoutAReportBlock) {
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, {1060, 1000}));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}, {"Empty_b", EmptyCandidate}, {"Empty_c", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.BenchmarkFileName = (folder_ / "bench.txt").string();
+  auto install = form.FunctionSelectRadioGroup.OnClick;
+  form.FunctionSelectRadioGroup.OnClick = [&] {
+    if (form.FunctionSelectRadioGroup.ItemIndex() == 2) throw EFailure("Invalid function");
+    install();
+  };
+  try {
+    form.BenchmarkAllButtonClick();
+    FAIL() << "no failure raised";
+  } catch (const EFailure& e) {
+    EXPECT_STREQ(e.what(), "Invalid function");
+  }
+  EXPECT_EQ(form.BenchmarkAllButton.Caption(), "Running");
+  EXPECT_EQ(form.Label4.Caption(), "Benchmark");
+  const std::string digit = AddressText(EmptyCandidate).substr(7);
+  EXPECT_EQ(form.ReportRichEdit.Lines(),
+            (std::vector<std::string>{"Empty_b\t" + digit + "\t7650", "Empty_a\t" + digit + "\t8109"}));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "bench.txt"));
 }
 
 // All eighty real candidates, as the window runs them (about two minutes).

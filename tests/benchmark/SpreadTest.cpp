@@ -29,6 +29,10 @@ TEST_F(SpreadTest, RunSpreadOfTwoRunsWithItsColour) {
   } cases[] = {
       {"100", "104", "3.9", clYellow}, {"100", "102", "2.0", clGreen}, {"100", "106", "5.8", clRed},
       {"100", "100", "0.0", clGreen},  {"105", "100", "4.9", clYellow}, {"123456", "12345", "0.0", clGreen},
+      // On the limits: exactly 2 % is still green and exactly 5 % still
+      // yellow; just above each, the text still reads 2.0 or 5.0.
+      {"99", "101", "2.0", clGreen},   {"98", "100", "2.0", clYellow},  {"195", "205", "5.0", clYellow},
+      {"97", "102", "5.0", clRed},
   };
   for (const Case& c : cases) {
     FillPane(form, {Line(A, c.first), Line(A, c.second)});

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -595,6 +596,26 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(Widget("PrintSpeedButton"), Qt::LeftButton);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages[0].contains("printer"));
+  }
+
+  // What the printer is given: a job titled "CharPos Report" (a PDF file
+  // printer stands in for the default one; its title lands in the file).
+  void printHandsThePaneToAJobTitledCharPosReport() {
+    RunTool([this] { form_->ReportRichEdit.Add("CharPos_A_1_a\t0\t100"); });
+    QTemporaryDir folder;
+    const QString file = folder.filePath("report.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    window_->PrintReportOn(printer);
+    QCOMPARE(printer.docName(), QStringLiteral("CharPos Report"));
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QByteArray title("/Title (\xFE\xFF");
+    for (char c : QByteArray("CharPos Report")) title.append('\0').append(c);
+    QVERIFY2(bytes.contains(title + ')'), bytes.left(400).constData());
+    QCOMPARE(bytes.count("/Type /Page\n"), 1);
   }
 
   void closeButtonAndAltCCloseTheWindow() {

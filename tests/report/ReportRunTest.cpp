@@ -98,11 +98,23 @@ TEST(ReportRunNames, TargetTagIsTheNameAloneFromIndexFiveAndCarriesTheCpuBelow) 
             "CharPos_5.2.0_Validation_Blended_SSE2_Intel_F6_M13.txt");
 }
 
+// This program's version block and the processor the start-up found.
 TEST(ReportRunNames, UseVersionAndTargetTagOfThisMachine) {
-  const ReportFileNames names = ComposeReportFileNames();
-  EXPECT_EQ(names.Benchmark, "CharPos_" + ToolVersionText() + "_Benchmark_" + TargetFileTag() + ".txt");
-  EXPECT_EQ(names.Validation, "CharPos_" + ToolVersionText() + "_Validation_" + TargetFileTag() + ".txt");
-  EXPECT_EQ(names.Results, "CharPos_" + ToolVersionText() + "_Results_" + TargetFileTag() + ".txt");
+  const CpuInfo savedCpu = CurrentCpu;
+  const CpuTarget savedTarget = CurrentTarget;
+  CurrentCpu = CpuInfo{};
+  CurrentCpu.Vendor = VendorIntel;
+  CurrentCpu.Family = 6;
+  CurrentCpu.Model = 15;
+  CurrentTarget = TargetBlendedSSE2;
+  const ReportFileNames generic = ComposeReportFileNames();
+  EXPECT_EQ(generic.Benchmark, "CharPos_5.2.0_Benchmark_Blended_SSE2_Intel_F6_M15.txt");
+  EXPECT_EQ(generic.Validation, "CharPos_5.2.0_Validation_Blended_SSE2_Intel_F6_M15.txt");
+  EXPECT_EQ(generic.Results, "CharPos_5.2.0_Results_Blended_SSE2_Intel_F6_M15.txt");
+  CurrentTarget = TargetPresler;
+  EXPECT_EQ(ComposeReportFileNames().Benchmark, "CharPos_5.2.0_Benchmark_Presler.txt");
+  CurrentCpu = savedCpu;
+  CurrentTarget = savedTarget;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <regex>
 #include <semaphore>
 #include <set>
 
@@ -318,23 +320,59 @@ TEST(AnyOddApicIdTest, NoProcessorsNoOddIdentifier) { EXPECT_FALSE(AnyOddApicId(
 
 // ---- clock and CPU text ----------------------------------------------------------------
 
-TEST(CpuClockTest, TimeStampCounterAdvances) {
+// Both halves of the counter: the low half alone wraps every second or two,
+// and this machine has been running for longer than that.
+TEST(CpuClockTest, TimeStampCounterReadsAllSixtyFourBits) {
   const uint64_t a = ReadTimeStampCounter();
   const uint64_t b = ReadTimeStampCounter();
   EXPECT_GT(b, a);
+  EXPECT_GT(a, uint64_t{1} << 32);
 }
 
+// The MHz figure is the measured clock with one decimal, the same in every
+// text of the run.
 TEST(CpuDescriptionTextTest, SecondTextReportsSameMHz) {
   const std::string first = CpuDescriptionText();
   const std::string second = CpuDescriptionText();
   const double hz = CpuClockHz();
   EXPECT_GT(hz, 1e8);
   EXPECT_LT(hz, 1e11);
-  char mhz[64];
-  std::snprintf(mhz, sizeof mhz, ", %.1f MHz", hz / 1000000);
-  EXPECT_THAT(first, StartsWith(CpuIdentificationText() + mhz));
+  const std::string identification = CpuIdentificationText();
+  ASSERT_THAT(first, StartsWith(identification + ", "));
+  std::smatch mhz;
+  const std::string rest = first.substr(identification.size());
+  ASSERT_TRUE(std::regex_search(rest, mhz, std::regex(R"(^, ([0-9]+)\.([0-9]) MHz)"))) << first;
+  const double shown = std::stod(mhz[1].str()) + std::stod(mhz[2].str()) / 10;
+  EXPECT_NEAR(shown, hz / 1000000, 0.05 + 1e-9) << first;
   EXPECT_EQ(first, second);
   std::printf("CpuDescriptionText: %s\n", first.c_str());
+}
+
+// A locale of the user's with a decimal comma, built into a folder of the
+// test's own (no locale but C is installed on a bare machine). Skips where
+// the system cannot build locales.
+class CommaLocale : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("charpos-locale-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
+    setenv("LOCPATH", folder_.c_str(), 1);
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "the built locale does not load";
+  }
+  void TearDown() override {
+    setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(CommaLocale, MHzCarryTheLocaleDecimalSeparator) {
+  EXPECT_EQ(FormatCpuDescription("Text", 2445.4144, ""), "Text, 2445,4 MHz");
+  EXPECT_EQ(FormatCpuDescription("Text", 999.96, ", 2 physical CPUs"), "Text, 1000,0 MHz, 2 physical CPUs");
 }
 
 TEST(CpuDescriptionTextTest, ThisMachineCounts) {
@@ -527,10 +565,22 @@ TEST(TargetFileTagTest, GenericClassesCarryVendorFamilyModel) {
   EXPECT_EQ(TargetFileTag(TargetAMD64X2, Cpu(VendorAmd, {}, 15, 43)), "AMD_64X2");
 }
 
-TEST(TargetFileTagTest, ThisMachine) {
+// The texts without arguments describe the processor the start-up found.
+TEST(TargetFileTagTest, TextsOfTheIdentifiedProcessor) {
   InitializeVeltrixCPUID();
-  EXPECT_EQ(TargetFileTag(), TargetFileTag(CurrentTarget, CurrentCpu));
-  EXPECT_EQ(FeatureText(), FeatureText(CurrentCpu));
+  const CpuInfo savedCpu = CurrentCpu;
+  const CpuTarget savedTarget = CurrentTarget;
+  using F = CpuFeature;
+  CurrentCpu = Cpu(VendorIntel, {F::Fpu, F::Mmx, F::Sse, F::Sse2}, 6, 15);
+  CurrentTarget = TargetBlendedSSE2;
+  EXPECT_EQ(TargetFileTag(), "Blended_SSE2_Intel_F6_M15");
+  EXPECT_EQ(FeatureText(), "Intel MMX SSE SSE2");
+  CurrentCpu = Cpu(VendorAmd, {F::Mmx, F::Sse, F::Sse2, F::Sse3}, 15, 43);
+  CurrentTarget = TargetAMD64X2;
+  EXPECT_EQ(TargetFileTag(), "AMD_64X2");
+  EXPECT_EQ(FeatureText(), "AMD MMX SSE SSE2 SSE3");
+  CurrentCpu = savedCpu;
+  CurrentTarget = savedTarget;
 }
 
 }  // namespace

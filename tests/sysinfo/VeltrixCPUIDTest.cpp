@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "platform/X87.h"
 #include "sysinfo/CpuidReplay.h"
@@ -72,10 +74,22 @@ const TargetCase TargetCases[] = {
     {"Northwood", "GenuineIntel", Signature(15, 2, 9), Blended | EdxSse | EdxSse2, 0, 15, 2, 2, VendorIntel,
      "Northwood"},
     {"NorthwoodWithoutFeatures", "GenuineIntel", Signature(15, 2, 9), 0, 0, 15, 2, 2, VendorIntel, "Northwood"},
+    {"NorthwoodModel1", "GenuineIntel", Signature(15, 1, 2), Blended | EdxSse | EdxSse2, 0, 15, 1, 1, VendorIntel,
+     "Northwood"},
+    // Models 3, 4 and 5 of family 15 have no class of their own.
+    {"PrescottModel3", "GenuineIntel", Signature(15, 3, 4), Blended | EdxSse | EdxSse2, EcxSse3, 15, 3, 3,
+     VendorIntel, "Blended_SSE2"},
+    {"PrescottModel3WithoutSse", "GenuineIntel", Signature(15, 3, 4), Blended, 0, 15, 3, 3, VendorIntel,
+     "Blended_MMX"},
     {"PrescottModel4", "GenuineIntel", Signature(15, 4, 1), Blended | EdxSse | EdxSse2, EcxSse3, 15, 4, 4,
+     VendorIntel, "Blended_SSE2"},
+    {"Family15Model5", "GenuineIntel", Signature(15, 5, 1), Blended | EdxSse | EdxSse2, EcxSse3, 15, 5, 5,
      VendorIntel, "Blended_SSE2"},
     {"Presler", "GenuineIntel", Signature(15, 6, 5), Blended | EdxSse | EdxSse2, EcxSse3, 15, 6, 6, VendorIntel,
      "Presler"},
+    {"PreslerWithoutFeatures", "GenuineIntel", Signature(15, 6, 5), 0, 0, 15, 6, 6, VendorIntel, "Presler"},
+    {"Family15Model7", "GenuineIntel", Signature(15, 7, 1), Blended | EdxSse | EdxSse2, EcxSse3, 15, 7, 7,
+     VendorIntel, "Blended_SSE2"},
     {"IntelExtendedModelCounts", "GenuineIntel", Signature(15, 2, 1, 0, 1), Blended | EdxSse | EdxSse2, 0, 15, 18,
      2, VendorIntel, "Blended_SSE2"},
     {"Amd64", "AuthenticAMD", Signature(15, 4, 8), Blended | EdxSse | EdxSse2, 0, 15, 4, 4, VendorAmd, "AMD_64"},
@@ -418,15 +432,51 @@ TEST(HardwareTest, ActiveSourceIsReplaceable) {
   EXPECT_EQ(QueryCpuid(0), real);
 }
 
+// What this processor says of itself, read here without the identification.
 TEST(HardwareTest, StartUpFillsGlobalsOnce) {
   InitializeVeltrixCPUID();
   const CpuInfo first = CurrentCpu;
-  EXPECT_EQ(first, IdentifyProcessor(HardwareCpuidSource()));
+  const CpuidRegisters leaf0 = HardwareCpuidSource().Query(0);
+  const CpuidRegisters leaf1 = HardwareCpuidSource().Query(1);
+  char vendor[13] = {};
+  std::memcpy(vendor, &leaf0.Ebx, 4);
+  std::memcpy(vendor + 4, &leaf0.Edx, 4);
+  std::memcpy(vendor + 8, &leaf0.Ecx, 4);
+  if (std::string(vendor) == "GenuineIntel") {
+    EXPECT_EQ(first.Vendor, VendorIntel);
+  } else if (std::string(vendor) == "AuthenticAMD") {
+    EXPECT_EQ(first.Vendor, VendorAmd);
+  }
+  EXPECT_EQ(first.Signature, leaf1.Eax);
+  EXPECT_EQ(first.BaseModel, (leaf1.Eax >> 4) & 0xF);
+  EXPECT_TRUE(first.Features.Has(CpuFeature::Fpu));
+  // Linux enables the SSE state, so the probe keeps what leaf 1 reports.
+  EXPECT_EQ(first.Features.Has(CpuFeature::Sse2), ((leaf1.Edx >> 26) & 1) != 0);
   EXPECT_EQ(CurrentTarget, ClassifyTarget(first));
   ReplayCpuidSource replay = Replay({{0, Leaf0(1, "RiseRiseRise")}});
   CpuidSourceScope scope(replay);
   InitializeVeltrixCPUID();
   EXPECT_EQ(CurrentCpu, first) << "a second start-up step must not identify again";
+}
+
+// The two steps of start-up read the active source and fill the globals.
+TEST(StartUpStepTest, IdentifyAndClassifyFillTheGlobalsFromTheActiveSource) {
+  const CpuInfo savedCpu = CurrentCpu;
+  const CpuTarget savedTarget = CurrentTarget;
+  {
+    ReplayCpuidSource dothan =
+        Replay({{0, Leaf0(1, "GenuineIntel")}, {1, {Signature(6, 13, 8), 0, 0, Blended | EdxSse | EdxSse2}}});
+    CpuidSourceScope scope(dothan);
+    IdentifyProcessor();
+    ClassifyTarget();
+  }
+  EXPECT_EQ(CurrentCpu.Vendor, VendorIntel);
+  EXPECT_EQ(CurrentCpu.Family, 6);
+  EXPECT_EQ(CurrentCpu.Model, 13);
+  EXPECT_EQ(Flags(CurrentCpu.Features), "Fpu Cmov Mmx Sse Sse2");
+  EXPECT_STREQ(TargetNames[CurrentTarget], "Dothan");
+  CurrentCpu = savedCpu;
+  CurrentTarget = savedTarget;
 }
 
 // ---- the dump format ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/X87.h"
 #include "platform/GuardedCall.h"
 #include "tests/support/BrokenCandidates.h"
+#include "report/TextFile.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
@@ -120,7 +122,15 @@ TEST_F(ValidationDriver, ValidateAllPassesEveryCandidateAndAppendsEachRun) {
   EXPECT_EQ(Occurrences(second, firstRun[0] + "\r\n"), 2);
   EXPECT_EQ(Occurrences(second, firstRun[1] + "\r\n"), 2);
   EXPECT_EQ(Occurrences(second, firstRun[2] + "\r\n"), 1);
-  EXPECT_EQ(Occurrences(second, "validation"), 2 * Occurrences(first, "validation"));
+  // Each block is headed as a validation run of this program.
+  const std::regex header1(
+      R"(\[[^\]]+\] Running "tests_validation" validation version 5\.2\.0 with compiler settings: "R- Q- O\+"\.)");
+  const std::vector<std::string> lines = SplitTextLines(second);
+  ASSERT_EQ(lines.size(), (2 + 80 + 1) + (2 + 2 + 1u));
+  EXPECT_TRUE(std::regex_match(lines[0], header1)) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[83], header1)) << lines[83];
+  EXPECT_EQ(lines[1].rfind("OS: \"", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[84].rfind("OS: \"", 0), 0u) << lines[84];
 }
 
 // A candidate that faults, and one that is wrong, fail; the run goes on.
@@ -254,6 +264,24 @@ TEST_F(ValidationDriver, BrokenCandidatesFailWhateverTheyDoAndTheRunGoesOn) {
 namespace {
 
 bool RefusePriority(ThreadPriority) { return false; }
+
+std::vector<ThreadPriority> requestedPriorities;
+bool RecordPriority(ThreadPriority priority) {
+  requestedPriorities.push_back(priority);
+  return true;
+}
+
+// Validate All runs at the lowest priority and leaves it so; Validate keeps
+// whatever priority the thread has.
+TEST_F(ValidationDriver, ValidateAllAsksForTheLowestPriorityAndValidateForNone) {
+  ScopedThreadPrioritySetter record(RecordPriority);
+  requestedPriorities.clear();
+  UseFixtureList({{"Correct_a", CorrectFixture}});
+  form.ValidateAllButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Lowest});
+  form.ValidateButtonClick();
+  EXPECT_EQ(requestedPriorities, std::vector<ThreadPriority>{ThreadPriority::Lowest});
+}
 
 // When the priority cannot be lowered nothing of the run happens: the pane,
 // the heading and the report file stay, and the button keeps "Running".

@@ -22,13 +22,23 @@ TEST(ValidationRandom, StartsAtZeroAndGivesFixedFirstBytes) {
   EXPECT_EQ(first, (std::vector<int>{0, 8, 219, 51, 69, 171, 81, 41}));
 }
 
-TEST(ValidationRandom, BytesStayBelow255) {
-  // r = state * 255 div 2^32 can never reach 255, even at the largest state.
-  uint32_t state = 0x4D60AE66u;  // the state before 0xFFFFFFFF
-  EXPECT_EQ(NextRandomByte(state), 254);
-  EXPECT_EQ(state, 0xFFFFFFFFu);
-  uint32_t sweep = 12345;
-  for (int i = 0; i < 100000; ++i) EXPECT_LT(NextRandomByte(sweep), 255);
+// r = new state x 255 div 2^32: the byte steps up where the state passes a
+// multiple of 2^32 / 255 and is 254 at the largest state, so 255 never comes.
+TEST(ValidationRandom, BytesAtTheEdgesOfTheirStateRanges) {
+  struct Case {
+    uint32_t before;
+    uint32_t after;
+    int byte;
+  } cases[] = {
+      {0x26B05733u, 0x00000000u, 0},   {0xC575CD00u, 0x01010101u, 0},   {0x9EC575CDu, 0x01010102u, 1},
+      {0xA6B05733u, 0x80000000u, 127}, {0xAE9B3899u, 0xFEFEFEFEu, 253}, {0x87EAE166u, 0xFEFEFEFFu, 254},
+      {0x4D60AE66u, 0xFFFFFFFFu, 254},
+  };
+  for (const Case& c : cases) {
+    uint32_t state = c.before;
+    EXPECT_EQ(NextRandomByte(state), c.byte) << std::hex << c.before;
+    EXPECT_EQ(state, c.after) << std::hex << c.before;
+  }
 }
 
 // The growing string is made of the generator's bytes, each new one in front,

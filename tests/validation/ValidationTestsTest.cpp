@@ -202,14 +202,24 @@ TEST_F(WithCandidate, WrongCandidatesAreCaughtWithTheirMessage) {
   }
 }
 
-TEST_F(WithCandidate, StopsAtZeroByteFailsNoLaterThanTheOneCharStrings) {
+// A zero byte inside a string is an ordinary character. Tests 1 and 3 hold
+// none inside their strings and pass such a candidate; Test 4 catches it at
+// the string of the one zero byte, and only there.
+TEST_F(WithCandidate, StopsAtZeroByteIsCaughtByTheOneCharStrings) {
   Use(StopsAtZeroByte);
-  ProbeCount = 0;
-  int failedAt = -1;
-  for (size_t i = 0; i < 4 && failedAt < 0; ++i)
-    if (!AllTests()[i].run(errorField)) failedAt = static_cast<int>(i);
-  EXPECT_GE(failedAt, 1);
-  EXPECT_LE(failedAt, 3);
+  errorField.SetText("");
+  EXPECT_TRUE(TestFixedCases(errorField));
+  EXPECT_TRUE(TestMixedText(errorField));
+  EXPECT_EQ(errorField.Text(), "");
+  EXPECT_EQ(errorField.Color(), clGreen);
+  std::vector<std::string> texts;
+  errorField.OnChange = [&] {
+    if (texts.empty() || texts.back() != errorField.Text()) texts.push_back(errorField.Text());
+  };
+  EXPECT_FALSE(TestOneCharStrings(errorField));
+  errorField.OnChange = nullptr;
+  EXPECT_EQ(texts, std::vector<std::string>{"0 <> 1"});
+  EXPECT_EQ(errorField.Color(), clRed);
 }
 
 // Tests 10 and 14 fail silently: the field keeps what Test 8 wrote.
@@ -229,30 +239,93 @@ TEST_F(WithCandidate, SilentTestsLeaveTheFieldAsItWas) {
   EXPECT_EQ(errorField.Text(), "kept");
 }
 
-// Wrong only for the two-character strings <3, 7> and <4, 0>.
-CHARPOS_CC int32_t WrongAtTwoPairs(uint32_t chr, const char* str) {
-  const std::string s = Bytes(str);
+// One wrong answer each: the probe of `chr` on a string of exactly `bytes`.
+struct WrongProbe {
+  std::string bytes;
+  uint8_t chr;
+  int32_t result;
+};
+std::vector<WrongProbe> WrongProbes;
+
+// Right answers, counted, except at the probes listed in WrongProbes.
+CHARPOS_CC int32_t WrongAtGivenProbes(uint32_t chr, const char* str) {
   ++ProbeCount;
-  if (s == std::string("\x03\x07", 2)) return 99;
-  if (s == std::string("\x04\x00", 2)) return 0;
+  const std::string s = Bytes(str);
+  for (const WrongProbe& wrong : WrongProbes)
+    if (wrong.chr == static_cast<uint8_t>(chr) && wrong.bytes == s) return wrong.result;
   return CorrectFixture(chr, str);
 }
 
-// A mismatch in a nested-loop test ends only the character loop; a later one
-// overwrites the message and the test fails after all loops.
-TEST_F(WithCandidate, NestedLoopsGoOnAfterAMismatch) {
-  Use(WrongAtTwoPairs);
-  std::vector<std::string> texts;
-  errorField.OnChange = [&] {
-    if (texts.empty() || texts.back() != errorField.Text()) texts.push_back(errorField.Text());
+std::string Chars(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+// Two wrong probes in one test, the second later in its loops. Tests 1 and 3
+// stop at the first mismatch. The nested-loop tests end only the character
+// loop at a mismatch and go on with the next string, so the later mismatch
+// overwrites the message, and the test fails after all its loops: every
+// probe is made except those left in the two character loops.
+TEST_F(WithCandidate, MismatchStopsOneLoopTestsButOnlyTheCharacterLoopOfNestedOnes) {
+  const std::string mixed =
+      "abcdefghijklmnopqrstuvwzxyABCDEFGHIJKLMNOPQRSTUVWZX1234567890"
+      "\x40\xA3\x24\x7B\x5B\x5D\x7D\x7C\x7E\x5C\x2B\xB4\xA8\x2C\x2E\x2D"
+      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A";
+  const std::string prefix =
+      "ABCDEFGHIJKLMNOPQRTSUVZXY"
+      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A\x3B"
+      "1234567890"
+      "\x2B\xB4\xA8\x2D\x2E\x2C\x3C\x40\xA3\x24\x5B\x5D\x7D\x7C\x7E\x5C";
+  const std::string tripleFirst = Chars({100, 210, 20, 35, 55});
+  const std::string tripleLast = Chars({110, 220, 25, 40, 60});
+  struct Case {
+    int test;  // index into AllTests()
+    WrongProbe first;
+    WrongProbe later;
+    std::vector<std::string> messages;  // every text the field showed, in turn
+    long probes;
+  } cases[] = {
+      // Test 1: case 5 ("XY") and case 7; stops after the fifth probe.
+      {0, {"XY", 'Y', 1000}, {"1234567Y", 'Y', 2000}, {"1000 <> 2"}, 5},
+      // Test 3: "C" (67) is sought before "b" (98); stops after 68 probes.
+      {2, {mixed, 'C', 1000}, {mixed, 'b', 2000}, {"1000 <> 29"}, 68},
+      {3, {Chars({7}), 7, 1000}, {Chars({200}), 3, 2000}, {"1000 <> 1", "2000 <> 0"}, 65536 - 248 - 252},
+      {4, {Chars({3, 7}), 0, 99}, {Chars({4, 0}), 0, 0}, {"99 <> 0", "0 <> 2"}, 1030301 - 100 - 100},
+      {5, {Chars({2, 141, 240}), 65, 1000}, {Chars({9, 150, 255}), 60, 2000}, {"1000 <> 0", "2000 <> 0"},
+       66066 - 15 - 20},
+      // Test 7's later mismatch is its very last probe.
+      {6, {Chars({1, 231, 86, 71}), 86, 1000}, {Chars({10, 240, 90, 74}), 255, 2000}, {"1000 <> 3", "2000 <> 0"},
+       929280 - 169 - 0},
+      {8, {Chars({0, 15, 205, 30, 40}), 205, 1000}, {Chars({5, 20, 210, 40, 50}), 100, 2000},
+       {"1000 <> 3", "2000 <> 0"}, 4077216 - 50 - 155},
+      {10, {tripleFirst + tripleFirst + tripleFirst, 20, 1000}, {tripleLast + tripleLast + tripleLast, 25, 2000},
+       {"1000 <> 3", "2000 <> 3"}, 287496 - 5 - 0},
+      {11, {prefix + Chars({0, 1, 2, 3, 4, 5}), 3, 1000}, {prefix + Chars({5, 5, 5, 5, 5, 0}), 0, 2000},
+       {"1000 <> 72", "2000 <> 74"}, 279936 - 2 - 5},
+      {12, {Chars({0, 1, 2, 3, 4, 5, 6, 7}), 0, 1000}, {Chars({2, 3, 4, 5, 6, 7, 8, 9}), 5, 2000},
+       {"1000 <> 1", "2000 <> 4"}, 39366 - 5 - 0},
   };
-  ProbeCount = 0;
-  EXPECT_FALSE(TestTwoCharStrings(errorField));
-  // <3, 7> fails at its first character (0 expected, 99 given), <4, 0> at
-  // its first too (0 sought is at 2): 100 probes fewer each.
-  EXPECT_EQ(ProbeCount, 1030301 - 2 * 100);
-  EXPECT_EQ(texts, (std::vector<std::string>{"99 <> 0", "0 <> 2"}));
-  EXPECT_EQ(errorField.Color(), clRed);
+  Use(WrongAtGivenProbes);
+  for (const Case& c : cases) {
+    const NamedTest& test = AllTests()[c.test];
+    WrongProbes = {c.first, c.later};
+    std::vector<std::string> texts;
+    errorField.OnChange = nullptr;
+    errorField.SetText("");
+    errorField.SetColor(clGreen);
+    errorField.OnChange = [&] {
+      if (!errorField.Text().empty() && (texts.empty() || texts.back() != errorField.Text()))
+        texts.push_back(errorField.Text());
+    };
+    ProbeCount = 0;
+    EXPECT_FALSE(test.run(errorField)) << test.name;
+    EXPECT_EQ(texts, c.messages) << test.name;
+    EXPECT_EQ(errorField.Color(), clRed) << test.name;
+    EXPECT_EQ(ProbeCount, c.probes) << test.name;
+  }
+  errorField.OnChange = nullptr;
+  WrongProbes.clear();
 }
 
 TEST_F(WithCandidate, ZeroLengthTestStringLivesUntilReplacedOrReleased) {
