@@ -127,8 +127,10 @@ class TMainForm {
     std::function<void()> Show, Disable, Enable, ProcessMessages;
     std::function<void(int exitCode)> Terminate;  // ends the program at once
   } Shell;
-  // Called after each candidate of Validate All and Benchmark All with its row
-  // index, name and result text (progress lines when there is no window).
+  // Called when Validate All or Benchmark All starts on its `count` rows, and
+  // after each row with its index, name and result text (progress lines when
+  // there is no window).
+  std::function<void(int count)> OnRunStarted;
   std::function<void(int index, const std::string& name, const std::string& result)> OnCandidateDone;
 
  private:

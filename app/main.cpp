@@ -14,6 +14,7 @@
 
 #include "app/CommandLineSwitches.h"
 #include "app/MainForm.h"
+#include "app/RunProgress.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
 #include "benchmark/BenchmarkStrings.h"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
     TMainForm form;
     form.CommandLineArguments = arguments;
     MainWindow window(form);
+    RunProgress progress;
     bool failed = false;
     if (!display) {
       window.ShowFailure = [&failed](const QString& message) {
@@ -182,8 +184,9 @@ int main(int argc, char** argv) {
       window.ShowMessage = [](const QString& message) {
         std::fprintf(stderr, "charpos: %s\n", message.toLocal8Bit().constData());
       };
-      form.OnCandidateDone = [](int index, const std::string& name, const std::string& result) {
-        std::fprintf(stderr, "%2d %s %s\n", index, name.c_str(), result.c_str());
+      form.OnRunStarted = [&progress](int count) { progress.Start(count, RunProgress::Clock::now()); };
+      form.OnCandidateDone = [&progress](int index, const std::string& name, const std::string& result) {
+        std::fprintf(stderr, "%s\n", progress.Line(index, name, result, RunProgress::Clock::now()).c_str());
         std::fflush(stderr);
       };
     }

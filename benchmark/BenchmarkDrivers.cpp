@@ -52,6 +52,7 @@ void BenchmarkAllCandidates(TMainForm& form) {
   form.Repaint();
 
   const int count = static_cast<int>(form.FunctionSelectRadioGroup.Items().size());
+  if (form.OnRunStarted) form.OnRunStarted(count);
   for (int index = 0; index < count; ++index) {
     form.FunctionSelectRadioGroup.SetItemIndex(index);
     RunBenchmark(form);

@@ -35,6 +35,7 @@ void ValidateAllCandidates(TMainForm& form) {
   form.Repaint();
 
   const int count = static_cast<int>(form.FunctionSelectRadioGroup.Items().size());
+  if (form.OnRunStarted) form.OnRunStarted(count);
   for (int index = 0; index < count; ++index) {
     form.FunctionSelectRadioGroup.SetItemIndex(index);
     form.AddressEdit.SetText(AddressText(CurrentCandidate));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <cmath>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -496,12 +497,16 @@ void MainWindow::RepaintNow() {
   // Paints what changed since the last repaint, synchronously; repaint() does
   // not run the event loop, so input given meanwhile waits.
   for (QWidget* w : dirty_) {
-    if (w == chartView_)
+    if (w != chartView_)
+      w->repaint();
+    else if (chartAllDirty_)
       chartView_->viewport()->repaint();
     else
-      w->repaint();
+      chartView_->viewport()->repaint(chartDirty_);
   }
   dirty_.clear();
+  chartAllDirty_ = false;
+  chartDirty_ = QRegion();
 }
 
 void MainWindow::MirrorEdit(const TEdit& edit, QLineEdit* w) {
@@ -604,24 +609,57 @@ void MainWindow::MirrorSeries(int index) {
   const TLineSeries& model = *std::vector<const TLineSeries*>{&form_.Series1, &form_.Series2, &form_.Series3}[index];
   QLineSeries* series = series_[index];
   const auto& points = model.Points();
+  bool redraw = false;
+  size_t firstNew = points.size();
   if (points.size() < seriesShown_[index]) {
     series->clear();
     seriesShown_[index] = 0;
+    redraw = true;
   }
   if (points.size() > seriesShown_[index]) {
+    firstNew = seriesShown_[index];
     QList<QPointF> added;
-    for (size_t i = seriesShown_[index]; i < points.size(); ++i) added.append(QPointF(points[i].X, points[i].Y));
+    for (size_t i = firstNew; i < points.size(); ++i) added.append(QPointF(points[i].X, points[i].Y));
     series->append(added);
     seriesShown_[index] = points.size();
   }
   // The series' own colour is red; a line is drawn in its points' colour.
   const QColor colour = points.empty() ? ToQColor(clRed, palette()) : ToQColor(points.back().Color, palette());
-  if (series->color() != colour) series->setColor(colour);
-  UpdateAxes();
+  if (series->color() != colour) {
+    series->setColor(colour);
+    redraw = true;
+  }
+  if (UpdateAxes()) redraw = true;
+  // The benchmark adds one point and repaints, 255 times a run: as long as the
+  // axes stay, only the new piece of line needs painting.
+  if (redraw)
+    chartAllDirty_ = true;
+  else if (firstNew < points.size())
+    chartDirty_ += SegmentRect(index, firstNew == 0 ? 0 : firstNew - 1);
   MarkDirty(chartView_);
 }
 
-void MainWindow::UpdateAxes() {
+QRect MainWindow::SegmentRect(int index, size_t from) const {
+  const QList<QPointF> points = series_[index]->points();
+  double left = 0, top = 0, right = 0, bottom = 0;
+  for (qsizetype i = static_cast<qsizetype>(from); i < points.size(); ++i) {
+    const QPointF at = chartView_->mapFromScene(chart_->mapToPosition(points[i], series_[index]));
+    const bool first = i == static_cast<qsizetype>(from);
+    left = first ? at.x() : std::min(left, at.x());
+    right = first ? at.x() : std::max(right, at.x());
+    top = first ? at.y() : std::min(top, at.y());
+    bottom = first ? at.y() : std::max(bottom, at.y());
+  }
+  // Room for the pen's width, its joins and its antialiased edge.
+  const int pen = static_cast<int>(std::ceil(series_[index]->pen().widthF())) + 2;
+  return QRect(QPoint(static_cast<int>(std::floor(left)) - pen, static_cast<int>(std::floor(top)) - pen),
+               QPoint(static_cast<int>(std::ceil(right)) + pen, static_cast<int>(std::ceil(bottom)) + pen));
+}
+
+// Ranges that change rarely while a run adds points: the horizontal axis ends
+// at the next multiple of 50, the vertical one at the next step of a fifth of
+// the value's power of ten, so a repaint seldom has to redraw the whole chart.
+bool MainWindow::UpdateAxes() {
   bool any = false;
   double minX = 0, maxX = 0, maxY = 0;
   for (const TLineSeries* s : {&form_.Series1, &form_.Series2, &form_.Series3}) {
@@ -640,8 +678,13 @@ void MainWindow::UpdateAxes() {
   // Whole-number labels: an empty chart gets a range they can show.
   if (!any || maxX <= minX) maxX = minX + 10;
   if (maxY <= 0) maxY = 10;
-  axisX_->setRange(minX, maxX);
-  axisY_->setRange(0, maxY);
+  const double topX = minX + std::ceil((maxX - minX) / 50) * 50;
+  const double step = std::pow(10.0, std::floor(std::log10(maxY))) / 5;
+  const double topY = std::ceil(maxY / step) * step;
+  if (axisX_->min() == minX && axisX_->max() == topX && axisY_->min() == 0 && axisY_->max() == topY) return false;
+  axisX_->setRange(minX, topX);
+  axisY_->setRange(0, topY);
+  return true;
 }
 
 void MainWindow::SaveReport() {

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QPrinterInfo>
 #include <QString>
@@ -127,7 +128,11 @@ class MainWindow : public QWidget {
   void MirrorRadioGroup();
   void MirrorReportPane();
   void MirrorSeries(int index);
-  void UpdateAxes();
+  // Sets the axes to ranges that hold every point; true when they changed.
+  bool UpdateAxes();
+  // The chart's viewport rectangle that covers the line from point `from` to
+  // the last point of series `index`.
+  QRect SegmentRect(int index, size_t from) const;
 
   TMainForm& form_;
 
@@ -145,4 +150,8 @@ class MainWindow : public QWidget {
   std::vector<std::string> paneShown_;
   std::vector<int> tabStopsShown_;
   std::set<QWidget*> dirty_;
+  // What the next repaint must paint of the chart: all of it, or only the
+  // region where lines were added since the last repaint.
+  bool chartAllDirty_ = true;
+  QRegion chartDirty_;
 };

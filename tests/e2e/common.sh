@@ -26,7 +26,7 @@ run_headless() {
 
 # Fails unless every line on standard error is a progress line of Validate All.
 only_progress_lines() {
-  other=$(grep -vE '^ *[0-9]+ CharPos_[^ ]+ (Passed|Failed)$' stderr.txt || true)
+  other=$(grep -vE '^ *[0-9]+/80 CharPos_[^ ]+ (Passed|Failed) \([0-9a-z ]+ left\)$' stderr.txt || true)
   [ -z "$other" ] || fail "standard error holds more than progress lines: $other"
 }
 

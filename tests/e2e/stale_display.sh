@@ -19,7 +19,7 @@ run_stale -V
 set -- *_Validation_*.txt
 [ $# -eq 1 ] && [ -f "$1" ] || fail "-V: expected one validation file, found: $*"
 [ "$(grep -c "${tab}Passed${cr}\$" "$1")" -eq 80 ] || fail "-V: not 80 Passed lines in $1"
-[ "$(grep -cE '^ *[0-9]+ CharPos_[^ ]+ Passed$' stderr.txt)" -eq 80 ] || fail "-V: not one progress line per candidate"
+[ "$(grep -cE '^ *[0-9]+/80 CharPos_[^ ]+ Passed \([0-9a-z ]+ left\)$' stderr.txt)" -eq 80 ] || fail "-V: not one progress line per candidate"
 only_progress_lines
 rm -f -- "$1"
 

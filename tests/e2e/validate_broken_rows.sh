@@ -13,5 +13,5 @@ file="$1"
 for row in CharPos_YXTU_IA32_1_b CharPos_WQB_SSE_1_c CharPos_VXN_Hll_5_a; do
   grep -q "^${row}${tab}.${tab}Failed${cr}\$" "$file" || fail "$row is not Failed"
 done
-[ "$(grep -cE '^ *[0-9]+ CharPos_[^ ]+ (Passed|Failed)$' stderr.txt)" -eq 80 ] || fail "not one progress line per row"
+[ "$(grep -cE '^ *[0-9]+/80 CharPos_[^ ]+ (Passed|Failed) \([0-9a-z ]+ left\)$' stderr.txt)" -eq 80 ] || fail "not one progress line per row"
 echo "ok: $file"

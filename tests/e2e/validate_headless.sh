@@ -15,6 +15,6 @@ head -n 1 "$file" | grep -q '^\[.*\] Running ".*" validation version ' || fail "
 sed -n 2p "$file" | grep -q '^OS: "' || fail "header line 2"
 [ "$(tail -n 1 "$file")" = "$cr" ] || fail "the block does not end with an empty line"
 ! ls *_Benchmark_*.txt >/dev/null 2>&1 || fail "a benchmark file was written"
-[ "$(grep -cE '^ *[0-9]+ CharPos_[^ ]+ Passed$' stderr.txt)" -eq 80 ] || fail "not one progress line per candidate"
+[ "$(grep -cE '^ *[0-9]+/80 CharPos_[^ ]+ Passed \([0-9a-z ]+ left\)$' stderr.txt)" -eq 80 ] || fail "not one progress line per candidate"
 only_progress_lines
 echo "ok: $file"
