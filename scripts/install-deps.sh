@@ -11,6 +11,7 @@ packages=(
   libqt6opengl6-dev:i386  # the Charts CMake package needs the OpenGL one
   libgtest-dev:i386 libgmock-dev:i386
   fonts-liberation xvfb xauth
+  locales  # localedef, for the tests under a decimal-comma locale
 )
 
 sudo_cmd=()

@@ -10,7 +10,7 @@ code=0
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a "$exe" -C -B >stdout.txt 2>stderr.txt || code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
 # Progress lines stand in for the window only when there is none.
-grep -qE '^ *[0-9]+ CharPos_' stderr.txt && fail "ran without its window although the virtual display was there"
+grep -qE '^ *[0-9]+/80 CharPos_' stderr.txt && fail "ran without its window although the virtual display was there"
 [ ! -e "$validation" ] || fail "$validation still there"
 [ -f "$results" ] || fail "$results was deleted"
 [ -f "$benchmark" ] || fail "no benchmark file"
