@@ -3,11 +3,7 @@
 # ends the program with exit code 1: here "charpos -V" cannot read its
 # validation report file because a folder stands where the file should be.
 . "$(dirname "$0")/common.sh"
-# The names depend on the processor; the program tells them.
-run_headless -C
-[ "$code" -eq 0 ] || fail "exit code $code of -C"
-validation=$(sed -n 's/^charpos: deleted \(.*\) and \(.*\) where they existed\.$/\1/p' stderr.txt)
-[ -n "$validation" ] || fail "the file names were not reported"
+report_names
 mkdir "$validation"
 printf 'kept\r\n' >"$validation/inside.txt"
 run_headless -V
