@@ -152,12 +152,12 @@ class ProbeArena {
     switch (placement) {
       case StrictPlacement::GuardBefore: return Readable() + 4;
       case StrictPlacement::GuardAfter: return Readable() + ReadablePages * page_ - length - Slack - 1;
-      default: return Readable() + page_ - 24 + startMod16;
+      default: return Readable() + page_ - 32 + startMod16;
     }
   }
 
  private:
-  // Room for the longest open string (8193 characters starting 24 bytes
+  // Room for the longest open string (8193 characters starting 32 bytes
   // before the first boundary) and the longest guarded ones.
   static constexpr long ReadablePages = 4;
   uint8_t* Readable() const { return base_ + page_; }
