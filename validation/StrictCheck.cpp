@@ -64,14 +64,24 @@ int32_t PlainScan(uint8_t chr, const char* p) {
   return 0;
 }
 
-uint16_t X87TagWord() {
+struct X87State {
+  uint16_t Status;
+  uint16_t Tag;
+};
+
+X87State ReadX87State() {
   // fnstenv masks the exceptions as a side effect; fldenv puts it all back.
   uint8_t environment[28];
   asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
-  uint16_t tag;
-  std::memcpy(&tag, environment + 8, sizeof tag);
-  return tag;
+  X87State state;
+  std::memcpy(&state.Status, environment + 4, sizeof state.Status);
+  std::memcpy(&state.Tag, environment + 8, sizeof state.Tag);
+  return state;
 }
+
+// The status word's error-summary bit: an unmasked x87 exception is pending
+// and would be raised by the tool's next floating-point instruction.
+constexpr uint16_t X87ErrorSummary = 0x0080;
 
 // Empties the x87 stack a candidate left in use and keeps the caller's
 // control word.
@@ -337,12 +347,14 @@ class StrictChecker {
     }
     const uint32_t breaks = TakeContractBreaks();
     if (breaks) failure += (failure.empty() ? "" : "; ") + BrokenRegisters(breaks);
-    const uint16_t tag = X87TagWord();
-    if (tag != 0xFFFF) {
-      ClearX87();
+    const X87State x87 = ReadX87State();
+    if (x87.Tag != 0xFFFF)
       failure += (failure.empty() ? "" : "; ") + std::string("x87 register stack not empty after the call (tag word ") +
-                 Hex(tag, 4) + "): EMMS missing after MMX code?";
-    }
+                 Hex(x87.Tag, 4) + "): EMMS missing after MMX code?";
+    else if (x87.Status & X87ErrorSummary)
+      failure += (failure.empty() ? "" : "; ") + std::string("x87 exception left pending (status word ") +
+                 Hex(x87.Status, 4) + ")";
+    if (x87.Tag != 0xFFFF || (x87.Status & X87ErrorSummary)) ClearX87();
     if (failure.empty()) return true;
     result_.Passed = false;
     result_.FailedProbe = probe;

@@ -75,6 +75,24 @@ CHARPOS_CC int32_t ReadsTheReferenceCount(uint32_t chr, const char* str) {
   return 0;
 }
 
+// Right answers, but leaves an unmasked invalid-operation exception pending
+// with the stack empty: the next floating-point instruction of the tool
+// would raise it.
+CHARPOS_CC int32_t LeavesX87ExceptionPending(uint32_t chr, const char* str) {
+  uint8_t environment[28];
+  asm volatile(
+      "fnstenv %0\n\t"
+      "orw $0x0081, 4+%0\n\t"  // invalid operation and the error summary
+      "fldenv %0"
+      : "+m"(environment)
+      :
+      : "memory");
+  if (!str) return 0;
+  for (int32_t i = 0; i < LengthOf(str); ++i)
+    if (static_cast<uint8_t>(str[i]) == static_cast<uint8_t>(chr)) return i + 1;
+  return 0;
+}
+
 // Right everywhere except for strings that start at BadStart modulo 16.
 int BadStart = -1;
 CHARPOS_CC int32_t WrongAtOneStart(uint32_t chr, const char* str) {
@@ -186,6 +204,14 @@ TEST_F(StrictCheckTest, EveryStartModulo16IsProbed) {
   }
   BadStart = -1;
   EXPECT_TRUE(StrictCheck(WrongAtOneStart).Passed);
+}
+
+TEST_F(StrictCheckTest, APendingX87ExceptionFailsAndIsCleared) {
+  const StrictCheckResult result = StrictCheck(LeavesX87ExceptionPending);
+  EXPECT_THAT(result.Failure, HasSubstr("null string: x87 exception left pending (status word "));
+  // The tool's own arithmetic goes on without a fault.
+  volatile double two = 2, three = 3;
+  EXPECT_EQ(two * three, 6.0);
 }
 
 // The candidates that break the register contract or fault without any
