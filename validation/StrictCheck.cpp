@@ -232,7 +232,8 @@ class StrictChecker {
   // answer is 0 whatever the bytes say.
   bool RunZeroLengthProbes() {
     for (StrictPlacement placement : {StrictPlacement::Open, StrictPlacement::GuardBefore})
-      for (int startMod16 = 0; startMod16 < 16; ++startMod16)
+      // A string after the guard page has one place only.
+      for (int startMod16 = 0; startMod16 < (placement == StrictPlacement::Open ? 16 : 1); ++startMod16)
         for (uint8_t chr : SoughtCharacters) {
           uint8_t* p = arena_.Place(placement, 1, startMod16);
           WriteHeader(p, 0, placement);
@@ -240,7 +241,6 @@ class StrictChecker {
           p[1] = 0;
           std::memset(p + 2, chr, Slack);
           if (!ProbeAt(p, chr, 0, 0, true, placement)) return false;
-          if (placement == StrictPlacement::GuardBefore) break;
         }
     return true;
   }

@@ -14,7 +14,7 @@ static CC int32_t Scan(uint32_t chr, const char* str) {
 
 /* Taken, in name order: Alpha, Beta (weak), Zeta. */
 EXPORTED CC int32_t CharPos_Zeta(uint32_t chr, const char* str) { return Scan(chr, str); }
-EXPORTED CC int32_t CharPos_Alpha(uint32_t chr, const char* str) { return Scan(chr, str) ; }
+EXPORTED CC int32_t CharPos_Alpha(uint32_t chr, const char* str) { return Scan(chr, str); }
 EXPORTED CC __attribute__((weak)) int32_t CharPos_Beta(uint32_t chr, const char* str) { return Scan(chr, str); }
 
 /* Not taken: file-local, hidden, data, or another name. */
