@@ -1,0 +1,56 @@
+# A user's own candidates: the example sources built exactly as a user builds
+# them, small shared objects that the loader and strict-check tests load, and
+# the program that times the strict check over the built-in rows.
+set(OWNCANDIDATES_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/owncandidates)
+set(OWNCANDIDATES_DIR ${CMAKE_BINARY_DIR}/owncandidates)
+set(EXAMPLES_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/examples)
+
+# Built with the plain compiler line of a user, not with the project's flags
+# (those are for a non-PIC executable).
+set(OWN_CC ${CMAKE_C_COMPILER})
+function(add_own_object name)
+  cmake_parse_arguments(OWN "" "" "FLAGS;SOURCES" ${ARGN})
+  set(sources)
+  foreach(source ${OWN_SOURCES})
+    list(APPEND sources ${OWNCANDIDATES_SOURCE}/${source})
+  endforeach()
+  add_custom_command(OUTPUT ${OWNCANDIDATES_DIR}/${name}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${OWNCANDIDATES_DIR}
+                     COMMAND ${OWN_CC} ${OWN_FLAGS} -o ${OWNCANDIDATES_DIR}/${name} ${sources}
+                     DEPENDS ${sources}
+                     COMMENT "Building the test candidate file ${name}"
+                     VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY OWNCANDIDATE_OBJECTS ${OWNCANDIDATES_DIR}/${name})
+endfunction()
+
+add_own_object(libbroken.so FLAGS -m32 -O2 -msse2 -shared -fPIC SOURCES Broken.S BrokenC.c)
+add_own_object(libseveral.so FLAGS -m32 -O2 -shared -fPIC SOURCES Several.c)
+add_own_object(libnocandidates.so FLAGS -m32 -O2 -shared -fPIC SOURCES NoCandidates.c)
+add_own_object(libsixtyfour.so FLAGS -m64 -O2 -shared -fPIC SOURCES Several.c)
+add_own_object(relocatable.o FLAGS -m32 -O2 -c SOURCES Several.c)
+
+add_custom_command(OUTPUT ${OWNCANDIDATES_DIR}/examples/libexample_c.so ${OWNCANDIDATES_DIR}/examples/libexample_asm.so
+                   COMMAND ${CMAKE_COMMAND} -E env CC=${OWN_CC} sh ${EXAMPLES_SOURCE}/build.sh
+                           ${OWNCANDIDATES_DIR}/examples
+                   DEPENDS ${EXAMPLES_SOURCE}/build.sh ${EXAMPLES_SOURCE}/charpos_example.c
+                           ${EXAMPLES_SOURCE}/charpos_example.S
+                   COMMENT "Building the example candidates with examples/build.sh"
+                   VERBATIM)
+
+get_property(owncandidate_objects GLOBAL PROPERTY OWNCANDIDATE_OBJECTS)
+add_custom_target(owncandidate-objects ALL
+                  DEPENDS ${owncandidate_objects} ${OWNCANDIDATES_DIR}/examples/libexample_c.so
+                          ${OWNCANDIDATES_DIR}/examples/libexample_asm.so)
+
+# The test executables are defined after this file is read. A deferred call
+# reads its variables only when it runs, so the names are put in now.
+foreach(test_target tests_candidates tests_validation)
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER CALL add_dependencies ${test_target} owncandidate-objects)
+    cmake_language(DEFER CALL target_compile_definitions ${test_target} PRIVATE
+                   [[OWNCANDIDATES_DIR=\"${OWNCANDIDATES_DIR}\"]])")
+endforeach()
+
+# How long the strict check takes, per built-in candidate and for all eighty.
+add_executable(strict-check-bench ${CMAKE_CURRENT_SOURCE_DIR}/tools/strict-check-bench/main.cpp)
+target_link_libraries(strict-check-bench PRIVATE charpos_core)

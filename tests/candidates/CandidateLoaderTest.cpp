@@ -1,0 +1,150 @@
+#include "candidates/CandidateLoader.h"
+
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "candidates/CountedString.h"
+#include "platform/Failure.h"
+#include "tests/report/TempFolder.h"
+
+namespace {
+
+const std::string Objects = OWNCANDIDATES_DIR;
+
+std::vector<std::string> NamesOf(const std::vector<LoadedCandidate>& loaded) {
+  std::vector<std::string> names;
+  for (const LoadedCandidate& candidate : loaded) names.push_back(candidate.Name);
+  return names;
+}
+
+std::string Refusal(const std::string& path) {
+  try {
+    LoadCandidateFile(path);
+  } catch (const EFailure& failure) {
+    return failure.what();
+  }
+  return "loaded";
+}
+
+// The first bytes of an ELF file of the given class, machine and type, and
+// nothing else.
+std::string ElfHeader(unsigned char elfClass, uint16_t machine, uint16_t type) {
+  Elf64_Ehdr header{};  // the larger one; a 32-bit header is a prefix of the same bytes up to e_machine
+  std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+  header.e_ident[EI_CLASS] = elfClass;
+  header.e_ident[EI_DATA] = ELFDATA2LSB;
+  header.e_ident[EI_VERSION] = EV_CURRENT;
+  header.e_type = type;
+  header.e_machine = machine;
+  return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
+
+class CandidateLoader : public TempFolderTest {};
+
+// Exported, defined functions named CharPos_*, weak ones included, in name
+// order; file-local, hidden, data and other names stay out. The entries are
+// the file's code.
+TEST_F(CandidateLoader, TakesEveryExportedCharPosFunctionInNameOrder) {
+  const std::string path = Objects + "/libseveral.so";
+  const std::vector<LoadedCandidate> loaded = LoadCandidateFile(path);
+  EXPECT_EQ(NamesOf(loaded), (std::vector<std::string>{"CharPos_Alpha", "CharPos_Beta", "CharPos_Zeta"}));
+  const CountedString text(std::string_view("abcW"));
+  for (const LoadedCandidate& candidate : loaded) {
+    EXPECT_EQ(candidate.File, path);
+    EXPECT_EQ(CallCandidate(candidate.Entry, 'W', text.Data()), 4) << candidate.Name;
+    EXPECT_EQ(CallCandidate(candidate.Entry, 'x', text.Data()), 0) << candidate.Name;
+  }
+}
+
+TEST_F(CandidateLoader, LoadsTheExamples) {
+  EXPECT_EQ(NamesOf(LoadCandidateFile(Objects + "/examples/libexample_c.so")),
+            std::vector<std::string>{"CharPos_Example_C_1"});
+  EXPECT_EQ(NamesOf(LoadCandidateFile(Objects + "/examples/libexample_asm.so")),
+            std::vector<std::string>{"CharPos_Example_Asm_1"});
+}
+
+// A bare file name means the file in the working folder, not a library
+// somewhere on the search path.
+TEST_F(CandidateLoader, ABareNameIsTheFileInTheWorkingFolder) {
+  std::filesystem::copy_file(Objects + "/libseveral.so", "libmine.so");
+  const std::vector<LoadedCandidate> loaded = LoadCandidateFile("libmine.so");
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0].File, "libmine.so");
+}
+
+struct RefusalCase {
+  const char* Name;
+  // Makes the file in the working folder (or names an existing one) and
+  // returns its path.
+  std::string (*Make)();
+  const char* Reason;  // what follows "<path>: "
+};
+
+std::string Write(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+  return name;
+}
+
+std::string Prefix(const std::string& path, size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  return bytes;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const RefusalCase RefusalCases[] = {
+    {"missing", [] { return std::string("nowhere.so"); }, "cannot be opened: No such file or directory"},
+    {"folder", [] { return std::filesystem::create_directory("sub"), std::string("sub"); },
+     "is a folder, not a shared object"},
+    {"text", [] { return Write("notes.txt", "CharPos_Mine is in here somewhere\n"); },
+     "is not a 32-bit x86 shared object (it is not an ELF file)"},
+    {"empty", [] { return Write("empty.so", ""); }, "is not a 32-bit x86 shared object (it is not an ELF file)"},
+    {"64-bit built", [] { return Objects + "/libsixtyfour.so"; },
+     "is not a 32-bit x86 shared object (it is a 64-bit x86-64 file)"},
+    {"64-bit header", [] { return Write("arm64.so", ElfHeader(ELFCLASS64, EM_AARCH64, ET_DYN)); },
+     "is not a 32-bit x86 shared object (it is a 64-bit ARM64 file)"},
+    {"32-bit ARM", [] { return Write("arm.so", ElfHeader(ELFCLASS32, EM_ARM, ET_DYN)); },
+     "is not a 32-bit x86 shared object (it is a 32-bit ARM file)"},
+    {"object file", [] { return Objects + "/relocatable.o"; },
+     "is not a 32-bit x86 shared object (it is an object file (.o), not linked as a shared object)"},
+    {"executable", [] { return std::string("/proc/self/exe"); },
+     "is not a 32-bit x86 shared object (it is an executable)"},
+    {"truncated", [] { return Write("cut.so", Prefix(Objects + "/libseveral.so", 1024)); },
+     "is damaged: its section table lies beyond the end of the file"},
+    {"no candidates", [] { return Objects + "/libnocandidates.so"; },
+     "exports no function whose name begins with CharPos_"},
+};
+
+TEST_F(CandidateLoader, RefusesWithAMessageNamingTheFile) {
+  for (const RefusalCase& refusal : RefusalCases) {
+    const std::string path = refusal.Make();
+    EXPECT_EQ(Refusal(path), path + ": " + refusal.Reason) << refusal.Name;
+  }
+}
+
+// A file whose symbols look right but that the dynamic loader will not map:
+// the loader's own reason follows the file name.
+TEST_F(CandidateLoader, PassesOnTheDynamicLoadersReason) {
+  std::string bytes = Bytes(Objects + "/libseveral.so");
+  Elf32_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  header.e_phnum = 0;  // no segments to map
+  std::memcpy(bytes.data(), &header, sizeof header);
+  const std::string path = Write("unmappable.so", bytes);
+  const std::string message = Refusal(path);
+  EXPECT_EQ(message.rfind(path + ": cannot be loaded: ", 0), 0u) << message;
+  EXPECT_GT(message.size(), (path + ": cannot be loaded: ").size()) << message;
+}
+
+}  // namespace
