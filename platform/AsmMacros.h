@@ -2,9 +2,10 @@
  * that entry, end, saved registers and their unwind rules read the same in
  * every .S file. Include from a .S file (intel syntax).
  *
- * Every push and pop of the stack goes through one of these macros, which
- * keeps the CFA offset right at every instruction: a debugger, a profiler and
- * the unwinder then see a correct frame anywhere inside a routine. Labels
+ * Register pushes and pops go through these macros, which keep the CFA
+ * offset and the saved-register rules right at every instruction: a
+ * debugger, a profiler and the unwinder then see a correct frame anywhere
+ * inside a routine. Labels
  * inside macros are named `.Lwhat_\@`, so each expansion gets its own and no
  * number means one thing in one file and another in the next. */
 #ifndef CHARPOS_ASM_MACROS_H
