@@ -8,20 +8,12 @@
 #ifndef CHARPOS_CANDIDATE_COPIES_ASM_H
 #define CHARPOS_CANDIDATE_COPIES_ASM_H
 
+#include "platform/AsmMacros.h"
+
 .macro CHARPOS_ASM_COPY name, offset, body
-  .text
-  .balign 16
-  /* .skip warns about a zero count, so offset 0 emits nothing. */
-  .if \offset
-  .skip \offset, 0x90
-  .endif
-  .globl \name
-  .type \name, @function
-\name:
-  .cfi_startproc
+  ASM_ROUTINE_BEGIN \name, \offset
   \body
-  .cfi_endproc
-  .size \name, . - \name
+  ASM_ROUTINE_END \name
 .endm
 
 #endif

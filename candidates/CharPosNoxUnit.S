@@ -31,24 +31,13 @@
 .macro BODY_Nox_IA32_1
   /* The empty string is the null pointer: leave before anything is saved. */
   test edx, edx
-  jnz 1f
+  jnz .Lnonnull_\@
   xor eax, eax
   ret
-1:
-  push ebp
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebp, 0
-  push ebx
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebx, 0
-  push edx
-  .cfi_adjust_cfa_offset 4
-  push esi
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset esi, 0
-  push edi
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset edi, 0
+.Lnonnull_\@:
+  SAVE_REGS ebp, ebx
+  PUSH_VALUE edx
+  SAVE_REGS esi, edi
 
   /* M = Chr in all four bytes, built from AL alone (the rest of EAX is
    * whatever the caller left). EDI keeps M for reloading; EAX and ESI start
@@ -75,9 +64,9 @@
   xor eax, ALL_BITS
   and eax, ebx
   and eax, ebp
-  jnz 5f
+  jnz .Lmatch_\@
   add ecx, WORD_BYTES
-  jge 8f
+  jge .Lnone_\@
   mov eax, edi
   xor eax, [edx + ecx]
 
@@ -86,83 +75,72 @@
    * the loads overlap the arithmetic. The next first word is only loaded
    * when another pair follows; the last pair may read the word at P + 4n,
    * wholly past the characters. */
-2:
+.Lpairs_\@:
   xor esi, [edx + ecx + WORD_BYTES]
   lea ebx, [eax - LOW_BITS]
   xor eax, ALL_BITS
   and eax, ebx
   and eax, ebp
-  jnz 5f
+  jnz .Lmatch_\@
   lea ebx, [esi - LOW_BITS]
   xor esi, ALL_BITS
   and ebx, esi
   add ecx, PAIR_BYTES
-  jge 3f
+  jge .Llastsecond_\@
   mov eax, edi
   xor eax, [edx + ecx]
   mov esi, edi
   and ebx, ebp
-  jz 2b
+  jz .Lpairs_\@
 
   /* The second word of a pair matched: its T is in EBX and it lies one word
    * below the already advanced offset. */
-4:
+.Lsecondmatch_\@:
   mov eax, ebx
   sub ecx, WORD_BYTES
 
   /* Match word at EDX + ECX with its T in EAX: EDX becomes 4i + 1, then each
    * shift moves the next byte's top bit into the carry until the first marked
    * byte is reached; INC leaves the carry alone. */
-5:
+.Lmatch_\@:
   lea edx, [edx + ecx + 1]
   sub edx, [esp + SAVED_P]
   shr eax, BYTE_BITS
-  jc 6f
+  jc .Lposition_\@
   inc edx
   shr eax, BYTE_BITS
-  jc 6f
+  jc .Lposition_\@
   inc edx
   shr eax, BYTE_BITS
-  jc 6f
+  jc .Lposition_\@
   inc edx
-6:
+.Lposition_\@:
   mov eax, edx
 
   /* Restore, P coming back into EDX, and drop a match that lies past the
    * last character (in the partly filled last word or the word after it). */
-7:
+.Lrestore_\@:
   .cfi_remember_state
-  pop edi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore edi
-  pop esi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore esi
-  pop edx
-  .cfi_adjust_cfa_offset -4
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
-  pop ebp
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebp
+  RESTORE_REGS edi, esi
+  POP_VALUE edx
+  RESTORE_REGS ebx, ebp
   cmp eax, [edx + LENGTH_FIELD]
-  jg 9f
+  jg .Lpastend_\@
   ret
-9:
+.Lpastend_\@:
   xor eax, eax
   ret
   .cfi_restore_state
 
   /* The last pair's second word, tested after the loop has ended. */
-3:
+.Llastsecond_\@:
   and ebx, ebp
-  jnz 4b
+  jnz .Lsecondmatch_\@
 
   /* No word holds Chr: return 0 (which the length check lets through). */
-8:
+.Lnone_\@:
   xor eax, eax
-  jmp 7b
+  jmp .Lrestore_\@
 .endm
 
   /* Four copies of the same code, entries at 8, 12, 0 and 4 modulo 16. */

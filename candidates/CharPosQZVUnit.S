@@ -67,60 +67,40 @@
   emms
 .endm
 
-/* Restores the registers saved on entry and returns; the CFI state is kept
- * across, since more code of the same frame follows. */
-.macro QZV_RETURN_POPPING regs:vararg
-  .cfi_remember_state
-  .irp reg, \regs
-  pop \reg
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore \reg
-  .endr
-  ret
-  .cfi_restore_state
-.endm
-
-/* Saves one register the contract preserves, with its unwind rule. */
-.macro QZV_SAVE reg
-  push \reg
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset \reg, 0
-.endm
-
 /* CharPos_QZV_MMX_1: saves EBX and EDI on entry and ESI on the MMX path;
  * ECX keeps Len on the MMX path for the tail. */
 .macro BODY_QZV_MMX_1
-  QZV_SAVE ebx
-  QZV_SAVE edi
+  SAVE_REGS ebx
+  SAVE_REGS edi
   /* The null pointer and a zero length both return 0. */
   test edx, edx
-  jz .Lzero\@
+  jz .Lzero_\@
   mov edi, [edx + LENGTH_FIELD]
   test edi, edi
-  jz .Lzero\@
+  jz .Lzero_\@
   cmp edi, MMX_BLOCK
-  jae .Lblocks\@
+  jae .Lblocks_\@
 
   /* Fewer than eight characters: one byte at a time, ECX the position. */
   xor ecx, ecx
-.Lbyte\@:
+.Lbyte_\@:
   inc ecx
   cmp byte ptr [edx + ecx - 1], al
-  je .Lbytefound\@
+  je .Lbytefound_\@
   cmp edi, ecx
-  ja .Lbyte\@
-.Lzero\@:
+  ja .Lbyte_\@
+.Lzero_\@:
   xor eax, eax
-  QZV_RETURN_POPPING edi, ebx
-.Lbytefound\@:
+  RETURN_RESTORING edi, ebx
+.Lbytefound_\@:
   mov eax, ecx
-  QZV_RETURN_POPPING edi, ebx
+  RETURN_RESTORING edi, ebx
 
   /* Eight characters or more: the character goes into all four bytes of
    * EAX and then into both halves of MM0; ESI walks the blocks and EDI is
    * Len rounded down to whole blocks. */
-.Lblocks\@:
-  QZV_SAVE esi
+.Lblocks_\@:
+  SAVE_REGS esi
   mov ecx, edi
   mov ah, al
   shl eax, 8
@@ -138,37 +118,37 @@
   add edi, edi
 
   /* Whole blocks, read at P + ESI as aligned as P happens to be. */
-.Lblock\@:
+.Lblock_\@:
   movq mm1, qword ptr [edx + esi]
   add esi, MMX_BLOCK
   QZV_PACK_TEST
-  jnz .Lblockfound\@
+  jnz .Lblockfound_\@
   cmp esi, edi
-  jb .Lblock\@
+  jb .Lblock_\@
 
   /* No match in the blocks: the vector unit is done, and up to seven
    * characters remain for byte tests against AL. */
   emms
   cmp esi, ecx
-  je .Lnone\@
-.Ltail\@:
+  je .Lnone_\@
+.Ltail_\@:
   inc esi
   cmp byte ptr [edx + esi - 1], al
-  je .Ltailfound\@
+  je .Ltailfound_\@
   cmp ecx, esi
-  ja .Ltail\@
-.Lnone\@:
+  ja .Ltail_\@
+.Lnone_\@:
   xor eax, eax
-  QZV_RETURN_POPPING esi, edi, ebx
-.Ltailfound\@:
+  RETURN_RESTORING esi, edi, ebx
+.Ltailfound_\@:
   mov eax, esi
-  QZV_RETURN_POPPING esi, edi, ebx
+  RETURN_RESTORING esi, edi, ebx
 
   /* A match in the block that ends at ESI. */
-.Lblockfound\@:
+.Lblockfound_\@:
   lea eax, [esi - MMX_BLOCK]
   QZV_PACK_DECODE
-  QZV_RETURN_POPPING esi, edi, ebx
+  RETURN_RESTORING esi, edi, ebx
 .endm
 
 /* CharPos_QZV_SSE_1: the walk of CharPos_QZV_MMX_1 with a PSHUFW broadcast;
@@ -177,38 +157,38 @@
 .macro BODY_QZV_SSE_1
   /* The null pointer returns 0 before anything is saved. */
   test edx, edx
-  jnz .Lnonnull\@
+  jnz .Lnonnull_\@
   xor eax, eax
   ret
-.Lnonnull\@:
-  QZV_SAVE ebx
-  QZV_SAVE edi
+.Lnonnull_\@:
+  SAVE_REGS ebx
+  SAVE_REGS edi
   /* A zero length returns 0 too. */
   mov edi, [edx + LENGTH_FIELD]
   test edi, edi
-  jz .Lzero\@
+  jz .Lzero_\@
   cmp edi, MMX_BLOCK
-  jae .Lblocks\@
+  jae .Lblocks_\@
 
   /* Fewer than eight characters: one byte at a time, ECX the position. */
   xor ecx, ecx
-.Lbyte\@:
+.Lbyte_\@:
   inc ecx
   cmp byte ptr [edx + ecx - 1], al
-  je .Lbytefound\@
+  je .Lbytefound_\@
   cmp edi, ecx
-  ja .Lbyte\@
-.Lzero\@:
+  ja .Lbyte_\@
+.Lzero_\@:
   xor eax, eax
-  QZV_RETURN_POPPING edi, ebx
-.Lbytefound\@:
+  RETURN_RESTORING edi, ebx
+.Lbytefound_\@:
   mov eax, ecx
-  QZV_RETURN_POPPING edi, ebx
+  RETURN_RESTORING edi, ebx
 
   /* Eight characters or more: PSHUFW spreads the character pair AX over
    * MM0; EAX walks the blocks from 0 and EDI is Len rounded down to whole
    * blocks. */
-.Lblocks\@:
+.Lblocks_\@:
   mov ah, al
   movd mm0, eax
   pshufw mm0, mm0, BROADCAST_WORD0
@@ -218,36 +198,36 @@
   shl edi, MMX_BLOCK_SHIFT
 
   /* Whole blocks, read at P + EAX as aligned as P happens to be. */
-.Lblock\@:
+.Lblock_\@:
   movq mm1, qword ptr [edx + eax]
   add eax, MMX_BLOCK
   QZV_PACK_TEST
-  jnz .Lblockfound\@
+  jnz .Lblockfound_\@
   cmp eax, edi
-  jb .Lblock\@
+  jb .Lblock_\@
 
   /* No match in the blocks: the vector unit is done, and up to seven
    * characters remain for byte tests against CL; Len is read again from
    * the length field, since no register is left to hold it. */
   emms
   cmp eax, [edx + LENGTH_FIELD]
-  je .Lnone\@
-.Ltail\@:
+  je .Lnone_\@
+.Ltail_\@:
   inc eax
   cmp byte ptr [edx + eax - 1], cl
-  je .Ltailfound\@
+  je .Ltailfound_\@
   cmp [edx + LENGTH_FIELD], eax
-  ja .Ltail\@
-.Lnone\@:
+  ja .Ltail_\@
+.Lnone_\@:
   xor eax, eax
-.Ltailfound\@:
-  QZV_RETURN_POPPING edi, ebx
+.Ltailfound_\@:
+  RETURN_RESTORING edi, ebx
 
   /* A match in the block that ends at EAX. */
-.Lblockfound\@:
+.Lblockfound_\@:
   sub eax, MMX_BLOCK
   QZV_PACK_DECODE
-  QZV_RETURN_POPPING edi, ebx
+  RETURN_RESTORING edi, ebx
 .endm
 
   /* Four copies of each, at the entry offsets modulo 16 the benchmark

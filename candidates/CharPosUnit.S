@@ -14,54 +14,45 @@
 .macro BODY_YXTU_IA32_1
   /* EBX keeps P for the final position; it is saved first so that every exit
    * below leaves through the same pop. */
-  push ebx
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebx, 0
+  SAVE_REGS ebx
   mov cl, al
   mov ebx, edx
   mov eax, edx
 
   /* The empty string is the null pointer: EAX already holds the 0 to return. */
   test edx, edx
-  jz 9f
+  jz .Lnone_\@
 
   /* From here EAX counts the characters not yet tested and EDX points at the
    * next one; a zero length leaves with that 0. */
   mov eax, [edx + LENGTH_FIELD]
   test eax, eax
-  jz 9f
+  jz .Lnone_\@
 
   /* Two byte tests per pass, each followed by a step of the pointer and the
    * counter, so that a match stops the loop with EDX on the matching byte. */
-1:
+.Lpair_\@:
   cmp byte ptr [edx], cl
-  je 8f
+  je .Lfound_\@
   inc edx
   dec eax
-  jz 9f
+  jz .Lnone_\@
   cmp byte ptr [edx], cl
-  je 8f
+  je .Lfound_\@
   inc edx
   dec eax
-  jnz 1b
+  jnz .Lpair_\@
 
   /* Not found (or empty): EAX is 0 on every path that arrives here. */
-9:
-  .cfi_remember_state
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
-  ret
-  .cfi_restore_state
+.Lnone_\@:
+  RETURN_RESTORING ebx
 
   /* Found: the position of the byte at EDX is its distance from P plus one. */
-8:
+.Lfound_\@:
   mov eax, edx
   sub eax, ebx
   inc eax
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
+  RESTORE_REGS ebx
   ret
 .endm
 

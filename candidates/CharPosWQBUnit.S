@@ -176,8 +176,7 @@
   punpcklwd mm0, mm0
   punpckldq mm0, mm0
   add edx, ecx
-  push ecx
-  .cfi_adjust_cfa_offset 4
+  PUSH_VALUE ecx
   neg ecx
   WQB_BLOCK_WALK MMX_PACK_TEST, .Lfound_\@, .Llast_\@
 
@@ -185,8 +184,7 @@
    * block before it, which costs less than testing the ragged end bytewise. */
 .Llast_\@:
   .cfi_remember_state
-  pop ecx
-  .cfi_adjust_cfa_offset -4
+  POP_VALUE ecx
   movq mm1, qword ptr [edx - MMX_BLOCK]
   MMX_PACK_TEST
   jnz .Llastfound_\@
@@ -201,8 +199,7 @@
   /* A match in a block before the last one: it started at offset
    * Len + ECX - 8 from P. */
 .Lfound_\@:
-  pop edx
-  .cfi_adjust_cfa_offset -4
+  POP_VALUE edx
   lea ecx, [ecx + edx - MMX_BLOCK]
 
   /* ECX holds the block's offset B from P. The lowest nonzero packed byte w
@@ -250,8 +247,7 @@
   movd mm0, eax
   pshufw mm0, mm0, BROADCAST_ELEMENT0
   add edx, ecx
-  push ecx
-  .cfi_adjust_cfa_offset 4
+  PUSH_VALUE ecx
   neg ecx
   WQB_BLOCK_WALK SSE_MASK_TEST, .Lfound_\@, .Llast_\@
 
@@ -259,8 +255,7 @@
    * the broadcast is not needed after it. */
 .Llast_\@:
   .cfi_remember_state
-  pop ecx
-  .cfi_adjust_cfa_offset -4
+  POP_VALUE ecx
   pcmpeqb mm0, qword ptr [edx - MMX_BLOCK]
   pmovmskb eax, mm0
   emms
@@ -276,8 +271,7 @@
   /* A match in a block before the last one, which started at offset
    * Len + ECX - 8 from P; BSF finds the lowest set bit, the first match. */
 .Lfound_\@:
-  pop edx
-  .cfi_adjust_cfa_offset -4
+  POP_VALUE edx
   emms
   bsf eax, eax
   add ecx, edx
@@ -288,10 +282,10 @@
 /* One test of the SSE2 byte sequence: count the position up, then compare
  * the byte `back` characters before End with BL. */
 .macro SSE2_BYTE_TEST tag, back
-.Ls\tag\()_\back:
+.Lback\back\()_\tag:
   inc eax
   cmp byte ptr [edx - \back], bl
-  je .Lexit\tag
+  je .Lexit_\tag
 .endm
 
 /* CharPos_WQB_SSE2_1: sixteen characters per compare, an unaligned first
@@ -301,24 +295,22 @@
 .macro BODY_WQB_SSE2_1
   /* The empty string is the null pointer. */
   test edx, edx
-  jnz .Lnonnull\@
+  jnz .Lnonnull_\@
   xor eax, eax
   ret
-.Lnonnull\@:
+.Lnonnull_\@:
   mov ecx, [edx + LENGTH_FIELD]
-  push ebx
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebx, 0
+  SAVE_REGS ebx
   /* BL keeps Chr for the byte sequence while EAX counts positions. */
   mov ebx, eax
   cmp ecx, XMM_BLOCK
-  jge .Lvector\@
+  jge .Lvector_\@
 
   /* Fewer than sixteen characters: the byte sequence tests them all,
    * entered at the byte End - Len (a zero length enters at its return 0). */
   add edx, ecx
   xor eax, eax
-  jmp dword ptr [.Lbyn\@ + ecx * 4]
+  jmp dword ptr [.Lbyn_\@ + ecx * 4]
 
   /* The byte sequence: the bytes End - 16 .. End - 1 in order, EAX counting
    * the position up before each test; entering at End - n tests the last n. */
@@ -338,20 +330,15 @@
   SSE2_BYTE_TEST \@, 3
   SSE2_BYTE_TEST \@, 2
   SSE2_BYTE_TEST \@, 1
-.Ls\@_0:
+.Lback0_\@:
   xor eax, eax
-.Lexit\@:
-  .cfi_remember_state
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
-  ret
-  .cfi_restore_state
+.Lexit_\@:
+  RETURN_RESTORING ebx
 
   /* Sixteen characters or more: the character pair spread over all of XMM1
    * (PSHUFLW fills the low quadword, PSHUFD copies it up), then the first
    * sixteen characters compared unaligned from P. */
-.Lvector\@:
+.Lvector_\@:
   mov ah, al
   movd xmm1, eax
   pshuflw xmm1, xmm1, BROADCAST_ELEMENT0
@@ -360,72 +347,69 @@
   pcmpeqb xmm0, xmm1
   pmovmskb eax, xmm0
   test eax, eax
-  jz .Lnotfirst\@
+  jz .Lnotfirst_\@
   bsf eax, eax
   inc eax
-  jmp .Lexit\@
+  jmp .Lexit_\@
 
   /* Up to 31 characters: the byte sequence takes characters 17 .. Len. */
-.Lnotfirst\@:
+.Lnotfirst_\@:
   cmp ecx, XMM_LOOP_LENGTH
-  jge .Laligned\@
+  jge .Laligned_\@
   add edx, ecx
   mov eax, XMM_BLOCK
-  jmp dword ptr [.Lbyn\@ + ecx * 4 - XMM_BLOCK * 4]
+  jmp dword ptr [.Lbyn_\@ + ecx * 4 - XMM_BLOCK * 4]
 
   /* 32 characters or more: aligned blocks from A, the first 16-aligned
    * address at or after P (A = P rereads the first block). ECX counts
    * A - (End - 16) up to a positive value, EDX holds End - 16, and Len - 16
    * on the stack turns ECX back into the offset A - P. */
-.Laligned\@:
+.Laligned_\@:
   lea eax, [ecx - XMM_BLOCK]
-  push eax
-  .cfi_adjust_cfa_offset 4
+  PUSH_VALUE eax
   mov ecx, edx
   neg ecx
   and ecx, XMM_ALIGN_BITS
   sub ecx, eax
   add edx, eax
-.Lloop\@:
+.Lloop_\@:
   movaps xmm0, xmmword ptr [edx + ecx]
   pcmpeqb xmm0, xmm1
   pmovmskb eax, xmm0
   test eax, eax
-  jnz .Lfound\@
+  jnz .Lfound_\@
   add ecx, XMM_BLOCK
-  jle .Lloop\@
+  jle .Lloop_\@
 
   /* r = ECX, 1 .. 16, characters remain from A to End: EAX becomes A - P
    * and the byte sequence is entered for n = 16 - r (r = 16 returns 0). */
   .cfi_remember_state
-  pop eax
-  .cfi_adjust_cfa_offset -4
+  POP_VALUE eax
   add eax, ecx
   add edx, XMM_BLOCK
-  jmp dword ptr [.Lbyr\@ + ecx * 4 - 4]
+  jmp dword ptr [.Lbyr_\@ + ecx * 4 - 4]
   .cfi_restore_state
 
   /* A match in the aligned block at A: its position is (A - P) + BSF + 1. */
-.Lfound\@:
-  pop edx
-  .cfi_adjust_cfa_offset -4
+.Lfound_\@:
+  POP_VALUE edx
   bsf eax, eax
   add ecx, edx
   lea eax, [eax + ecx + 1]
-  jmp .Lexit\@
+  jmp .Lexit_\@
 
   /* Entries into the byte sequence: by n = 0 .. 16 characters still to
    * test, and by r = 1 .. 16 after the aligned loop (entry r is n = 16 - r). */
   .pushsection .rodata
   .balign 4
-.Lbyn\@:
-  .long .Ls\@_0, .Ls\@_1, .Ls\@_2, .Ls\@_3, .Ls\@_4, .Ls\@_5, .Ls\@_6, .Ls\@_7
-  .long .Ls\@_8, .Ls\@_9, .Ls\@_10, .Ls\@_11, .Ls\@_12, .Ls\@_13, .Ls\@_14
-  .long .Ls\@_15, .Ls\@_16
-.Lbyr\@:
-  .long .Ls\@_15, .Ls\@_14, .Ls\@_13, .Ls\@_12, .Ls\@_11, .Ls\@_10, .Ls\@_9
-  .long .Ls\@_8, .Ls\@_7, .Ls\@_6, .Ls\@_5, .Ls\@_4, .Ls\@_3, .Ls\@_2, .Ls\@_1
-  .long .Ls\@_0
+.Lbyn_\@:
+  .long .Lback0_\@, .Lback1_\@, .Lback2_\@, .Lback3_\@, .Lback4_\@, .Lback5_\@, .Lback6_\@, .Lback7_\@
+  .long .Lback8_\@, .Lback9_\@, .Lback10_\@, .Lback11_\@, .Lback12_\@, .Lback13_\@, .Lback14_\@
+  .long .Lback15_\@, .Lback16_\@
+.Lbyr_\@:
+  .long .Lback15_\@, .Lback14_\@, .Lback13_\@, .Lback12_\@, .Lback11_\@, .Lback10_\@, .Lback9_\@
+  .long .Lback8_\@, .Lback7_\@, .Lback6_\@, .Lback5_\@, .Lback4_\@, .Lback3_\@, .Lback2_\@, .Lback1_\@
+  .long .Lback0_\@
   .popsection
 .endm
 

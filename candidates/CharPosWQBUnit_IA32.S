@@ -19,124 +19,115 @@
 .macro BODY_WQB_IA32_1
   /* The empty string is the null pointer: leave before anything is saved. */
   test edx, edx
-  jnz 1f
+  jnz .Lnonnull_\@
   xor eax, eax
   ret
-1:
+.Lnonnull_\@:
   /* EBX keeps Len for the position arithmetic and ECX becomes -Len, the
    * offset of the first character from the end; the NEG flags a zero length. */
   mov ecx, [edx + LENGTH_FIELD]
-  push ebx
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebx, 0
+  SAVE_REGS ebx
   mov ebx, ecx
   neg ecx
-  jz 8f
+  jz .Lnone_\@
   cmp ecx, -BLOCK_BYTES
-  jle 2f
+  jle .Llong_\@
 
   /* Short strings (fewer than eight characters): test P+0 .. P+6 in turn,
    * counting ECX up from -Len so that exactly Len bytes are tested; a match
    * at P+k leaves ECX = k - Len, from which the shared exit computes k+1. */
   cmp byte ptr [edx], al
-  je 30f
+  je .Lat0_\@
   inc ecx
-  jz 8f
+  jz .Lnone_\@
   cmp byte ptr [edx + 1], al
-  je 30f
+  je .Lat0_\@
   inc ecx
-  jz 8f
+  jz .Lnone_\@
   cmp byte ptr [edx + 2], al
-  je 30f
+  je .Lat0_\@
   inc ecx
-  jz 8f
+  jz .Lnone_\@
   cmp byte ptr [edx + 3], al
-  je 30f
+  je .Lat0_\@
   inc ecx
-  jz 8f
+  jz .Lnone_\@
   cmp byte ptr [edx + 4], al
-  je 30f
+  je .Lat0_\@
   inc ecx
-  jz 8f
+  jz .Lnone_\@
   cmp byte ptr [edx + 5], al
-  je 30f
+  je .Lat0_\@
   inc ecx
-  jz 8f
+  jz .Lnone_\@
   cmp byte ptr [edx + 6], al
-  je 30f
+  je .Lat0_\@
 
   /* Not found, or a zero length. */
-8:
+.Lnone_\@:
   xor eax, eax
-  .cfi_remember_state
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
-  ret
-  .cfi_restore_state
+  RETURN_RESTORING ebx
 
   /* Long strings: EDX becomes End = P + Len and ECX the offset of the next
    * block from End, starting at -Len so that the first block covers
    * characters 1 to 8. */
-2:
+.Llong_\@:
   sub edx, ecx
 
   /* One block: eight tests in address order, each with its own exit so that
    * the position follows from the offset and the byte's place in the block. */
-3:
+.Lblock_\@:
   cmp byte ptr [edx + ecx], al
-  je 30f
+  je .Lat0_\@
   cmp byte ptr [edx + ecx + 1], al
-  je 31f
+  je .Lat1_\@
   cmp byte ptr [edx + ecx + 2], al
-  je 32f
+  je .Lat2_\@
   cmp byte ptr [edx + ecx + 3], al
-  je 33f
+  je .Lat3_\@
   cmp byte ptr [edx + ecx + 4], al
-  je 34f
+  je .Lat4_\@
   cmp byte ptr [edx + ecx + 5], al
-  je 35f
+  je .Lat5_\@
   cmp byte ptr [edx + ecx + 6], al
-  je 36f
+  je .Lat6_\@
   cmp byte ptr [edx + ecx + 7], al
-  je 37f
+  je .Lat7_\@
 
   /* The next block starts at the multiple of 8 not above C + 8, which lines
    * every later block up with End, so the last one ends at End - 1 and the
    * offset reaches exactly zero; the second block may overlap the first. */
   add ecx, BLOCK_BYTES
   and ecx, BLOCK_MASK
-  jnz 3b
-  jmp 8b
+  jnz .Lblock_\@
+  jmp .Lnone_\@
 
   /* Found at End + C + j: its position is C + j + Len + 1. */
-30:
+.Lat0_\@:
   lea eax, [ecx + ebx + 1]
-  jmp 9f
-31:
+  jmp .Lreturn_\@
+.Lat1_\@:
   lea eax, [ecx + ebx + 2]
-  jmp 9f
-32:
+  jmp .Lreturn_\@
+.Lat2_\@:
   lea eax, [ecx + ebx + 3]
-  jmp 9f
-33:
+  jmp .Lreturn_\@
+.Lat3_\@:
   lea eax, [ecx + ebx + 4]
-  jmp 9f
-34:
+  jmp .Lreturn_\@
+.Lat4_\@:
   lea eax, [ecx + ebx + 5]
-  jmp 9f
-35:
+  jmp .Lreturn_\@
+.Lat5_\@:
   lea eax, [ecx + ebx + 6]
-  jmp 9f
-36:
+  jmp .Lreturn_\@
+.Lat6_\@:
   lea eax, [ecx + ebx + 7]
-  jmp 9f
-37:
+  jmp .Lreturn_\@
+.Lat7_\@:
   lea eax, [ecx + ebx + 8]
-9:
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
+.Lreturn_\@:
+  RESTORE_REGS ebx
   ret
 .endm
 

@@ -20,6 +20,8 @@
  *
  * The recovery point is a thread-local variable of the executable, reached
  * through GS with the local-exec model: no register is spent on finding it. */
+#include "platform/AsmMacros.h"
+
   .intel_syntax noprefix
 
   /* Offsets in struct RecoveryPoint (platform/GuardedCall.h). */
@@ -50,25 +52,9 @@
   .balign 2
 tool_control_word: .word 0x1332
 
-  .text
-  .globl CallGuarded
-  .type CallGuarded, @function
   .globl GuardedCallLanding
-  .balign 16
-CallGuarded:
-  .cfi_startproc
-  push ebp
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebp, 0
-  push ebx
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset ebx, 0
-  push esi
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset esi, 0
-  push edi
-  .cfi_adjust_cfa_offset 4
-  .cfi_rel_offset edi, 0
+  ASM_ROUTINE_BEGIN CallGuarded
+  SAVE_REGS ebp, ebx, esi, edi
   sub esp, PAD
   .cfi_adjust_cfa_offset PAD
   /* Arm the recovery point; the call counter is the watchdog's sign of
@@ -101,18 +87,7 @@ CallGuarded:
   add esp, PAD
   .cfi_remember_state
   .cfi_adjust_cfa_offset -PAD
-  pop edi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore edi
-  pop esi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore esi
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
-  pop ebp
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebp
+  RESTORE_REGS edi, esi, ebx, ebp
   ret
   .cfi_restore_state
 
@@ -146,8 +121,7 @@ CallGuarded:
 .Lebp_kept:
   pushfd
   .cfi_adjust_cfa_offset 4
-  pop ecx
-  .cfi_adjust_cfa_offset -4
+  POP_VALUE ecx
   test ecx, EFLAGS_DF
   jz .Ldf_kept
   or edx, BREAK_DF
@@ -166,22 +140,10 @@ GuardedCallLanding:
   mov dword ptr gs:[CurrentRecoveryPoint@ntpoff + RP_ESP], 0
   add esp, PAD
   .cfi_adjust_cfa_offset -PAD
-  pop edi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore edi
-  pop esi
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore esi
-  pop ebx
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebx
-  pop ebp
-  .cfi_adjust_cfa_offset -4
-  .cfi_restore ebp
+  RESTORE_REGS edi, esi, ebx, ebp
   /* The caller's return address is on top: RaiseRecoveredFault runs as if
    * called from the caller's call site and throws from there. */
   jmp RaiseRecoveredFault
-  .cfi_endproc
-  .size CallGuarded, . - CallGuarded
+  ASM_ROUTINE_END CallGuarded
 
   .section .note.GNU-stack, "", @progbits

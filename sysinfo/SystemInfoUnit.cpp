@@ -1,26 +1,17 @@
 #include "sysinfo/SystemInfoUnit.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/utsname.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <semaphore>
-#include <sstream>
 #include <vector>
 
 #include "platform/Failure.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/ProcessorThreads.h"
 #include "platform/ProgramPath.h"
+#include "platform/VersionBlock.h"
+#include "sysinfo/CpuidDecoding.h"
 
 namespace {
 
@@ -44,18 +35,8 @@ std::string Format(const char* format, ...) {
 // ---- the version block --------------------------------------------------------
 //
 // The executable carries its file version in a section of its own, so that it
-// can be read back from the file on disk like a version resource.
-
-constexpr char VersionSectionName[] = ".charpos_version";
-constexpr char VersionMagic[16] = "CharPosFileVer1";
-
-struct VersionRecord {
-  char Magic[16];
-  uint32_t Major;
-  uint32_t Minor;
-  uint32_t Release;
-  uint32_t Build;
-};
+// can be read back from the file on disk like a version resource. The record
+// sits in this file because the texts below always link it in.
 
 #ifndef CHARPOS_VERSION_MAJOR
 #define CHARPOS_VERSION_MAJOR 0
@@ -66,135 +47,12 @@ struct VersionRecord {
 
 // `used`: nothing reads the record through the program's memory, and it must
 // still be in every executable that asks for its version.
-__attribute__((section(".charpos_version"), used, aligned(4))) const VersionRecord ToolVersionRecord = {
+__attribute__((section(CHARPOS_VERSION_SECTION), used, aligned(4))) const VersionRecord ToolVersionRecord = {
     {'C', 'h', 'a', 'r', 'P', 'o', 's', 'F', 'i', 'l', 'e', 'V', 'e', 'r', '1', '\0'},
     CHARPOS_VERSION_MAJOR,
     CHARPOS_VERSION_MINOR,
     CHARPOS_VERSION_PATCH,
     CHARPOS_VERSION_BUILD,
-};
-
-uint32_t Read16(const std::string& d, size_t at) {
-  return static_cast<uint8_t>(d[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 8);
-}
-uint32_t Read32(const std::string& d, size_t at) { return Read16(d, at) | (Read16(d, at + 2) << 16); }
-uint64_t Read64(const std::string& d, size_t at) { return Read32(d, at) | (static_cast<uint64_t>(Read32(d, at + 4)) << 32); }
-
-// The bytes of the version section of an ELF file; empty when there is none.
-// Every offset is checked against the file, which may be anything at all.
-std::string VersionSectionOf(const std::string& file) {
-  if (file.size() < 64 || file.compare(0, 4, "\x7f" "ELF") != 0 || file[5] != 1) return {};
-  const bool is64 = file[4] == 2;
-  if (!is64 && file[4] != 1) return {};
-  const uint64_t shoff = is64 ? Read64(file, 0x28) : Read32(file, 0x20);
-  const uint32_t shentsize = Read16(file, is64 ? 0x3A : 0x2E);
-  const uint32_t shnum = Read16(file, is64 ? 0x3C : 0x30);
-  const uint32_t shstrndx = Read16(file, is64 ? 0x3E : 0x32);
-  const uint32_t minEntry = is64 ? 64 : 40;
-  if (shnum == 0 || shentsize < minEntry || shstrndx >= shnum) return {};
-  if (shoff > file.size() || static_cast<uint64_t>(shnum) * shentsize > file.size() - shoff) return {};
-
-  struct Section {
-    uint32_t Name;
-    uint64_t Offset;
-    uint64_t Size;
-  };
-  auto section = [&](uint32_t i) {
-    const size_t at = static_cast<size_t>(shoff + static_cast<uint64_t>(i) * shentsize);
-    if (is64) return Section{Read32(file, at), Read64(file, at + 24), Read64(file, at + 32)};
-    return Section{Read32(file, at), Read32(file, at + 16), Read32(file, at + 20)};
-  };
-  auto inFile = [&](const Section& s) { return s.Offset <= file.size() && s.Size <= file.size() - s.Offset; };
-
-  const Section names = section(shstrndx);
-  if (!inFile(names)) return {};
-  for (uint32_t i = 0; i < shnum; ++i) {
-    const Section s = section(i);
-    if (s.Name >= names.Size) continue;
-    const size_t nameAt = static_cast<size_t>(names.Offset + s.Name);
-    const size_t room = static_cast<size_t>(names.Size - s.Name);
-    if (room < sizeof VersionSectionName || file.compare(nameAt, sizeof VersionSectionName, VersionSectionName,
-                                                         sizeof VersionSectionName) != 0)
-      continue;
-    if (!inFile(s)) return {};
-    return file.substr(static_cast<size_t>(s.Offset), static_cast<size_t>(s.Size));
-  }
-  return {};
-}
-
-// ---- processor counting --------------------------------------------------------
-
-// The processors this process may run on, in ascending order.
-std::vector<int> AllowedProcessors() {
-  for (int size = CPU_SETSIZE;; size *= 2) {
-    cpu_set_t* set = CPU_ALLOC(size);
-    if (!set) RaiseOSError(ENOMEM, "sched_getaffinity");
-    const size_t bytes = CPU_ALLOC_SIZE(size);
-    CPU_ZERO_S(bytes, set);
-    if (sched_getaffinity(0, bytes, set) != 0) {
-      const int error = errno;
-      CPU_FREE(set);
-      if (error == EINVAL && size < (1 << 20)) continue;
-      RaiseOSError(error, "sched_getaffinity");
-    }
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < size; ++cpu)
-      if (CPU_ISSET_S(cpu, bytes, set)) cpus.push_back(cpu);
-    CPU_FREE(set);
-    return cpus;
-  }
-}
-
-// One APIC-identifier thread. Shared between the thread and its starter, so
-// that a thread left behind by a failed wait never writes into freed memory.
-struct ApicWorker {
-  std::binary_semaphore Resume{0};
-  std::atomic<bool> Cancelled{false};
-  std::atomic<uint32_t> Result{0};
-};
-
-void* ApicThreadProc(void* arg) {
-  std::unique_ptr<std::shared_ptr<ApicWorker>> owned(static_cast<std::shared_ptr<ApicWorker>*>(arg));
-  ApicWorker& worker = **owned;
-  // Created "suspended": nothing runs until the starter has pinned us.
-  worker.Resume.acquire();
-  if (!worker.Cancelled.load()) worker.Result.store(QueryCpuid(1).Ebx >> 24);
-  return nullptr;
-}
-
-// The threads started so far; every one is joined or let go on every path.
-class ApicThreads {
- public:
-  struct Entry {
-    pthread_t Thread;
-    std::shared_ptr<ApicWorker> Worker;
-    bool Resumed = false;
-    bool Joined = false;
-  };
-  std::vector<Entry> Entries;
-
-  // Deadline of the wait for all threads, once it has been set.
-  bool HasDeadline = false;
-  timespec Deadline{};
-
-  ~ApicThreads() {
-    // After a failure while starting them, the threads already running only
-    // have one query to make: wait for them, within the same 1000 ms bound,
-    // so that none is left behind. After a time-out the bound is used up and
-    // they are let go; each keeps its own result entry alive.
-    if (!HasDeadline) {
-      clock_gettime(CLOCK_REALTIME, &Deadline);
-      Deadline.tv_sec += 1;
-    }
-    for (Entry& e : Entries) {
-      if (e.Joined) continue;
-      if (!e.Resumed) {
-        e.Worker->Cancelled.store(true);
-        e.Worker->Resume.release();
-      }
-      if (pthread_timedjoin_np(e.Thread, nullptr, &Deadline) != 0) pthread_detach(e.Thread);
-    }
-  }
 };
 
 double cachedClockHz = 0;
@@ -205,8 +63,6 @@ int64_t Counter() {
   if (!QueryPerformanceCounter(ticks)) RaiseOSError(errno, "QueryPerformanceCounter");
   return ticks;
 }
-
-bool Bit(uint32_t value, int bit) { return (value >> bit) & 1u; }
 
 const char* const IntelFamily4[16] = {"Intel 486 DX",     "Intel 486 DX",   "Intel 486 SX",    "Intel 486 DX/2",
                                       "Intel 486 SL",     "Intel 486 SX/2", nullptr,           "Intel 486 DX/2-WB",
@@ -273,16 +129,6 @@ std::string CString(const char* text, size_t limit) {
   return std::string(text, n);
 }
 
-std::string ReadWholeFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  if (!ok) return {};
-  std::ostringstream content;
-  content << in.rdbuf();
-  ok = !in.bad();
-  return content.str();
-}
-
 }  // namespace
 
 // ---- clock ---------------------------------------------------------------------
@@ -324,42 +170,17 @@ double CpuClockHz() {
 
 uint32_t SystemProcessorCount() { return static_cast<uint32_t>(AllowedProcessors().size()); }
 
-bool AnyOddApicId(const ProcessorCounts& counts) {
-  const std::vector<int> cpus = AllowedProcessors();
-  ApicThreads threads;
-  threads.Entries.reserve(counts.LogicalProcessors);
-  for (uint32_t i = 0; i < counts.LogicalProcessors; ++i) {
-    auto worker = std::make_shared<ApicWorker>();
-    auto* arg = new std::shared_ptr<ApicWorker>(worker);
-    pthread_t thread;
-    if (const int error = pthread_create(&thread, nullptr, ApicThreadProc, arg)) {
-      delete arg;
-      RaiseOSError(error, "CreateThread");
-    }
-    threads.Entries.push_back({thread, worker});
-    ApicThreads::Entry& entry = threads.Entries.back();
-    // The i-th processor this process may use; there is none when the
-    // counts claim more processors than the process has.
-    if (i >= cpus.size()) RaiseOSError(EINVAL, "SetThreadAffinityMask");
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpus[i], &one);
-    if (const int error = pthread_setaffinity_np(thread, sizeof one, &one))
-      RaiseOSError(error, "SetThreadAffinityMask");
-    entry.Resumed = true;
-    entry.Worker->Resume.release();
-  }
+namespace {
 
-  if (clock_gettime(CLOCK_REALTIME, &threads.Deadline) != 0) RaiseOSError(errno, "WaitForMultipleObjects");
-  threads.Deadline.tv_sec += 1;  // 1000 ms for all of them together
-  threads.HasDeadline = true;
-  for (ApicThreads::Entry& entry : threads.Entries) {
-    if (const int error = pthread_timedjoin_np(entry.Thread, nullptr, &threads.Deadline))
-      RaiseOSError(error, "WaitForMultipleObjects");
-    entry.Joined = true;
-  }
-  for (const ApicThreads::Entry& entry : threads.Entries)
-    if (entry.Worker->Result.load() & 1u) return true;
+// Runs on each pinned thread: the initial APIC identifier of its processor.
+uint32_t InitialApicId() { return cpuid::EbxInitialApicId.Of(QueryCpuid(1).Ebx); }
+
+}  // namespace
+
+bool AnyOddApicId(const ProcessorCounts& counts) {
+  // 1000 ms for all of them together.
+  for (uint32_t id : RunPinnedToEachProcessor(counts.LogicalProcessors, InitialApicId, 1000))
+    if (id & 1u) return true;
   return false;
 }
 
@@ -369,11 +190,11 @@ ProcessorCounts CountAmdProcessors(uint32_t logicalProcessors, ApicCheck anyOdd)
   const uint32_t maxStandard = QueryCpuid(0).Eax;
   if (maxStandard == 0) return counts;
   const CpuidRegisters leaf1 = QueryCpuid(1);
-  if (!Bit(leaf1.Edx, 28)) return counts;
-  const uint32_t perPackage = (leaf1.Ebx >> 16) & 0xFF;
+  if (!cpuid::EdxHtt.In(leaf1.Edx)) return counts;
+  const uint32_t perPackage = cpuid::EbxLogicalProcessors.Of(leaf1.Ebx);
   if (perPackage == 0) return counts;
   if (QueryCpuid(0x80000000).Eax < 0x80000008) return counts;
-  counts.CoresPerPackage = (QueryCpuid(0x80000008).Ecx & 0xFF) + 1;
+  counts.CoresPerPackage = cpuid::Ext8EcxCoresLessOne.Of(QueryCpuid(0x80000008).Ecx) + 1;
   counts.ThreadsPerCore = std::max<uint32_t>(perPackage / counts.CoresPerPackage, 1);
   if (counts.ThreadsPerCore > 1 && !anyOdd(counts)) counts.ThreadsPerCore = 1;
   return counts;
@@ -383,11 +204,11 @@ ProcessorCounts CountOtherProcessors(uint32_t logicalProcessors, ApicCheck anyOd
   ProcessorCounts counts;
   counts.LogicalProcessors = logicalProcessors;
   const uint32_t maxStandard = QueryCpuid(0).Eax;
-  if (maxStandard >= 4) counts.CoresPerPackage = (QueryCpuid(4).Eax >> 26) + 1;
+  if (maxStandard >= 4) counts.CoresPerPackage = cpuid::Leaf4EaxCoresLessOne.Of(QueryCpuid(4).Eax) + 1;
   if (maxStandard == 0) return counts;
   const CpuidRegisters leaf1 = QueryCpuid(1);
-  if (!Bit(leaf1.Edx, 28)) return counts;
-  const uint32_t perPackage = (leaf1.Ebx >> 16) & 0xFF;
+  if (!cpuid::EdxHtt.In(leaf1.Edx)) return counts;
+  const uint32_t perPackage = cpuid::EbxLogicalProcessors.Of(leaf1.Ebx);
   counts.ThreadsPerCore = std::max<uint32_t>(perPackage / counts.CoresPerPackage, 1);
   if (counts.ThreadsPerCore > 1 && !anyOdd(counts)) counts.ThreadsPerCore = 1;
   return counts;
@@ -434,17 +255,14 @@ std::string CpuIdentificationText() {
   const std::string vendorText = VendorText(leaf0);
   std::string text;
   if (leaf0.Eax < 1) return text;
-  const uint32_t eax = QueryCpuid(1).Eax;
-  const uint32_t type = (eax >> 12) & 0x3;
-  uint32_t family = (eax >> 8) & 0xF;
-  uint32_t model = (eax >> 4) & 0xF;
-  const uint32_t stepping = eax & 0xF;
-  if (family == 15) {
-    // Shown like the model: the extended-family digits in front of the base
-    // family, so signature 0x00A00F11 reads "family 0AF" (the kernel's
-    // family 25 is the sum instead, 15 + 10).
-    family += 16 * ((eax >> 20) & 0xFF);
-    model += 16 * ((eax >> 16) & 0xF);
+  const CpuSignature signature = CpuSignature::Decode(QueryCpuid(1).Eax);
+  const uint32_t type = signature.Type;
+  // Shown like the model: signature 0x00A00F11 reads "family 0AF" (the
+  // kernel's family 25 is the sum instead, 15 + 10).
+  const uint32_t family = signature.ShownFamily();
+  const uint32_t model = signature.Model();
+  const uint32_t stepping = signature.Stepping;
+  if (signature.HasExtendedFields()) {
     text = Format("%s, type %.1X, family %.3X, model %.2X, stepping %.1X", vendorText.c_str(), type, family, model,
                   stepping);
   } else {
@@ -476,62 +294,6 @@ std::string CpuDescriptionText() {
 
 // ---- operating system ------------------------------------------------------------
 
-void ParseKernelRelease(const std::string& release, uint32_t& major, uint32_t& minor, uint32_t& patch) {
-  uint32_t parts[3] = {0, 0, 0};
-  size_t at = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (at >= release.size() || release[at] < '0' || release[at] > '9') break;
-    uint64_t value = 0;
-    while (at < release.size() && release[at] >= '0' && release[at] <= '9') {
-      value = value * 10 + static_cast<uint64_t>(release[at] - '0');
-      if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu;
-      ++at;
-    }
-    parts[i] = static_cast<uint32_t>(value);
-    if (at >= release.size() || release[at] != '.') break;
-    ++at;
-  }
-  major = parts[0];
-  minor = parts[1];
-  patch = parts[2];
-}
-
-std::string PrettyNameOf(const std::string& osRelease) {
-  std::istringstream lines(osRelease);
-  std::string line;
-  std::string value;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
-    std::string raw = line.substr(12);
-    value.clear();
-    if (!raw.empty() && (raw[0] == '"' || raw[0] == '\'')) {
-      const char quote = raw[0];
-      for (size_t i = 1; i < raw.size() && raw[i] != quote; ++i) {
-        if (raw[i] == '\\' && quote == '"' && i + 1 < raw.size()) ++i;
-        value += raw[i];
-      }
-    } else {
-      value = raw;
-    }
-  }
-  return value;
-}
-
-OsVersionRecord ReadOsVersion() {
-  utsname names;
-  if (uname(&names) != 0) RaiseOSError(errno, "GetVersionEx");
-  OsVersionRecord record;
-  record.PlatformId = OsPlatformLinux;
-  ParseKernelRelease(names.release, record.MajorVersion, record.MinorVersion, record.BuildNumber);
-  bool ok = false;
-  std::string osRelease = ReadWholeFile("/etc/os-release", ok);
-  if (!ok) osRelease = ReadWholeFile("/usr/lib/os-release", ok);
-  const std::string pretty = PrettyNameOf(osRelease);
-  std::strncpy(record.CSDVersion, pretty.c_str(), sizeof record.CSDVersion - 1);
-  return record;
-}
-
 std::string OsDescriptionText(const OsVersionRecord& r) {
   std::string text;
   if (r.PlatformId == OsPlatformNT) {
@@ -560,27 +322,6 @@ std::string OsDescriptionText(const OsVersionRecord& r) {
 std::string OsDescriptionText() { return OsDescriptionText(ReadOsVersion()); }
 
 // ---- version -----------------------------------------------------------------------
-
-FileVersion ReadFileVersion(const std::string& fileName) {
-  FileVersion version;
-  bool ok = false;
-  const std::string file = ReadWholeFile(fileName, ok);
-  const std::string block = ok ? VersionSectionOf(file) : std::string();
-  if (block.empty()) {
-    version.Text = "No version info";
-    return version;
-  }
-  VersionRecord record;
-  if (block.size() < sizeof record) return version;
-  std::memcpy(&record, block.data(), sizeof record);
-  if (std::memcmp(record.Magic, VersionMagic, sizeof VersionMagic) != 0) return version;
-  version.Major = record.Major;
-  version.Minor = record.Minor;
-  version.Release = record.Release;
-  version.Build = record.Build;
-  version.Text = Format("%u.%u.%u.%u", version.Major, version.Minor, version.Release, version.Build);
-  return version;
-}
 
 std::string ToolVersionText() {
   const FileVersion v = ReadFileVersion(ProgramFilePath());

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/OsVersion.h"
+#include "platform/VersionBlock.h"
 #include "sysinfo/VeltrixCPUID.h"
 
 // ---- the texts the rest of the tool uses --------------------------------
@@ -48,10 +50,11 @@ struct ProcessorCounts {
 
 // The number of processors this process may run on.
 uint32_t SystemProcessorCount();
-// Starts one thread pinned to each processor this process may run on (the
-// i-th thread to the i-th of them), each reading its initial APIC identifier;
-// true when one of them is odd. Raises EOSError when a thread cannot be
-// created, pinned or started, or when not all have ended within 1000 ms.
+// Starts one thread pinned to each of the first LogicalProcessors processors
+// this process may run on (the i-th thread to the i-th of them), each reading
+// its initial APIC identifier; true when one of them is odd. Raises EOSError
+// when a thread cannot be created, pinned or started, or when not all have
+// ended within 1000 ms.
 bool AnyOddApicId(const ProcessorCounts& counts);
 
 using ApicCheck = bool (*)(const ProcessorCounts&);
@@ -69,33 +72,5 @@ double CpuClockHz();
 // "%s, %.1f MHz%s" with the locale's decimal separator.
 std::string FormatCpuDescription(const std::string& identification, double mhz, const std::string& suffix);
 
-// The operating system's version record, as the other platform gives it.
-// Linux fills it from uname and os-release with the platform OsPlatformLinux.
-constexpr uint32_t OsPlatformWin32s = 0;
-constexpr uint32_t OsPlatformWindows = 1;
-constexpr uint32_t OsPlatformNT = 2;
-constexpr uint32_t OsPlatformLinux = 0x4C;
-struct OsVersionRecord {
-  uint32_t MajorVersion = 0;
-  uint32_t MinorVersion = 0;
-  uint32_t BuildNumber = 0;
-  uint32_t PlatformId = 0;
-  char CSDVersion[128] = {};
-};
-// uname and os-release (PRETTY_NAME into CSDVersion); raises EOSError when uname fails.
-OsVersionRecord ReadOsVersion();
+// The OS row of the texts, from the record ReadOsVersion gives (platform/OsVersion.h).
 std::string OsDescriptionText(const OsVersionRecord& record);
-// "major.minor.patch" of a kernel release text; missing parts are 0.
-void ParseKernelRelease(const std::string& release, uint32_t& major, uint32_t& minor, uint32_t& patch);
-// The PRETTY_NAME value of an os-release text, unquoted; empty when absent.
-std::string PrettyNameOf(const std::string& osRelease);
-
-// The version block of an executable file on disk.
-struct FileVersion {
-  uint32_t Major = 0;
-  uint32_t Minor = 0;
-  uint32_t Release = 0;
-  uint32_t Build = 0;
-  std::string Text;
-};
-FileVersion ReadFileVersion(const std::string& fileName);

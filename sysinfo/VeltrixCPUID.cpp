@@ -4,6 +4,7 @@
 
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
+#include "sysinfo/CpuidDecoding.h"
 
 const char* const CpuFeatureNames[CpuFeatureCount] = {
     "Fpu", "Tsc", "Cx8",     "Sep",  "Cmov",     "Mmx",    "Fxsr",     "Sse",
@@ -86,96 +87,66 @@ class HardwareSource final : public CpuidSource {
 HardwareSource hardwareSource;
 CpuidSource* activeSource = nullptr;
 
-bool Bit(uint32_t value, int bit) { return (value >> bit) & 1u; }
-
 void SetIf(CpuInfo& cpu, bool condition, CpuFeature f) {
   if (condition) cpu.Features.Include(f);
 }
 
 void DecodeStandardFeatures(CpuInfo& cpu, const CpuidRegisters& r) {
+  using namespace cpuid;
+  const CpuSignature signature = CpuSignature::Decode(r.Eax);
   cpu.Signature = r.Eax;
-  cpu.Family = static_cast<uint8_t>((r.Eax >> 8) & 0xF);
-  cpu.Model = cpu.BaseModel = static_cast<uint8_t>((r.Eax >> 4) & 0xF);
-  if (cpu.Family == 15) {
-    cpu.Family = static_cast<uint8_t>(cpu.Family + ((r.Eax >> 20) & 0xFF));
-    cpu.Model = static_cast<uint8_t>(cpu.Model + 16 * ((r.Eax >> 16) & 0xF));
-  }
+  cpu.Family = static_cast<uint8_t>(signature.Family());
+  cpu.Model = static_cast<uint8_t>(signature.Model());
+  cpu.BaseModel = static_cast<uint8_t>(signature.BaseModel);
   const bool intel = cpu.Vendor == VendorIntel;
-  SetIf(cpu, Bit(r.Edx, 0), CpuFeature::Fpu);
-  SetIf(cpu, Bit(r.Edx, 4), CpuFeature::Tsc);
-  SetIf(cpu, Bit(r.Edx, 8), CpuFeature::Cx8);
+  SetIf(cpu, EdxFpu.In(r.Edx), CpuFeature::Fpu);
+  SetIf(cpu, EdxTsc.In(r.Edx), CpuFeature::Tsc);
+  SetIf(cpu, EdxCx8.In(r.Edx), CpuFeature::Cx8);
   // Early Pentium Pro parts report SYSENTER without supporting it.
-  SetIf(cpu, Bit(r.Edx, 11) && !(intel && (cpu.Signature & 0x0FFF3FFF) < 0x633), CpuFeature::Sep);
-  SetIf(cpu, Bit(r.Edx, 15), CpuFeature::Cmov);
-  SetIf(cpu, Bit(r.Edx, 23), CpuFeature::Mmx);
-  SetIf(cpu, Bit(r.Edx, 24), CpuFeature::Fxsr);
-  SetIf(cpu, Bit(r.Edx, 25), CpuFeature::Sse);
-  SetIf(cpu, Bit(r.Edx, 26), CpuFeature::Sse2);
-  SetIf(cpu, Bit(r.Ecx, 0), CpuFeature::Sse3);
-  SetIf(cpu, Bit(r.Ecx, 3) && intel, CpuFeature::Monitor);
-  SetIf(cpu, Bit(r.Ecx, 13), CpuFeature::Cx16);
+  SetIf(cpu, EdxSep.In(r.Edx) && !(intel && (cpu.Signature & 0x0FFF3FFF) < 0x633), CpuFeature::Sep);
+  SetIf(cpu, EdxCmov.In(r.Edx), CpuFeature::Cmov);
+  SetIf(cpu, EdxMmx.In(r.Edx), CpuFeature::Mmx);
+  SetIf(cpu, EdxFxsr.In(r.Edx), CpuFeature::Fxsr);
+  SetIf(cpu, EdxSse.In(r.Edx), CpuFeature::Sse);
+  SetIf(cpu, EdxSse2.In(r.Edx), CpuFeature::Sse2);
+  SetIf(cpu, EcxSse3.In(r.Ecx), CpuFeature::Sse3);
+  SetIf(cpu, EcxMonitor.In(r.Ecx) && intel, CpuFeature::Monitor);
+  SetIf(cpu, EcxCx16.In(r.Ecx), CpuFeature::Cx16);
 }
 
 void DecodeExtendedFeatures(CpuInfo& cpu, const CpuidRegisters& r) {
-  SetIf(cpu, Bit(r.Edx, 29), CpuFeature::LongMode);
-  SetIf(cpu, Bit(r.Edx, 22), CpuFeature::MmxExt);
-  SetIf(cpu, Bit(r.Edx, 30), CpuFeature::Now3DExt);
-  SetIf(cpu, Bit(r.Edx, 31), CpuFeature::Now3D);
+  using namespace cpuid;
+  SetIf(cpu, ExtEdxLongMode.In(r.Edx), CpuFeature::LongMode);
+  SetIf(cpu, ExtEdxMmxExt.In(r.Edx), CpuFeature::MmxExt);
+  SetIf(cpu, ExtEdx3DNowExt.In(r.Edx), CpuFeature::Now3DExt);
+  SetIf(cpu, ExtEdx3DNow.In(r.Edx), CpuFeature::Now3D);
 }
 
 bool CyrixLike(CpuVendor v) { return v == VendorCyrix || v == VendorNationalSemiconductor; }
 
-void ApplyCacheDescriptor(CpuInfo& cpu, uint8_t d) {
-  switch (d) {
-    case 0x06: cpu.L1CodeKB = 8; break;
-    case 0x08: cpu.L1CodeKB = 16; break;
-    case 0x0A: cpu.L1DataKB = 8; break;
-    case 0x0C: cpu.L1DataKB = 16; break;
-    case 0x22: cpu.L3KB = 512; break;
-    case 0x23: cpu.L3KB = 1024; break;
-    case 0x25: cpu.L3KB = 2048; break;
-    case 0x29: cpu.L3KB = 4096; break;
-    case 0x2C: cpu.L1DataKB = 32; break;
-    case 0x30: cpu.L1CodeKB = 32; break;
-    case 0x39: cpu.L2KB = 128; break;
-    case 0x3B: cpu.L2KB = 128; break;
-    case 0x3C: cpu.L2KB = 256; break;
-    // "No level-3 cache" only means something once a level-2 cache is known.
-    case 0x40: if (cpu.L2KB != 0) cpu.L3KB = 0; break;
-    case 0x41: cpu.L2KB = 128; break;
-    case 0x42: cpu.L2KB = 256; break;
-    case 0x43: cpu.L2KB = 512; break;
-    case 0x44: cpu.L2KB = 1024; break;
-    case 0x45: cpu.L2KB = 2048; break;
-    case 0x60: cpu.L1DataKB = 16; break;
-    case 0x66: cpu.L1DataKB = 8; break;
-    case 0x67: cpu.L1DataKB = 16; break;
-    case 0x68: cpu.L1DataKB = 32; break;
-    // Cyrix and NSC parts use 0x70 and 0x80 for other caches.
-    case 0x70: if (!CyrixLike(cpu.Vendor)) cpu.L1CodeKB = 12; break;
-    case 0x71: cpu.L1CodeKB = 16; break;
-    case 0x72: cpu.L1CodeKB = 32; break;
-    case 0x78: cpu.L2KB = 1024; break;
-    case 0x79: cpu.L2KB = 128; break;
-    case 0x7A: cpu.L2KB = 256; break;
-    case 0x7B: cpu.L2KB = 512; break;
-    case 0x7C: cpu.L2KB = 1024; break;
-    case 0x7D: cpu.L2KB = 2048; break;
-    case 0x7F: cpu.L2KB = 512; break;
-    case 0x80:
-      if (CyrixLike(cpu.Vendor)) {
-        cpu.L1CodeKB = 8;
-        cpu.L1DataKB = 8;
-      }
-      break;
-    case 0x82: cpu.L2KB = 256; break;
-    case 0x83: cpu.L2KB = 512; break;
-    case 0x84: cpu.L2KB = 1024; break;
-    case 0x85: cpu.L2KB = 2048; break;
-    case 0x86: cpu.L2KB = 512; break;
-    case 0x87: cpu.L2KB = 1024; break;
-    default: break;
+bool DescriptorApplies(const CpuInfo& cpu, DescriptorRule rule) {
+  switch (rule) {
+    case DescriptorRule::Always: return true;
+    case DescriptorRule::CyrixLikeOnly: return CyrixLike(cpu.Vendor);
+    case DescriptorRule::NotCyrixLike: return !CyrixLike(cpu.Vendor);
+    case DescriptorRule::L2Known: return cpu.L2KB != 0;
   }
+  return false;
+}
+
+uint16_t& CacheSize(CpuInfo& cpu, CacheLevel level) {
+  switch (level) {
+    case CacheLevel::L1Code: return cpu.L1CodeKB;
+    case CacheLevel::L1Data: return cpu.L1DataKB;
+    case CacheLevel::L2: return cpu.L2KB;
+    case CacheLevel::L3: break;
+  }
+  return cpu.L3KB;
+}
+
+void ApplyCacheDescriptor(CpuInfo& cpu, uint8_t d) {
+  for (const CacheDescriptor& row : CacheDescriptors)
+    if (row.Code == d && DescriptorApplies(cpu, row.Rule)) CacheSize(cpu, row.Level) = row.SizeKB;
 }
 
 void ApplyRegisterBytes(CpuInfo& cpu, uint32_t reg, int firstByte) {
@@ -184,7 +155,7 @@ void ApplyRegisterBytes(CpuInfo& cpu, uint32_t reg, int firstByte) {
 
 void DecodeCacheDescriptors(CpuInfo& cpu, CpuidSource& source) {
   CpuidRegisters r = source.Query(2);
-  const uint32_t count = r.Eax & 0xFF;
+  const uint32_t count = cpuid::Leaf2EaxQueryCount.Of(r.Eax);
   for (uint32_t i = 1; i <= count; ++i) {
     // The low byte of EAX is the count, never a descriptor.
     ApplyRegisterBytes(cpu, r.Eax, 1);
@@ -199,17 +170,17 @@ void ReadExtendedCacheSizes(CpuInfo& cpu, CpuidSource& source) {
   const CpuidRegisters l1 = source.Query(0x80000005);
   // Intel leaves this leaf reserved; Cyrix puts something else in it.
   if (cpu.Vendor != VendorCyrix && cpu.Vendor != VendorIntel) {
-    cpu.L1CodeKB = static_cast<uint16_t>(l1.Edx >> 24);
-    cpu.L1DataKB = static_cast<uint16_t>(l1.Ecx >> 24);
+    cpu.L1CodeKB = static_cast<uint16_t>(cpuid::Ext5EdxL1CodeKB.Of(l1.Edx));
+    cpu.L1DataKB = static_cast<uint16_t>(cpuid::Ext5EcxL1DataKB.Of(l1.Ecx));
   }
   const CpuidRegisters l2 = source.Query(0x80000006);
   if (cpu.Vendor == VendorAmd && (cpu.Signature & 0xFFF) == 0x630) {
     // This Duron stepping reports its 64 KB level-2 cache wrongly.
     cpu.L2KB = 64;
   } else if (cpu.Vendor == VendorCentaur && cpu.Family == 6 && (cpu.Model == 7 || cpu.Model == 8)) {
-    cpu.L2KB = static_cast<uint16_t>(l2.Ecx >> 24);
+    cpu.L2KB = static_cast<uint16_t>(cpuid::Ext6EcxCentaurL2KB.Of(l2.Ecx));
   } else {
-    cpu.L2KB = static_cast<uint16_t>(l2.Ecx >> 16);
+    cpu.L2KB = static_cast<uint16_t>(cpuid::Ext6EcxL2KB.Of(l2.Ecx));
   }
 }
 

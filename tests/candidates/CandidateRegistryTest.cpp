@@ -6,39 +6,24 @@
 #include <string>
 
 #include "platform/Failure.h"
+#include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
 namespace {
 
-// Group order and entry offsets modulo 16 of copies a..d, as the product
-// defines them: reports show the last digit of every entry address.
-struct GroupRow {
-  const char* group;
-  int offsets[4];
-  int pastEnd;  // furthest byte read after End (-1: never reads the terminator)
-};
-constexpr GroupRow Groups[] = {
-    {"CharPos_QZV_Hll_1", {12, 4, 12, 4}, -1},   {"CharPos_YXTU_IA32_1", {4, 0, 12, 8}, -1},
-    {"CharPos_WQB_MMX_1", {0, 12, 8, 4}, -1},    {"CharPos_WQB_SSE_1", {0, 4, 8, 12}, -1},
-    {"CharPos_KY_Hll_1", {8, 8, 8, 8}, 5},       {"CharPos_WQB_Hll_1", {8, 0, 8, 0}, -1},
-    {"CharPos_Tz_HLL_2", {4, 8, 0, 4}, 2},       {"CharPos_WQB_SSE2_1", {0, 4, 8, 12}, -1},
-    {"CharPos_QZV_MMX_1", {8, 0, 12, 4}, -1},    {"CharPos_QZV_SSE_1", {12, 0, 4, 8}, -1},
-    {"CharPos_WQB_Hll_2", {4, 12, 4, 12}, -1},   {"CharPos_VXN_Hll_3", {12, 8, 12, 0}, -1},
-    {"CharPos_WQB_IA32_1", {4, 8, 12, 0}, -1},   {"CharPos_Nox_Hll_1", {12, 12, 12, 12}, -1},
-    {"CharPos_Nox_Hll_2", {12, 12, 12, 12}, -1}, {"CharPos_Nox_IA32_1", {8, 12, 0, 4}, 6},
-    {"CharPos_VXN_Hll_5", {12, 8, 4, 0}, -1},    {"CharPos_VXN_Hll_6", {12, 8, 4, 0}, -1},
-    {"CharPos_VXN_Hll_7", {12, 0, 4, 8}, -1},    {"CharPos_VXN_Hll_9", {12, 8, 4, 0}, -1},
-};
-
 TEST(CandidateTable, NamesOrderLettersAndEntryOffsets) {
   std::set<CharPosFunction> entries;
-  for (int g = 0; g < 20; ++g) {
+  // Group order and entry offsets modulo 16 of copies a..d are part of the
+  // product: reports show the last digit of every entry address.
+  for (int g = 0; g < CandidateGroupCount; ++g) {
+    const CandidateGroup& group = CandidateGroups[g];
     for (int k = 0; k < 4; ++k) {
       const CandidateEntry& row = CandidateTable[4 * g + k];
       const char letter = static_cast<char>('a' + k);
-      EXPECT_EQ(std::string(row.Name), std::string(Groups[g].group) + "_" + letter) << 4 * g + k;
+      EXPECT_EQ(std::string(row.Name), CopyName(group, k)) << 4 * g + k;
       EXPECT_EQ(row.CopyLetter, letter);
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(row.Entry) % 16, static_cast<uintptr_t>(Groups[g].offsets[k]))
+      EXPECT_EQ(row.Entry, group.Copies[k]) << row.Name;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(row.Entry) % 16, static_cast<uintptr_t>(group.EntryOffsets[k]))
           << row.Name;
       entries.insert(row.Entry);
     }
@@ -76,7 +61,7 @@ class EveryCandidate : public ::testing::TestWithParam<int> {};
 TEST_P(EveryCandidate, KeepsTheContract) {
   const CandidateEntry& row = CandidateTable[GetParam()];
   ExpectAgreesWithReference(row.Entry, row.Name, row.CopyLetter == 'a' ? 300 : 80);
-  ExpectReadsStayInside(row.Entry, row.Name, Groups[GetParam() / 4].pastEnd);
+  ExpectReadsStayInside(row.Entry, row.Name, CandidateGroups[GetParam() / 4].ReadAllowance);
   ExpectKeepsRegisterContract(row.Entry, row.Name);
 }
 

@@ -16,57 +16,36 @@
 #include "candidates/CharPosUnit.h"
 #include "candidates/CharPosWQBUnit.h"
 #include "platform/FaultGuard.h"
+#include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
 namespace {
 
-struct IntegerGroup {
-  const char* name;
-  std::array<CharPosFunction, 4> copies;  // a, b, c, d
-  std::array<int, 4> entryOffsets;        // entry address modulo 16
-  int furthestReadPastEnd;                // last byte read, relative to End = P + Len
-};
+using IntegerGroup = CandidateGroup;
 
-const IntegerGroup Groups[] = {
-    {"CharPos_YXTU_IA32_1",
-     {CharPos_YXTU_IA32_1_a, CharPos_YXTU_IA32_1_b, CharPos_YXTU_IA32_1_c, CharPos_YXTU_IA32_1_d},
-     {4, 0, 12, 8},
-     -1},
-    {"CharPos_WQB_IA32_1",
-     {CharPos_WQB_IA32_1_a, CharPos_WQB_IA32_1_b, CharPos_WQB_IA32_1_c, CharPos_WQB_IA32_1_d},
-     {4, 8, 12, 0},
-     -1},
-    {"CharPos_Nox_IA32_1",
-     {CharPos_Nox_IA32_1_a, CharPos_Nox_IA32_1_b, CharPos_Nox_IA32_1_c, CharPos_Nox_IA32_1_d},
-     {8, 12, 0, 4},
-     6},
-};
-
-void PrintTo(const IntegerGroup& g, std::ostream* os) { *os << g.name; }
-
-std::string CopyName(const IntegerGroup& g, int copy) { return std::string(g.name) + "_" + char('a' + copy); }
+const std::vector<CandidateGroup> Groups = GroupsOfKind({GroupKind::IntegerX86});
 
 class IntegerAsmCandidate : public ::testing::TestWithParam<IntegerGroup> {};
 
 TEST_P(IntegerAsmCandidate, AgreesWithReference) {
   const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.copies[copy], CopyName(g, copy));
+  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.Copies[copy], CopyName(g, copy));
 }
 
 TEST_P(IntegerAsmCandidate, ReadsOnlyWhatItMay) {
   const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.copies[copy], CopyName(g, copy), g.furthestReadPastEnd);
+  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.Copies[copy], CopyName(g, copy), g.ReadAllowance);
 }
 
 TEST_P(IntegerAsmCandidate, KeepsRegisterContract) {
   const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.copies[copy], CopyName(g, copy));
+  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.Copies[copy], CopyName(g, copy));
 }
 
 TEST_P(IntegerAsmCandidate, CopiesSitAtTheirEntryOffsets) {
   const IntegerGroup& g = GetParam();
   for (int copy = 0; copy < 4; ++copy)
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.copies[copy]) % 16, static_cast<uintptr_t>(g.entryOffsets[copy]))
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.Copies[copy]) % 16, static_cast<uintptr_t>(g.EntryOffsets[copy]))
         << CopyName(g, copy);
 }
 
@@ -75,12 +54,12 @@ TEST_P(IntegerAsmCandidate, CopiesSitAtTheirEntryOffsets) {
 // that distance less 16, and that many bytes must be the same in every copy.
 TEST_P(IntegerAsmCandidate, CopiesAreTheSameCode) {
   const IntegerGroup& g = GetParam();
-  const auto* first = reinterpret_cast<const uint8_t*>(g.copies[0]);
-  const auto* secondBoundary = reinterpret_cast<const uint8_t*>(g.copies[1]) - g.entryOffsets[1];
-  ASSERT_GT(secondBoundary - first, 16) << g.name << ": copies a and b are not laid out one after the other";
+  const auto* first = reinterpret_cast<const uint8_t*>(g.Copies[0]);
+  const auto* secondBoundary = reinterpret_cast<const uint8_t*>(g.Copies[1]) - g.EntryOffsets[1];
+  ASSERT_GT(secondBoundary - first, 16) << g.Name << ": copies a and b are not laid out one after the other";
   const size_t common = static_cast<size_t>(secondBoundary - first) - 15;
   for (int copy = 1; copy < 4; ++copy)
-    EXPECT_EQ(0, std::memcmp(first, reinterpret_cast<const uint8_t*>(g.copies[copy]), common))
+    EXPECT_EQ(0, std::memcmp(first, reinterpret_cast<const uint8_t*>(g.Copies[copy]), common))
         << CopyName(g, copy) << " differs from copy a within its first " << common << " bytes";
 }
 
@@ -104,7 +83,7 @@ TEST_P(IntegerAsmCandidate, FaultInsideUnwindsThroughIt) {
     for (int copy = 0; copy < 4; ++copy) {
       bool faulted = false;
       try {
-        RunGuarded([&] { return g.copies[copy]('z', reinterpret_cast<const char*>(p)); });
+        RunGuarded([&] { return g.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
       } catch (const EProcessorFault& fault) {
         faulted = true;
         EXPECT_EQ(0, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
@@ -113,12 +92,12 @@ TEST_P(IntegerAsmCandidate, FaultInsideUnwindsThroughIt) {
     }
   }
   munmap(map, 2 * page);
-  ExpectKeepsRegisterContract(g.copies[0], g.name);
+  ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 
 INSTANTIATE_TEST_SUITE_P(IntegerAsm, IntegerAsmCandidate, ::testing::ValuesIn(Groups),
                          [](const ::testing::TestParamInfo<IntegerGroup>& info) {
-                           std::string name = info.param.name;
+                           std::string name = info.param.Name;
                            return name.substr(std::string("CharPos_").size());
                          });
 
@@ -197,7 +176,7 @@ TEST_P(IntegerAsmEdgeCase, EveryCopyAtEveryAlignment) {
       std::memcpy(p + c.chars.size() + 1, c.afterZero.data(), c.afterZero.size());
       for (int copy = 0; copy < 4; ++copy) {
         for (uint32_t high : {0x00000000u, 0xFFFFFF00u, 0x5A5A5A00u}) {
-          EXPECT_EQ(g.copies[copy](high | c.chr, p), c.expected)
+          EXPECT_EQ(g.Copies[copy](high | c.chr, p), c.expected)
               << CopyName(g, copy) << ": " << c.what << ", P mod 16 = " << alignment << ", EAX high bits "
               << std::hex << high;
         }

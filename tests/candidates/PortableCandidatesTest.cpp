@@ -1,4 +1,4 @@
-// The eleven portable candidates of the KY, Tz, WQB, VXN and Nox units: the
+// The portable candidates (the Hll and HLL groups of every unit): the
 // shared sweeps on one copy each, a cheaper sweep on all four copies, their
 // entry offsets, and the group-specific cases the sweeps do not pin down.
 #include <gtest/gtest.h>
@@ -13,52 +13,29 @@
 #include "candidates/CharPosVXNUnit.h"
 #include "candidates/CharPosWQBUnit.h"
 #include "platform/FaultGuard.h"
+#include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
 namespace {
 
-struct PortableGroup {
-  const char* name;
-  CharPosFunction copies[4];
-  int entryOffsets[4];  // entry address mod 16 of copies a..d
-  int pastEnd;          // furthest byte read after End (-1: nothing from End on)
-};
+using PortableGroup = CandidateGroup;
 
-#define COPIES(group) {group##_a, group##_b, group##_c, group##_d}
-
-const PortableGroup Groups[] = {
-    {"CharPos_KY_Hll_1", COPIES(CharPos_KY_Hll_1), {8, 8, 8, 8}, 5},
-    {"CharPos_Tz_HLL_2", COPIES(CharPos_Tz_HLL_2), {4, 8, 0, 4}, 2},
-    {"CharPos_WQB_Hll_1", COPIES(CharPos_WQB_Hll_1), {8, 0, 8, 0}, -1},
-    {"CharPos_WQB_Hll_2", COPIES(CharPos_WQB_Hll_2), {4, 12, 4, 12}, -1},
-    {"CharPos_VXN_Hll_3", COPIES(CharPos_VXN_Hll_3), {12, 8, 12, 0}, -1},
-    {"CharPos_VXN_Hll_5", COPIES(CharPos_VXN_Hll_5), {12, 8, 4, 0}, -1},
-    {"CharPos_VXN_Hll_6", COPIES(CharPos_VXN_Hll_6), {12, 8, 4, 0}, -1},
-    {"CharPos_VXN_Hll_7", COPIES(CharPos_VXN_Hll_7), {12, 0, 4, 8}, -1},
-    {"CharPos_VXN_Hll_9", COPIES(CharPos_VXN_Hll_9), {12, 8, 4, 0}, -1},
-    {"CharPos_Nox_Hll_1", COPIES(CharPos_Nox_Hll_1), {12, 12, 12, 12}, -1},
-    {"CharPos_Nox_Hll_2", COPIES(CharPos_Nox_Hll_2), {12, 12, 12, 12}, -1},
-};
-
-#undef COPIES
-
-// Failure messages name the group instead of dumping its bytes.
-void PrintTo(const PortableGroup& g, std::ostream* os) { *os << g.name; }
+const std::vector<CandidateGroup> Groups = GroupsOfKind({GroupKind::Portable});
 
 class PortableCandidate : public ::testing::TestWithParam<PortableGroup> {};
 
-std::string GroupName(const ::testing::TestParamInfo<PortableGroup>& info) { return info.param.name; }
+std::string GroupName(const ::testing::TestParamInfo<PortableGroup>& info) { return info.param.Name; }
 
 TEST_P(PortableCandidate, AgreesWithReference) {
-  ExpectAgreesWithReference(GetParam().copies[0], GetParam().name);
+  ExpectAgreesWithReference(GetParam().Copies[0], GetParam().Name);
 }
 
 TEST_P(PortableCandidate, ReadsNoFurtherThanItsLimit) {
-  ExpectReadsStayInside(GetParam().copies[0], GetParam().name, GetParam().pastEnd);
+  ExpectReadsStayInside(GetParam().Copies[0], GetParam().Name, GetParam().ReadAllowance);
 }
 
 TEST_P(PortableCandidate, KeepsRegisterContract) {
-  ExpectKeepsRegisterContract(GetParam().copies[0], GetParam().name);
+  ExpectKeepsRegisterContract(GetParam().Copies[0], GetParam().Name);
 }
 
 // The copies are the same code at other addresses; a short sweep on each
@@ -66,9 +43,9 @@ TEST_P(PortableCandidate, KeepsRegisterContract) {
 TEST_P(PortableCandidate, EveryCopyAgreesAndSitsAtItsOffset) {
   const PortableGroup& g = GetParam();
   for (int copy = 0; copy < 4; ++copy) {
-    const std::string name = std::string(g.name) + "_" + char('a' + copy);
-    EXPECT_EQ(static_cast<int>(reinterpret_cast<uintptr_t>(g.copies[copy]) & 15), g.entryOffsets[copy]) << name;
-    ExpectAgreesWithReference(g.copies[copy], name, 40);
+    const std::string name = std::string(g.Name) + "_" + char('a' + copy);
+    EXPECT_EQ(static_cast<int>(reinterpret_cast<uintptr_t>(g.Copies[copy]) & 15), g.EntryOffsets[copy]) << name;
+    ExpectAgreesWithReference(g.Copies[copy], name, 40);
   }
 }
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "candidates/CharPosQZVUnit.h"
+#include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
 TEST(QzvHll1, AgreesWithReferenceAndKeepsItsReads) {
-  for (CharPosFunction f : {CharPos_QZV_Hll_1_a, CharPos_QZV_Hll_1_d}) {
-    ExpectAgreesWithReference(f, "CharPos_QZV_Hll_1");
-    ExpectReadsStayInside(f, "CharPos_QZV_Hll_1", -1);
-    ExpectKeepsRegisterContract(f, "CharPos_QZV_Hll_1");
+  const CandidateGroup& g = GroupNamed("CharPos_QZV_Hll_1");
+  for (int copy : {0, 3}) {
+    ExpectAgreesWithReference(g.Copies[copy], g.Name);
+    ExpectReadsStayInside(g.Copies[copy], g.Name, g.ReadAllowance);
+    ExpectKeepsRegisterContract(g.Copies[copy], g.Name);
   }
 }

@@ -18,71 +18,46 @@
 #include "candidates/CharPosWQBUnit.h"
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
+#include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
 namespace {
 
-struct VectorGroup {
-  const char* name;
-  std::array<CharPosFunction, 4> copies;  // a, b, c, d
-  std::array<int, 4> entryOffsets;        // entry address modulo 16
-  int longestByteOnly;                    // longest string that runs without the vector unit
-  bool usesMmx;                           // the long path runs on MMX registers
+// The shared table's row with what the x87 check needs to know of the group.
+struct VectorGroup : CandidateGroup {
+  int longestByteOnly;  // longest string that runs without the vector unit
+  bool usesMmx;         // the long path runs on MMX registers
 };
 
 const VectorGroup Groups[] = {
-    {"CharPos_WQB_MMX_1",
-     {CharPos_WQB_MMX_1_a, CharPos_WQB_MMX_1_b, CharPos_WQB_MMX_1_c, CharPos_WQB_MMX_1_d},
-     {0, 12, 8, 4},
-     8,
-     true},
-    {"CharPos_WQB_SSE_1",
-     {CharPos_WQB_SSE_1_a, CharPos_WQB_SSE_1_b, CharPos_WQB_SSE_1_c, CharPos_WQB_SSE_1_d},
-     {0, 4, 8, 12},
-     8,
-     true},
-    {"CharPos_WQB_SSE2_1",
-     {CharPos_WQB_SSE2_1_a, CharPos_WQB_SSE2_1_b, CharPos_WQB_SSE2_1_c, CharPos_WQB_SSE2_1_d},
-     {0, 4, 8, 12},
-     15,
-     false},
-    {"CharPos_QZV_MMX_1",
-     {CharPos_QZV_MMX_1_a, CharPos_QZV_MMX_1_b, CharPos_QZV_MMX_1_c, CharPos_QZV_MMX_1_d},
-     {8, 0, 12, 4},
-     7,
-     true},
-    {"CharPos_QZV_SSE_1",
-     {CharPos_QZV_SSE_1_a, CharPos_QZV_SSE_1_b, CharPos_QZV_SSE_1_c, CharPos_QZV_SSE_1_d},
-     {12, 0, 4, 8},
-     7,
-     true},
+    {GroupNamed("CharPos_WQB_MMX_1"), 8, true},  {GroupNamed("CharPos_WQB_SSE_1"), 8, true},
+    {GroupNamed("CharPos_WQB_SSE2_1"), 15, false}, {GroupNamed("CharPos_QZV_MMX_1"), 7, true},
+    {GroupNamed("CharPos_QZV_SSE_1"), 7, true},
 };
 
-std::string CopyName(const VectorGroup& g, int copy) { return std::string(g.name) + "_" + char('a' + copy); }
-
-void PrintTo(const VectorGroup& g, std::ostream* os) { *os << g.name; }
+void PrintTo(const VectorGroup& g, std::ostream* os) { PrintTo(static_cast<const CandidateGroup&>(g), os); }
 
 class VectorGroupTest : public ::testing::TestWithParam<VectorGroup> {};
 
 TEST_P(VectorGroupTest, EveryCopyAgreesWithReference) {
   const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.copies[copy], CopyName(g, copy));
+  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.Copies[copy], CopyName(g, copy));
 }
 
 TEST_P(VectorGroupTest, EveryCopyReadsOnlyTheLengthFieldAndTheCharacters) {
   const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.copies[copy], CopyName(g, copy), -1);
+  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.Copies[copy], CopyName(g, copy), g.ReadAllowance);
 }
 
 TEST_P(VectorGroupTest, EveryCopyKeepsTheRegisterContractAndEmptiesTheX87Stack) {
   const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.copies[copy], CopyName(g, copy));
+  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.Copies[copy], CopyName(g, copy));
 }
 
 TEST_P(VectorGroupTest, CopiesSitAtTheirEntryOffsets) {
   const VectorGroup& g = GetParam();
   for (int copy = 0; copy < 4; ++copy)
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.copies[copy]) % 16, static_cast<uintptr_t>(g.entryOffsets[copy]))
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.Copies[copy]) % 16, static_cast<uintptr_t>(g.EntryOffsets[copy]))
         << CopyName(g, copy);
 }
 
@@ -119,7 +94,7 @@ TEST_P(VectorGroupTest, SeveralMatchesInOneBlockGiveTheFirst) {
             for (int alignment = 0; alignment < 16; ++alignment) {
               const char* p = lab.Place(s, alignment, chr);
               for (int copy = 0; copy < 4; ++copy) {
-                const int32_t got = g.copies[copy](chr | 0x5A5A5A00u, p);
+                const int32_t got = g.Copies[copy](chr | 0x5A5A5A00u, p);
                 if (got != prefix + pattern.first && failures++ < 5)
                   ADD_FAILURE() << CopyName(g, copy) << ": chr " << int(chr) << " filler " << int(filler)
                                 << " pattern " << pattern.bytes << " prefix " << prefix << " suffix " << suffix
@@ -157,7 +132,7 @@ TEST_P(VectorGroupTest, FaultInsideUnwindsThroughIt) {
     for (int copy = 0; copy < 4; ++copy) {
       bool faulted = false;
       try {
-        RunGuarded([&] { return g.copies[copy]('z', reinterpret_cast<const char*>(p)); });
+        RunGuarded([&] { return g.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
       } catch (const EProcessorFault& fault) {
         faulted = true;
         EXPECT_EQ(0, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
@@ -166,11 +141,11 @@ TEST_P(VectorGroupTest, FaultInsideUnwindsThroughIt) {
     }
   }
   munmap(map, 2 * page);
-  ExpectKeepsRegisterContract(g.copies[0], g.name);
+  ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, VectorGroupTest, ::testing::ValuesIn(Groups),
-                         [](const ::testing::TestParamInfo<VectorGroup>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<VectorGroup>& info) { return std::string(info.param.Name); });
 
 // The SSE candidates are their MMX twins with other instructions, so they must
 // give the same result on any input; random strings over a three-letter
@@ -191,12 +166,12 @@ TEST(VectorTwins, SseTwinsAgreeWithTheirMmxTwins) {
     const char* p = lab.Place(s, static_cast<int>(random() % 16), alphabet[random() % 3]);
     const uint32_t eax = chr | (static_cast<uint32_t>(random()) & 0xFFFFFF00u);
     for (const auto& [mmx, sse] : twins) {
-      const int32_t want = mmx->copies[0](eax, p);
-      EXPECT_EQ(want, NaiveCharPos(chr, p)) << mmx->name << " len " << len;
+      const int32_t want = mmx->Copies[0](eax, p);
+      EXPECT_EQ(want, NaiveCharPos(chr, p)) << mmx->Name << " len " << len;
       for (int copy = 0; copy < 4; ++copy) {
-        const int32_t got = sse->copies[copy](eax, p);
+        const int32_t got = sse->Copies[copy](eax, p);
         if (got != want && failures++ < 5)
-          ADD_FAILURE() << CopyName(*sse, copy) << " gave " << got << " where " << mmx->name << " gave " << want
+          ADD_FAILURE() << CopyName(*sse, copy) << " gave " << got << " where " << mmx->Name << " gave " << want
                         << " (len " << len << ", chr " << int(chr) << ")";
       }
     }
@@ -235,13 +210,13 @@ TEST(VectorX87, ShortStringsAndTheSse2CandidateLeaveTheX87StackAlone) {
       s[len - 1] = 'k';
       const char* p = lab.Place(s, len & 15, 'k');
       double after = 0;
-      const int32_t got = CallAroundX87Value(g.copies[len & 3], 'k', p, M_PI, &after);
-      EXPECT_EQ(got, len) << g.name << " len " << len;
+      const int32_t got = CallAroundX87Value(g.Copies[len & 3], 'k', p, M_PI, &after);
+      EXPECT_EQ(got, len) << g.Name << " len " << len;
       const bool keeps = !g.usesMmx || len <= g.longestByteOnly;
       if (keeps)
-        EXPECT_EQ(after, M_PI) << g.name << " len " << len << " disturbed the x87 stack";
+        EXPECT_EQ(after, M_PI) << g.Name << " len " << len << " disturbed the x87 stack";
       else
-        EXPECT_TRUE(std::isnan(after)) << g.name << " len " << len << " did not run the MMX path";
+        EXPECT_TRUE(std::isnan(after)) << g.Name << " len " << len << " did not run the MMX path";
     }
   }
 }
@@ -277,7 +252,7 @@ TEST(VectorX87, AfterAnyCallTheX87UnitTakesEightLoads) {
         for (bool found : {false, true}) {
           std::vector<uint8_t> s(len, 'e');
           if (found && len > 0) s[len / 2] = 'f';
-          const int32_t got = g.copies[copy]('f', lab.Place(s, copy * 5, 'f'));
+          const int32_t got = g.Copies[copy]('f', lab.Place(s, copy * 5, 'f'));
           EXPECT_EQ(got, found && len > 0 ? len / 2 + 1 : 0) << CopyName(g, copy) << " len " << len;
           EXPECT_FALSE(EightLoadsOverflow()) << CopyName(g, copy) << " len " << len << " found " << found;
         }

@@ -9,19 +9,19 @@
 /* The right answer for AL in the counted string at EDX, into EAX; returns. */
 .macro RIGHT_ANSWER_AND_RETURN
   test edx, edx
-  jz .Lnone\@
+  jz .Lnone_\@
   xor ecx, ecx
-.Lnext\@:
+.Lnext_\@:
   cmp ecx, [edx - 4]
-  jge .Lnone\@
+  jge .Lnone_\@
   cmp al, [edx + ecx]
-  je .Lfound\@
+  je .Lfound_\@
   inc ecx
-  jmp .Lnext\@
-.Lfound\@:
+  jmp .Lnext_\@
+.Lfound_\@:
   lea eax, [ecx + 1]
   ret
-.Lnone\@:
+.Lnone_\@:
   xor eax, eax
   ret
 .endm

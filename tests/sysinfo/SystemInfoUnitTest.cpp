@@ -429,32 +429,6 @@ TEST(OsTextTest, ServicePackFieldWithoutNulStopsAt128) {
   EXPECT_EQ(OsDescriptionText(r), "Windows XP (NT.5.1.2600) " + std::string(128, 'S'));
 }
 
-TEST(OsTextTest, KernelRelease) {
-  struct {
-    const char* Release;
-    uint32_t Major, Minor, Patch;
-  } cases[] = {{"6.1.0-18-amd64", 6, 1, 0}, {"5.15.153.1-microsoft-standard-WSL2", 5, 15, 153},
-               {"6.8", 6, 8, 0},           {"4.19.0+", 4, 19, 0},
-               {"", 0, 0, 0},              {"x.1.2", 0, 0, 0},
-               {"3.10.0.957", 3, 10, 0}};
-  for (const auto& c : cases) {
-    uint32_t major = 99, minor = 99, patch = 99;
-    ParseKernelRelease(c.Release, major, minor, patch);
-    EXPECT_EQ(major, c.Major) << c.Release;
-    EXPECT_EQ(minor, c.Minor) << c.Release;
-    EXPECT_EQ(patch, c.Patch) << c.Release;
-  }
-}
-
-TEST(OsTextTest, PrettyName) {
-  EXPECT_EQ(PrettyNameOf("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n"),
-            "Debian GNU/Linux 12 (bookworm)");
-  EXPECT_EQ(PrettyNameOf("PRETTY_NAME=Plain\n"), "Plain");
-  EXPECT_EQ(PrettyNameOf("PRETTY_NAME='Single quoted'\r\n"), "Single quoted");
-  EXPECT_EQ(PrettyNameOf("PRETTY_NAME=\"Say \\\"hi\\\"\"\n"), "Say \"hi\"");
-  EXPECT_EQ(PrettyNameOf("NAME=Only\nXPRETTY_NAME=No\n"), "");
-}
-
 TEST(OsTextTest, ThisSystemGivesTheLinuxRow) {
   utsname names;
   ASSERT_EQ(uname(&names), 0);
@@ -468,28 +442,6 @@ TEST(OsTextTest, ThisSystemGivesTheLinuxRow) {
 
 // ---- version, compiler, features, file tag ----------------------------------------------
 
-class TempFile {
- public:
-  explicit TempFile(const std::string& content) {
-    char name[] = "/tmp/sysinfo-versionXXXXXX";
-    const int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    path_ = name;
-    std::ofstream(path_, std::ios::binary) << content;
-  }
-  ~TempFile() { std::filesystem::remove(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(ReadFileVersionTest, ThisExecutableCarriesTheBlock) {
   const FileVersion v = ReadFileVersion(ProgramFilePath());
   EXPECT_EQ(v.Major, 5u);
@@ -498,36 +450,6 @@ TEST(ReadFileVersionTest, ThisExecutableCarriesTheBlock) {
   EXPECT_EQ(v.Build, static_cast<uint32_t>(CHARPOS_VERSION_BUILD));
   EXPECT_EQ(v.Text, "5.2.0." + std::to_string(CHARPOS_VERSION_BUILD));
   EXPECT_EQ(ToolVersionText(), "5.2.0");
-}
-
-TEST(ReadFileVersionTest, FilesWithoutTheBlock) {
-  const std::string exe = ReadAll(ProgramFilePath());
-  ASSERT_GT(exe.size(), 4096u);
-  std::string badOffsets = exe.substr(0, 64);
-  badOffsets[0x20] = badOffsets[0x21] = badOffsets[0x22] = badOffsets[0x23] = '\xff';
-  const std::string contents[] = {
-      "",
-      "plain text, no executable\n",
-      exe.substr(0, 64),              // header whose section table is missing
-      exe.substr(0, exe.size() / 2),  // cut off before the section table
-      badOffsets,
-      std::string("\x7f" "ELF") + std::string(200, '\xff'),
-  };
-  for (const std::string& content : contents) {
-    TempFile file(content);
-    const FileVersion v = ReadFileVersion(file.Path());
-    EXPECT_EQ(v.Major + v.Minor + v.Release + v.Build, 0u) << content.size();
-    EXPECT_EQ(v.Text, "No version info") << content.size();
-  }
-  const FileVersion missing = ReadFileVersion("/nonexistent/charpos");
-  EXPECT_EQ(missing.Text, "No version info");
-  EXPECT_EQ(missing.Major, 0u);
-}
-
-TEST(ReadFileVersionTest, SystemExecutableHasNone) {
-  const FileVersion v = ReadFileVersion("/bin/sh");
-  EXPECT_EQ(v.Text, "No version info");
-  EXPECT_EQ(v.Major, 0u);
 }
 
 TEST(BuildTextTest, CompilerAndSettings) {
