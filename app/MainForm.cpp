@@ -1,6 +1,6 @@
 #include "app/MainForm.h"
 
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 
 TMainForm::TMainForm() {
   std::vector<std::string> names;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FormControls.h"
+#include "controls/FormControls.h"
 
 class TMainForm {
  public:
@@ -127,11 +127,9 @@ class TMainForm {
     std::function<void()> Show, Disable, Enable, ProcessMessages;
     std::function<void(int exitCode)> Terminate;  // ends the program at once
   } Shell;
-  // Called when Validate All or Benchmark All starts on its `count` rows, and
-  // after each row with its index, name and result text (progress lines when
-  // there is no window).
-  std::function<void(int count)> OnRunStarted;
-  std::function<void(int index, const std::string& name, const std::string& result)> OnCandidateDone;
+  // Progress of Validate All and Benchmark All (RunStartedHook, CandidateDoneHook).
+  RunStartedHook OnRunStarted;
+  CandidateDoneHook OnCandidateDone;
 
  private:
   std::string caption_ = DesignCaption;

@@ -1,12 +1,48 @@
-// The benchmark handlers of the main window; the work is in benchmark/.
+// The benchmark handlers of the main window; the work is in benchmark/, which
+// gets the controls it reads and writes, not the whole form.
 #include "app/MainForm.h"
 #include "benchmark/BenchmarkDrivers.h"
 #include "benchmark/Spread.h"
 
-void TMainForm::RunBenchmark() { ::RunBenchmark(*this); }
-void TMainForm::BenchmarkButtonClick() { BenchmarkSelectedCandidate(*this); }
-void TMainForm::BenchmarkAllButtonClick() { BenchmarkAllCandidates(*this); }
-void TMainForm::RepeatBenchButtonClick() { RepeatBenchmark(*this); }
-void TMainForm::MaxSpreadButtonClick() { MaxSpreadOverCandidates(*this); }
-void TMainForm::UpdateRunSpread() { ::UpdateRunSpread(*this); }
-void TMainForm::UpdateAlignmentSpread() { ::UpdateAlignmentSpread(*this); }
+namespace {
+
+SpreadControls SpreadControlsOf(TMainForm& form) {
+  return {form.ReportRichEdit,
+          form.SpreadBench1Edit,
+          form.SpreadBench2Edit,
+          form.SpreadBenchPercentageEdit,
+          form.FunctionNameEdit,
+          form.MaxSpreadBenchPercentageEdit,
+          form.AlignSpreadBench1Edit,
+          form.AlignSpreadBench2Edit,
+          form.AlignMaxSpreadBenchPercentageEdit,
+          form.AlignFunctionName1Edit,
+          form.AlignFunctionName2Edit,
+          TRepaint(form.OnRepaint)};
+}
+
+BenchmarkControls BenchmarkControlsOf(TMainForm& form) {
+  return {form.FunctionSelectRadioGroup,
+          form.AddressEdit,
+          form.CharPosEdit,
+          form.Series1,
+          form.ReportRichEdit,
+          form.BenchmarkAllButton,
+          form.Label4,
+          SpreadControlsOf(form),
+          TRepaint(form.OnRepaint),
+          form.OnRunStarted,
+          form.OnCandidateDone,
+          form.BenchmarkFileName,
+          form.ReportFileLines};
+}
+
+}  // namespace
+
+void TMainForm::RunBenchmark() { ::RunBenchmark(BenchmarkControlsOf(*this)); }
+void TMainForm::BenchmarkButtonClick() { BenchmarkSelectedCandidate(BenchmarkControlsOf(*this)); }
+void TMainForm::BenchmarkAllButtonClick() { BenchmarkAllCandidates(BenchmarkControlsOf(*this)); }
+void TMainForm::RepeatBenchButtonClick() { RepeatBenchmark(BenchmarkControlsOf(*this)); }
+void TMainForm::MaxSpreadButtonClick() { MaxSpreadOverCandidates(BenchmarkControlsOf(*this)); }
+void TMainForm::UpdateRunSpread() { ::UpdateRunSpread(SpreadControlsOf(*this)); }
+void TMainForm::UpdateAlignmentSpread() { ::UpdateAlignmentSpread(SpreadControlsOf(*this)); }

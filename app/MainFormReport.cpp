@@ -1,10 +1,10 @@
 // The window's own handlers: creation and destruction, the two report-pane
 // buttons, and the content side of Save and Print.
-#include "app/CandidateRegistry.h"
 #include "app/MainForm.h"
 #include "benchmark/BenchmarkStrings.h"
-#include "report/ReportFiles.h"
+#include "candidates/CandidateRegistry.h"
 #include "report/ReportOperations.h"
+#include "report/ReportRun.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 

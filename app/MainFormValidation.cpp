@@ -1,6 +1,17 @@
-// The two validation buttons: the work is in validation/ValidationDriver.
+// The two validation buttons: the work is in validation/ValidationDriver,
+// which gets the controls it reads and writes, not the whole form.
 #include "app/MainForm.h"
 #include "validation/ValidationDriver.h"
 
-void TMainForm::ValidateButtonClick() { ValidateSelectedCandidate(*this); }
-void TMainForm::ValidateAllButtonClick() { ValidateAllCandidates(*this); }
+namespace {
+
+ValidationControls ValidationControlsOf(TMainForm& form) {
+  return {form.FunctionSelectRadioGroup, form.AddressEdit,       form.ErrorEdit,          form.ReportRichEdit,
+          form.ValidateAllButton,        form.Label4,            TRepaint(form.OnRepaint), form.OnRunStarted,
+          form.OnCandidateDone,          form.ValidationFileName, form.ReportFileLines};
+}
+
+}  // namespace
+
+void TMainForm::ValidateButtonClick() { ValidateSelectedCandidate(ValidationControlsOf(*this)); }
+void TMainForm::ValidateAllButtonClick() { ValidateAllCandidates(ValidationControlsOf(*this)); }

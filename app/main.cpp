@@ -3,8 +3,6 @@
 // the long-lived strings. Without a display that can be opened the program
 // still runs the unattended switches, on Qt's offscreen platform, and reports
 // on standard error instead of in message boxes.
-#include <QApplication>
-#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,19 +12,14 @@
 
 #include "app/CommandLineSwitches.h"
 #include "app/MainForm.h"
-#include "app/RunProgress.h"
+#include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
-#include "app/qt/MainWindow.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "platform/X87.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
 
 namespace {
-
-// Exit codes beyond the run's own 0.
-constexpr int ExitFailure = 1;     // a failure was reported on standard error
-constexpr int ExitNeedsWindow = 2;  // nothing to do without a display
 
 void PrintHelp() {
   std::fputs(
@@ -163,46 +156,7 @@ int main(int argc, char** argv) {
   if (!display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!availability.Platform.empty()) setenv("QT_QPA_PLATFORM", availability.Platform.c_str(), 1);
 
-  int exitCode = 0;
-  {
-    // Qt's own code, the message loop included, runs with exceptions masked.
-    X87ControlWordScope toolkit(DefaultControlWord);
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("CharPos"));
-
-    TMainForm form;
-    form.CommandLineArguments = arguments;
-    MainWindow window(form);
-    RunProgress progress;
-    bool failed = false;
-    if (!display) {
-      window.ShowFailure = [&failed](const QString& message) {
-        std::fprintf(stderr, "charpos: %s\n", message.toLocal8Bit().constData());
-        failed = true;
-        QCoreApplication::exit(ExitFailure);
-      };
-      window.ShowMessage = [](const QString& message) {
-        std::fprintf(stderr, "charpos: %s\n", message.toLocal8Bit().constData());
-      };
-      form.OnRunStarted = [&progress](int count) { progress.Start(count, RunProgress::Clock::now()); };
-      form.OnCandidateDone = [&progress](int index, const std::string& name, const std::string& result) {
-        std::fprintf(stderr, "%s\n", progress.Line(index, name, result, RunProgress::Clock::now()).c_str());
-        std::fflush(stderr);
-      };
-    }
-
-    window.RunHandler([&form] { form.FormCreate(); });
-    if (failed) {
-      exitCode = ExitFailure;
-    } else {
-      window.CenterOnDesktop();
-      window.show();
-      exitCode = QApplication::exec();
-      if (failed) exitCode = ExitFailure;
-    }
-    window.RunHandler([&form] { form.FormDestroy(); });
-    if (failed) exitCode = ExitFailure;
-  }
+  const int exitCode = RunWithWindow(argc, argv, arguments, display);
   ReleaseLongLivedStrings();
   return exitCode;
 }

@@ -3,77 +3,76 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/CandidateRegistry.h"
-#include "app/MainForm.h"
 #include "benchmark/Spread.h"
 #include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/ThreadPriority.h"
-#include "report/ReportFiles.h"
+#include "report/ReportLine.h"
 #include "report/ReportOperations.h"
+#include "report/ReportRun.h"
 
-void RunBenchmark(TMainForm& form) {
-  const std::string name = form.FunctionSelectRadioGroup.SelectedItem();
+void RunBenchmark(const BenchmarkControls& controls) {
+  const std::string name = controls.FunctionSelectRadioGroup.SelectedItem();
   std::string line;
   try {
     const std::string address = AddressText(CurrentCandidate);
-    form.AddressEdit.SetText(address);
+    controls.AddressEdit.SetText(address);
     const int64_t frequency = ReadBenchmarkFrequency();
-    form.Series1.Clear();
+    controls.Series1.Clear();
     // One guard around the whole run: setting it up costs nothing per call,
     // and none of it may sit inside the timed loops.
     FaultGuard guard;
-    const TimingResult result = TimeCurrentCandidate(frequency, [&form](int stringNumber, double figure) {
-      form.Series1.AddXY(stringNumber, figure, "", clBlue);
-      form.Repaint();
+    const TimingResult result = TimeCurrentCandidate(frequency, [&controls](int stringNumber, double figure) {
+      controls.Series1.AddXY(stringNumber, figure, "", clBlue);
+      controls.Repaint();
     });
-    form.CharPosEdit.SetText(std::to_string(result.Last));
-    line = name + "\t" + address.back() + "\t" + BenchmarkValueText(result.Total);
+    controls.CharPosEdit.SetText(std::to_string(result.Last));
+    line = FormatReportLine(ResultLine(name, address, BenchmarkValueText(result.Total)));
   } catch (const std::exception&) {
-    line = name + "\tException\t9999";
+    line = FormatReportLine(ExceptionLine(name, "9999"));
   }
-  form.ReportRichEdit.Add(std::move(line));
+  controls.ReportRichEdit.Add(std::move(line));
 }
 
-void BenchmarkSelectedCandidate(TMainForm& form) {
-  RunBenchmark(form);
-  UpdateRunSpread(form);
-  UpdateAlignmentSpread(form);
-  SortReport(form.ReportRichEdit);
+void BenchmarkSelectedCandidate(const BenchmarkControls& controls) {
+  RunBenchmark(controls);
+  UpdateRunSpread(controls.Spread);
+  UpdateAlignmentSpread(controls.Spread);
+  SortReport(controls.ReportRichEdit);
 }
 
-void BenchmarkAllCandidates(TMainForm& form) {
+void BenchmarkAllCandidates(const BenchmarkControls& controls) {
   if (!SetCurrentThreadPriority(ThreadPriority::Highest))
     throw EFailure("SetThreadPriority to THREAD_PRIORITY_HIGHEST failed");
-  form.BenchmarkAllButton.SetCaption("Running");
-  form.ReportRichEdit.Clear();
-  form.Label4.SetCaption("Benchmark");
-  form.Repaint();
+  controls.BenchmarkAllButton.SetCaption("Running");
+  controls.ReportRichEdit.Clear();
+  controls.Label4.SetCaption("Benchmark");
+  controls.Repaint();
 
-  const int count = static_cast<int>(form.FunctionSelectRadioGroup.Items().size());
-  if (form.OnRunStarted) form.OnRunStarted(count);
+  const int count = static_cast<int>(controls.FunctionSelectRadioGroup.Items().size());
+  if (controls.OnRunStarted) controls.OnRunStarted(count);
   for (int index = 0; index < count; ++index) {
-    form.FunctionSelectRadioGroup.SetItemIndex(index);
-    RunBenchmark(form);
+    controls.FunctionSelectRadioGroup.SetItemIndex(index);
+    RunBenchmark(controls);
     // The new line is the last one until the ordering moves it.
-    const std::string& newLine = form.ReportRichEdit[form.ReportRichEdit.Count() - 1];
-    const std::string name = newLine.substr(0, newLine.find('\t'));
-    const std::string value = newLine.substr(newLine.rfind('\t') + 1);
-    UpdateRunSpread(form);
-    UpdateAlignmentSpread(form);
-    SortReport(form.ReportRichEdit);
-    if (form.OnCandidateDone) form.OnCandidateDone(index, name, value);
+    const std::string& newLine = controls.ReportRichEdit[controls.ReportRichEdit.Count() - 1];
+    const ReportLine added = ParseReportLine(newLine);
+    UpdateRunSpread(controls.Spread);
+    UpdateAlignmentSpread(controls.Spread);
+    SortReport(controls.ReportRichEdit);
+    if (controls.OnCandidateDone) controls.OnCandidateDone(index, added.Name, added.Value);
   }
 
-  form.BenchmarkAllButton.SetCaption("Benchmark All");
-  AppendRunToReportFile(form.BenchmarkFileName, "benchmark", form.ReportRichEdit, *form.ReportFileLines);
+  controls.BenchmarkAllButton.SetCaption("Benchmark All");
+  AppendRunToReportFile(controls.BenchmarkFileName, "benchmark", controls.ReportRichEdit, *controls.ReportFileLines);
 }
 
-void RepeatBenchmark(TMainForm& form) {
+void RepeatBenchmark(const BenchmarkControls& controls) {
   for (int run = 0; run < RepeatBenchCount; ++run) {
-    BenchmarkSelectedCandidate(form);
-    UpdateRunSpread(form);
-    UpdateAlignmentSpread(form);
+    BenchmarkSelectedCandidate(controls);
+    UpdateRunSpread(controls.Spread);
+    UpdateAlignmentSpread(controls.Spread);
   }
 }

@@ -1,31 +1,50 @@
 #pragma once
 // The benchmark commands of the main window: the timing run of the selected
 // candidate and the three drivers around it (Benchmark, Benchmark All, Repeat
-// Bench). Each reads and writes the form's controls.
+// Bench). Each reads and writes the controls it is handed.
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "candidates/CharPosFunction.h"
-
-class TMainForm;
+#include "benchmark/Spread.h"
+#include "controls/FormControls.h"
 
 constexpr int RepeatBenchCount = 20;
 
+// The controls and the window state the benchmark commands read and write;
+// the form hands them in.
+struct BenchmarkControls {
+  TRadioGroup& FunctionSelectRadioGroup;
+  TEdit& AddressEdit;
+  TEdit& CharPosEdit;
+  TLineSeries& Series1;
+  TReportPane& ReportRichEdit;
+  TButton& BenchmarkAllButton;
+  TLabel& Label4;
+  SpreadControls Spread;
+  TRepaint Repaint;
+  const RunStartedHook& OnRunStarted;
+  const CandidateDoneHook& OnCandidateDone;
+  const std::string& BenchmarkFileName;
+  // Made when the window is created; only Benchmark All uses it.
+  const std::unique_ptr<std::vector<std::string>>& ReportFileLines;
+};
 
 // Times CurrentCandidate: AddressEdit gets its address, Series1 the 255 blue
 // points, CharPosEdit the last result, the pane one line "name TAB digit TAB
 // value". Lets no error escape: any failure (counter, processor fault,
 // floating point) ends the run with "name TAB Exception TAB 9999", leaving
 // the points drawn so far, CharPosEdit and AddressEdit as they are.
-void RunBenchmark(TMainForm& form);
+void RunBenchmark(const BenchmarkControls& controls);
 
 // Benchmark: the timing run, both spreads, the ordering.
-void BenchmarkSelectedCandidate(TMainForm& form);
+void BenchmarkSelectedCandidate(const BenchmarkControls& controls);
 
 // Benchmark All: highest priority (raises "SetThreadPriority to
 // THREAD_PRIORITY_HIGHEST failed" before touching anything), every candidate
 // in list order with spreads and ordering after each, then one block in the
 // benchmark report file.
-void BenchmarkAllCandidates(TMainForm& form);
+void BenchmarkAllCandidates(const BenchmarkControls& controls);
 
 // Repeat Bench: 20 times Benchmark, each followed by both spreads again.
-void RepeatBenchmark(TMainForm& form);
+void RepeatBenchmark(const BenchmarkControls& controls);

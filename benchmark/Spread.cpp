@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/MainForm.h"
 #include "benchmark/BenchmarkDrivers.h"
 #include "report/NumberText.h"
 #include "report/ReportOperations.h"
@@ -49,15 +48,15 @@ std::optional<double> SpreadPercent(double a, double b) {
 
 std::string SpreadPercentText(double percent) { return FormatFixed(percent, 9, 1); }
 
-void UpdateRunSpread(TMainForm& form) {
-  const TReportPane& pane = form.ReportRichEdit;
+void UpdateRunSpread(const SpreadControls& controls) {
+  const TReportPane& pane = controls.ReportRichEdit;
   const int n = pane.Count();
   if (n < 2) return;
-  form.SpreadBench1Edit.SetText("");
-  form.SpreadBench2Edit.SetText("");
-  form.FunctionNameEdit.SetText("");
-  form.SpreadBenchPercentageEdit.SetText("");
-  form.SpreadBenchPercentageEdit.SetColor(clInfoBk);
+  controls.SpreadBench1Edit.SetText("");
+  controls.SpreadBench2Edit.SetText("");
+  controls.FunctionNameEdit.SetText("");
+  controls.SpreadBenchPercentageEdit.SetText("");
+  controls.SpreadBenchPercentageEdit.SetColor(clInfoBk);
   double best = 0;
   for (int i = 0; i <= n - 2; ++i) {
     for (int j = i + 1; j < pane.Count(); ++j) {
@@ -68,26 +67,26 @@ void UpdateRunSpread(TMainForm& form) {
       const std::string upperText = SpreadValueText(upper), lowerText = SpreadValueText(lower);
       const std::optional<double> spread = SpreadPercent(SpreadValue(upperText), SpreadValue(lowerText));
       if (!spread || *spread < best) continue;
-      form.SpreadBench1Edit.SetText(upperText);
-      form.SpreadBench2Edit.SetText(lowerText);
+      controls.SpreadBench1Edit.SetText(upperText);
+      controls.SpreadBench2Edit.SetText(lowerText);
       best = *spread;
-      form.SpreadBenchPercentageEdit.SetText(SpreadPercentText(best));
-      form.FunctionNameEdit.SetText(name);
-      form.SpreadBenchPercentageEdit.SetColor(RunSpreadColor(best));
-      form.Repaint();
+      controls.SpreadBenchPercentageEdit.SetText(SpreadPercentText(best));
+      controls.FunctionNameEdit.SetText(name);
+      controls.SpreadBenchPercentageEdit.SetColor(RunSpreadColor(best));
+      controls.Repaint();
     }
   }
 }
 
-void UpdateAlignmentSpread(TMainForm& form) {
-  const TReportPane& pane = form.ReportRichEdit;
+void UpdateAlignmentSpread(const SpreadControls& controls) {
+  const TReportPane& pane = controls.ReportRichEdit;
   const int n = pane.Count();
   if (n < 2) return;
-  form.AlignSpreadBench1Edit.SetText("");
-  form.AlignSpreadBench2Edit.SetText("");
-  form.AlignMaxSpreadBenchPercentageEdit.SetText("");
-  form.AlignFunctionName1Edit.SetText("");
-  form.AlignFunctionName2Edit.SetText("");
+  controls.AlignSpreadBench1Edit.SetText("");
+  controls.AlignSpreadBench2Edit.SetText("");
+  controls.AlignMaxSpreadBenchPercentageEdit.SetText("");
+  controls.AlignFunctionName1Edit.SetText("");
+  controls.AlignFunctionName2Edit.SetText("");
   double best = 0;
   for (int i = 0; i <= n - 2; ++i) {
     for (int j = i + 1; j < pane.Count(); ++j) {
@@ -100,29 +99,29 @@ void UpdateAlignmentSpread(TMainForm& form) {
       const std::string upperText = SpreadValueText(upper), lowerText = SpreadValueText(lower);
       const std::optional<double> spread = SpreadPercent(SpreadValue(upperText), SpreadValue(lowerText));
       if (!spread || !(*spread > best)) continue;
-      form.AlignSpreadBench1Edit.SetText(upperText);
-      form.AlignSpreadBench2Edit.SetText(lowerText);
+      controls.AlignSpreadBench1Edit.SetText(upperText);
+      controls.AlignSpreadBench2Edit.SetText(lowerText);
       best = *spread;
-      form.AlignMaxSpreadBenchPercentageEdit.SetText(SpreadPercentText(best));
-      form.AlignFunctionName1Edit.SetText(upperName);
-      form.AlignFunctionName2Edit.SetText(lowerName);
-      form.Repaint();
+      controls.AlignMaxSpreadBenchPercentageEdit.SetText(SpreadPercentText(best));
+      controls.AlignFunctionName1Edit.SetText(upperName);
+      controls.AlignFunctionName2Edit.SetText(lowerName);
+      controls.Repaint();
     }
   }
 }
 
-void MaxSpreadOverCandidates(TMainForm& form) {
-  form.MaxSpreadBenchPercentageEdit.SetText("0");
-  const int count = static_cast<int>(form.FunctionSelectRadioGroup.Items().size());
+void MaxSpreadOverCandidates(const BenchmarkControls& controls) {
+  controls.Spread.MaxSpreadBenchPercentageEdit.SetText("0");
+  const int count = static_cast<int>(controls.FunctionSelectRadioGroup.Items().size());
   for (int index = 0; index < count; ++index) {
-    form.ReportRichEdit.Clear();
-    form.FunctionSelectRadioGroup.SetItemIndex(index);
-    RepeatBenchmark(form);
+    controls.ReportRichEdit.Clear();
+    controls.FunctionSelectRadioGroup.SetItemIndex(index);
+    RepeatBenchmark(controls);
     // Unguarded on purpose: a field that holds no number ends the command
     // with the conversion error that names the text.
-    const double shown = StrToFloat(form.SpreadBenchPercentageEdit.Text());
-    const double kept = StrToFloat(form.MaxSpreadBenchPercentageEdit.Text());
-    if (shown > kept) form.MaxSpreadBenchPercentageEdit.SetText(form.SpreadBenchPercentageEdit.Text());
-    form.Repaint();
+    const double shown = StrToFloat(controls.Spread.SpreadBenchPercentageEdit.Text());
+    const double kept = StrToFloat(controls.Spread.MaxSpreadBenchPercentageEdit.Text());
+    if (shown > kept) controls.Spread.MaxSpreadBenchPercentageEdit.SetText(controls.Spread.SpreadBenchPercentageEdit.Text());
+    controls.Repaint();
   }
 }

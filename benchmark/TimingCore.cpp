@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/GuardedCall.h"
 #include "report/NumberText.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The report files: their names, fixed when the window is created, and the
 // headed block that Validate All and Benchmark All append to them; plus the
-// content side of saving the pane.
+// content side of saving the pane. What this machine and this program put
+// into the names and the headers is in ReportRun.h.
 //
 // A report file is 8-bit text with CR LF after every line, a sequence of
 // blocks, oldest first. A block is two header lines (when, which program,
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FormControls.h"
+#include "controls/FormControls.h"
 
 struct ReportFileNames {
   std::string Validation, Benchmark, Results;
@@ -21,8 +22,6 @@ struct ReportFileNames {
 // "CharPos_<version>_Validation_<tag>.txt" and its Benchmark and Results
 // siblings.
 ReportFileNames ComposeReportFileNames(const std::string& versionText, const std::string& targetTag);
-// The same with this program's version text and this processor's target tag.
-ReportFileNames ComposeReportFileNames();
 
 // `when` in the short date or the long time format of the user's locale
 // (LC_TIME from the environment; the C locale when that names none).
@@ -52,12 +51,6 @@ void AppendBlockToReportFile(const std::string& fileName, const std::string& hea
 void AppendBlockToReportFile(const std::string& fileName,
                              const std::function<std::vector<std::string>()>& headerLines, const TReportPane& pane,
                              std::vector<std::string>& reportFileLines);
-
-// The block of one all-candidates run, `runWord` "validation" or
-// "benchmark", with the header texts of this machine and program; the date
-// and the time are each taken from the clock as they are formatted.
-void AppendRunToReportFile(const std::string& fileName, const std::string& runWord, const TReportPane& pane,
-                           std::vector<std::string>& reportFileLines);
 
 // Writes the pane's lines, no headers, to `fileName`, replacing its content
 // (WriteTextLines): a file the user may not write is refused.

@@ -2,13 +2,6 @@
 
 #include "report/NumberText.h"
 
-std::string LineName(const std::string& line) { return line.substr(0, line.find('\t')); }
-
-std::string LineValueText(const std::string& line) {
-  const size_t tab = line.rfind('\t');
-  return tab == std::string::npos ? line : line.substr(tab + 1);
-}
-
 void SortReport(TReportPane& pane) {
   bool exchanged;
   do {

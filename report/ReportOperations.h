@@ -1,16 +1,10 @@
 #pragma once
-// Operations on the report pane. A report line is "name TAB alignment TAB
-// value" or "name TAB verdict"; everything here reads a line by its text
-// alone: the name is what stands before the first TAB, the value text what
-// stands after the last one.
+// Operations on the report pane. Everything here reads a line by its text
+// alone (LineName, LineValueText in ReportLine.h).
 #include <string>
 
-#include "app/FormControls.h"
-
-// Text before the first TAB (the whole line when it has none).
-std::string LineName(const std::string& line);
-// Text after the last TAB (the whole line when it has none).
-std::string LineValueText(const std::string& line);
+#include "controls/FormControls.h"
+#include "report/ReportLine.h"
 
 // Orders the pane ascending by the number in each line's value text, with
 // bubble passes that keep equal numbers in their order. The numbers are

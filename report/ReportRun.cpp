@@ -1,6 +1,7 @@
 // The parts of the report files that describe this machine and this program.
+#include "report/ReportRun.h"
+
 #include "platform/ProgramPath.h"
-#include "report/ReportFiles.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 ReportFileNames ComposeReportFileNames() { return ComposeReportFileNames(ToolVersionText(), TargetFileTag()); }

@@ -1,6 +1,5 @@
 #include "validation/RegisterCheck.h"
 
-#include "app/CandidateRegistry.h"
 #include "candidates/CountedString.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
@@ -21,11 +20,11 @@ const char* RegisterBreakText(uint32_t breaks) {
   return "Passed register test";
 }
 
-bool TestRegistersAndMmxState(TEdit& errorField) {
+bool TestRegistersAndMmxState(CharPosFunction candidate, TEdit& errorField) {
   // The thunk compares the registers right before and right after the call
   // and notes what changed; only this call's notes count.
   TakeContractBreaks();
-  CallCandidate(CurrentCandidate, RegisterCheckChar, RegisterCheckText());
+  CallCandidate(candidate, RegisterCheckChar, RegisterCheckText());
   const uint32_t breaks = TakeContractBreaks();
 
   // The MMX-state check runs whatever the registers showed. The sequence only

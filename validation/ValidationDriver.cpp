@@ -4,57 +4,57 @@
 #include <exception>
 #include <string>
 
-#include "app/CandidateRegistry.h"
-#include "app/MainForm.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/ThreadPriority.h"
-#include "report/ReportFiles.h"
+#include "report/ReportLine.h"
+#include "report/ReportRun.h"
 #include "validation/ValidationSuite.h"
 
 namespace {
 const char* ResultWord(bool passed) { return passed ? "Passed" : "Failed"; }
 }  // namespace
 
-void ValidateSelectedCandidate(TMainForm& form) {
-  form.ErrorEdit.SetColor(clSkyBlue);
-  form.ErrorEdit.SetText("");
-  form.Repaint();
+void ValidateSelectedCandidate(const ValidationControls& controls) {
+  controls.ErrorEdit.SetColor(clSkyBlue);
+  controls.ErrorEdit.SetText("");
+  controls.Repaint();
   // The guard turns a processor fault into an exception; it is not caught
   // here, so the error display shows it and no line is added.
-  const bool passed = RunGuarded([&] { return RunValidationSuite(form.ErrorEdit); });
-  form.ReportRichEdit.Add(form.FunctionSelectRadioGroup.SelectedItem() + "\t" + ResultWord(passed));
+  const bool passed = RunGuarded([&] { return RunValidationSuite(controls.ErrorEdit); });
+  controls.ReportRichEdit.Add(
+      FormatReportLine(VerdictLine(controls.FunctionSelectRadioGroup.SelectedItem(), ResultWord(passed))));
 }
 
-void ValidateAllCandidates(TMainForm& form) {
-  form.ValidateAllButton.SetCaption("Running");
+void ValidateAllCandidates(const ValidationControls& controls) {
+  controls.ValidateAllButton.SetCaption("Running");
   if (!SetCurrentThreadPriority(ThreadPriority::Lowest))
     throw EFailure("SetThreadPriority to THREAD_PRIORITY_LOWEST failed");
-  form.ReportRichEdit.Clear();
-  form.Label4.SetCaption("Validation");
-  form.Repaint();
+  controls.ReportRichEdit.Clear();
+  controls.Label4.SetCaption("Validation");
+  controls.Repaint();
 
-  const int count = static_cast<int>(form.FunctionSelectRadioGroup.Items().size());
-  if (form.OnRunStarted) form.OnRunStarted(count);
+  const int count = static_cast<int>(controls.FunctionSelectRadioGroup.Items().size());
+  if (controls.OnRunStarted) controls.OnRunStarted(count);
   for (int index = 0; index < count; ++index) {
-    form.FunctionSelectRadioGroup.SetItemIndex(index);
-    form.AddressEdit.SetText(AddressText(CurrentCandidate));
-    const std::string name = form.FunctionSelectRadioGroup.SelectedItem();
+    controls.FunctionSelectRadioGroup.SetItemIndex(index);
+    controls.AddressEdit.SetText(AddressText(CurrentCandidate));
+    const std::string name = controls.FunctionSelectRadioGroup.SelectedItem();
     std::string result;
     try {
       FaultGuard guard;
-      result = ResultWord(RunValidationSuite(form.ErrorEdit));
+      result = ResultWord(RunValidationSuite(controls.ErrorEdit));
     } catch (const std::exception&) {
       // Any failure, a processor fault inside the candidate included, makes
       // this candidate fail and the run goes on.
       result = ResultWord(false);
     }
-    const std::string address = AddressText(CurrentCandidate);
-    form.ReportRichEdit.Add(name + "\t" + address.back() + "\t" + result);
-    if (form.OnCandidateDone) form.OnCandidateDone(index, name, result);
-    form.Repaint();
+    controls.ReportRichEdit.Add(FormatReportLine(ResultLine(name, AddressText(CurrentCandidate), result)));
+    if (controls.OnCandidateDone) controls.OnCandidateDone(index, name, result);
+    controls.Repaint();
   }
 
-  form.ValidateAllButton.SetCaption("Validate All");
-  AppendRunToReportFile(form.ValidationFileName, "validation", form.ReportRichEdit, *form.ReportFileLines);
+  controls.ValidateAllButton.SetCaption("Validate All");
+  AppendRunToReportFile(controls.ValidationFileName, "validation", controls.ReportRichEdit, *controls.ReportFileLines);
 }

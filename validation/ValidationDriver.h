@@ -1,21 +1,37 @@
 #pragma once
 // The two validation commands on the main window: Validate (the selected
 // candidate) and Validate All (all eighty, with the report file).
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "candidates/CharPosFunction.h"
+#include "controls/FormControls.h"
 
-class TMainForm;
+// The controls and the window state the validation commands read and write;
+// the form hands them in.
+struct ValidationControls {
+  TRadioGroup& FunctionSelectRadioGroup;
+  TEdit& AddressEdit;
+  TEdit& ErrorEdit;
+  TReportPane& ReportRichEdit;
+  TButton& ValidateAllButton;
+  TLabel& Label4;
+  TRepaint Repaint;
+  const RunStartedHook& OnRunStarted;
+  const CandidateDoneHook& OnCandidateDone;
+  const std::string& ValidationFileName;
+  // Made when the window is created; only Validate All uses it.
+  const std::unique_ptr<std::vector<std::string>>& ReportFileLines;
+};
 
 // Resets the error field to sky blue, runs the suite on CurrentCandidate and
 // adds name TAB Passed/Failed. A fault inside the candidate is turned into an
 // exception and not caught: it reaches the caller's error display and no line
 // is added.
-void ValidateSelectedCandidate(TMainForm& form);
+void ValidateSelectedCandidate(const ValidationControls& controls);
 
 // Runs the suite on every row in list order, one line per candidate (name TAB
 // alignment digit TAB Passed/Failed, "Failed" also for a fault), then appends
 // the run to the validation report file. Lowers the thread priority first and
 // does not restore it.
-void ValidateAllCandidates(TMainForm& form);
-
+void ValidateAllCandidates(const ValidationControls& controls);

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CandidateRegistry.h"
 #include "validation/ValidationRandom.h"
 
 CountedString ZeroLengthTestString;
@@ -181,9 +180,8 @@ std::string MismatchText(int32_t result, int32_t expected) {
   return std::to_string(static_cast<uint32_t>(result)) + " <> " + std::to_string(static_cast<uint32_t>(expected));
 }
 
-bool TestFixedCases(TEdit& errorField) {
+bool TestFixedCases(CharPosFunction candidate, TEdit& errorField) {
   errorField.SetColor(clGreen);
-  const CharPosFunction candidate = CurrentCandidate;
   for (const FixedCase& fixed : FixedCases) {
     const int32_t result = CallCandidate(candidate, fixed.chr, fixed.str);
     if (result != fixed.expected) {
@@ -194,10 +192,9 @@ bool TestFixedCases(TEdit& errorField) {
   return true;
 }
 
-bool TestGrowingRandomString(TEdit& errorField) {
+bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField) {
   constexpr int Steps = 10000;
   constexpr uint8_t Sought = 's';
-  const CharPosFunction candidate = CurrentCandidate;
   // Filled from the back: after step k the string is the last k + 1 bytes,
   // every drawn byte in front of the ones before and the zero byte last.
   std::vector<uint8_t> bytes(Steps + 1, 0);
@@ -218,8 +215,7 @@ bool TestGrowingRandomString(TEdit& errorField) {
   return true;
 }
 
-bool TestMixedText(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestMixedText(CharPosFunction candidate, TEdit& errorField) {
   const char* p = MixedText.Data();
   for (int c = 0; c <= 255; ++c) {
     const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
@@ -232,8 +228,7 @@ bool TestMixedText(TEdit& errorField) {
   return true;
 }
 
-bool TestOneCharStrings(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestOneCharStrings(CharPosFunction candidate, TEdit& errorField) {
   bool passed = true;
   ProbeString str(1);
   for (int s = 0; s <= 255; ++s) {
@@ -243,8 +238,7 @@ bool TestOneCharStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestTwoCharStrings(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestTwoCharStrings(CharPosFunction candidate, TEdit& errorField) {
   bool passed = true;
   ProbeString str(2);
   uint8_t* x = str.Bytes();
@@ -257,8 +251,7 @@ bool TestTwoCharStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestThreeCharStrings(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestThreeCharStrings(CharPosFunction candidate, TEdit& errorField) {
   bool passed = true;
   ProbeString str(3);
   uint8_t* x = str.Bytes();
@@ -273,8 +266,7 @@ bool TestThreeCharStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestFourCharStrings(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestFourCharStrings(CharPosFunction candidate, TEdit& errorField) {
   bool passed = true;
   ProbeString str(4);
   uint8_t* x = str.Bytes();
@@ -291,8 +283,7 @@ bool TestFourCharStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestFiveCharStrings(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestFiveCharStrings(CharPosFunction candidate, TEdit& errorField) {
   bool passed = true;
   ProbeString str(5);
   uint8_t* x = str.Bytes();
@@ -311,8 +302,7 @@ bool TestFiveCharStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestRunsOfA() {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestRunsOfA(CharPosFunction candidate) {
   // All 256 strings exist at once: k letters "A", then one "T".
   std::vector<CountedString> runs;
   runs.reserve(256);
@@ -324,8 +314,7 @@ bool TestRunsOfA() {
   return true;
 }
 
-bool TestTripledStrings(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestTripledStrings(CharPosFunction candidate, TEdit& errorField) {
   bool passed = true;
   ProbeString str(15);
   uint8_t* x = str.Bytes();
@@ -344,9 +333,8 @@ bool TestTripledStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestPrefixedStrings(TEdit& errorField) {
+bool TestPrefixedStrings(CharPosFunction candidate, TEdit& errorField) {
   constexpr size_t PrefixLength = 68;
-  const CharPosFunction candidate = CurrentCandidate;
   ProbeString str(PrefixLength + 6);
   uint8_t* t = str.Bytes();
   std::memcpy(t, Prefix68.Data(), PrefixLength);
@@ -364,8 +352,7 @@ bool TestPrefixedStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestEightCharStrings(TEdit& errorField) {
-  const CharPosFunction candidate = CurrentCandidate;
+bool TestEightCharStrings(CharPosFunction candidate, TEdit& errorField) {
   bool passed = true;
   // Eight digits x1..x8, digit d running over d-1 .. d+1 (x1 over 0..2):
   // counted like an odometer with the last digit fastest.
@@ -382,12 +369,12 @@ bool TestEightCharStrings(TEdit& errorField) {
   return passed;
 }
 
-bool TestZeroLengthString() {
+bool TestZeroLengthString(CharPosFunction candidate) {
   constexpr uint8_t Sought = 'z';
   // The old allocation is released by the assignment.
   ZeroLengthTestString = CountedString(std::string_view("z"));
   ZeroLengthTestString.SetLengthField(0);
-  return CallCandidate(CurrentCandidate, Sought, ZeroLengthTestString.Data()) == 0;
+  return CallCandidate(candidate, Sought, ZeroLengthTestString.Data()) == 0;
 }
 
 void ReleaseZeroLengthTestString() { ZeroLengthTestString = CountedString(); }

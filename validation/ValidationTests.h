@@ -1,6 +1,6 @@
 #pragma once
 // The validation tests that compare a candidate's results with known answers.
-// Each calls CurrentCandidate on strings it builds itself, reports the first
+// Each calls the candidate it is given on strings it builds itself, reports the first
 // kind of mismatch in the error field and returns true when it passed. The
 // register and MMX-state check lives in RegisterCheck.h; RunValidationSuite
 // (ValidationSuite.h) runs all fourteen in their order.
@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/FormControls.h"
+#include "candidates/CharPosFunction.h"
 #include "candidates/CountedString.h"
+#include "controls/FormControls.h"
 
 // The known answer: the first position of `c` among the Length(s) characters
 // of `s`, 0 when absent or for the empty string. A plain byte scan on purpose,
@@ -32,19 +33,19 @@ inline int32_t ReferenceCharPos(uint8_t c, const char* s) {
 // result of -1 reads 4294967295.
 std::string MismatchText(int32_t result, int32_t expected);
 
-bool TestFixedCases(TEdit& errorField);           // 1: 24 probes, sets the field green first
-bool TestGrowingRandomString(TEdit& errorField);  // 2: 10 000 probes
-bool TestMixedText(TEdit& errorField);            // 3: 256 probes
-bool TestOneCharStrings(TEdit& errorField);       // 4: 65 536 probes
-bool TestTwoCharStrings(TEdit& errorField);       // 5: 1 030 301 probes
-bool TestThreeCharStrings(TEdit& errorField);     // 6: 66 066 probes
-bool TestFourCharStrings(TEdit& errorField);      // 7: 929 280 probes
-bool TestFiveCharStrings(TEdit& errorField);      // 9: 4 077 216 probes
-bool TestRunsOfA();                               // 10: 512 probes, writes nothing
-bool TestTripledStrings(TEdit& errorField);       // 11: 287 496 probes
-bool TestPrefixedStrings(TEdit& errorField);      // 12: 279 936 probes
-bool TestEightCharStrings(TEdit& errorField);     // 13: 39 366 probes
-bool TestZeroLengthString();                      // 14: 1 probe, writes nothing
+bool TestFixedCases(CharPosFunction candidate, TEdit& errorField);          // 1: 24 probes, sets the field green first
+bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField); // 2: 10 000 probes
+bool TestMixedText(CharPosFunction candidate, TEdit& errorField);           // 3: 256 probes
+bool TestOneCharStrings(CharPosFunction candidate, TEdit& errorField);      // 4: 65 536 probes
+bool TestTwoCharStrings(CharPosFunction candidate, TEdit& errorField);      // 5: 1 030 301 probes
+bool TestThreeCharStrings(CharPosFunction candidate, TEdit& errorField);    // 6: 66 066 probes
+bool TestFourCharStrings(CharPosFunction candidate, TEdit& errorField);     // 7: 929 280 probes
+bool TestFiveCharStrings(CharPosFunction candidate, TEdit& errorField);     // 9: 4 077 216 probes
+bool TestRunsOfA(CharPosFunction candidate);                                // 10: 512 probes, writes nothing
+bool TestTripledStrings(CharPosFunction candidate, TEdit& errorField);      // 11: 287 496 probes
+bool TestPrefixedStrings(CharPosFunction candidate, TEdit& errorField);     // 12: 279 936 probes
+bool TestEightCharStrings(CharPosFunction candidate, TEdit& errorField);    // 13: 39 366 probes
+bool TestZeroLengthString(CharPosFunction candidate);                       // 14: 1 probe, writes nothing
 
 // A string whose length field says 0 while its memory holds "z": kept from one
 // run of TestZeroLengthString to the next (the next run releases it).

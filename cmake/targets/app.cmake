@@ -6,7 +6,7 @@ file(GLOB VIEW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/qt/*.cp
                                          ${CMAKE_CURRENT_SOURCE_DIR}/app/qt/*.h)
 add_library(charpos_view STATIC ${VIEW_SOURCES})
 set_target_properties(charpos_view PROPERTIES AUTOMOC ON)
-target_link_libraries(charpos_view PUBLIC charpos_core Qt6::Widgets Qt6::PrintSupport Qt6::Charts)
+target_link_libraries(charpos_view PUBLIC charpos_app Qt6::Widgets Qt6::PrintSupport Qt6::Charts)
 
 add_executable(charpos ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(charpos PRIVATE charpos_view)

@@ -1,7 +1,7 @@
 # The report-file tests run this helper as a process of its own: under an
 # unprivileged user, two at once, or killed part-way through an append.
 add_executable(report-file-helper ${CMAKE_CURRENT_SOURCE_DIR}/tests/report/helper/main.cpp)
-target_link_libraries(report-file-helper PRIVATE charpos_core)
+target_link_libraries(report-file-helper PRIVATE charpos_report)
 set_target_properties(report-file-helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # tests_report is defined after this file is read; it finds the helper beside
 # itself, so building it builds the helper too.

@@ -1,6 +1,6 @@
 # charpos-cpuinfo: what the tool makes of this processor or of a CPUID dump.
 add_executable(charpos-cpuinfo ${CMAKE_CURRENT_SOURCE_DIR}/tools/cpuinfo/main.cpp)
-target_link_libraries(charpos-cpuinfo PRIVATE charpos_core)
+target_link_libraries(charpos-cpuinfo PRIVATE charpos_sysinfo)
 set_target_properties(charpos-cpuinfo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 set(CPUINFO_DATA ${CMAKE_CURRENT_SOURCE_DIR}/tests/sysinfo/data)

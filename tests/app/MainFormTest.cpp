@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "candidates/CandidateRegistry.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "tests/report/TempFolder.h"

@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/Spread.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkDrivers.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
 #include "candidates/CharPosQZVUnit.h"
-#include "platform/X87.h"
 #include "platform/GuardedCall.h"
+#include "platform/X87.h"
 #include "tests/benchmark/FixtureCandidates.h"
 #include "tests/support/BrokenCandidates.h"
 
@@ -35,7 +35,7 @@ class RunBenchmarkTest : public ::testing::Test {
   // Runs the named fixture candidate once on a fresh fixture form.
   void Run(const char* name, CharPosFunction candidate) {
     fixture_ = std::make_unique<FixtureForm>(std::vector<std::pair<std::string, CharPosFunction>>{{name, candidate}});
-    ::RunBenchmark(form());
+    form().RunBenchmark();
   }
   TMainForm& form() { return fixture_->Form; }
   std::vector<std::string> OnlyLine() {
@@ -97,7 +97,7 @@ TEST_F(RunBenchmarkTest, FaultOnTheFirstCallGivesTheFailureLineAndKeepsTheFields
   fixture_ = std::make_unique<FixtureForm>(std::vector<std::pair<std::string, CharPosFunction>>{{"Faulty_b", FaultingCandidate}});
   form().CharPosEdit.SetText("earlier");
   form().Series1.AddXY(1, 2, "", 0);  // a previous run's point goes anyway
-  EXPECT_NO_THROW(::RunBenchmark(form()));
+  EXPECT_NO_THROW(form().RunBenchmark());
   EXPECT_EQ(OnlyLine(), (std::vector<std::string>{"Faulty_b", "Exception", "9999"}));
   EXPECT_TRUE(form().Series1.Points().empty());
   EXPECT_EQ(form().CharPosEdit.Text(), "earlier");
@@ -135,7 +135,7 @@ TEST_F(RunBenchmarkTest, CounterFailuresGiveTheFailureLine) {
     fixture_ = std::make_unique<FixtureForm>(std::vector<std::pair<std::string, CharPosFunction>>{{"Empty_a", EmptyCandidate}});
     form().CharPosEdit.SetText("kept");
     form().Series1.AddXY(1, 2, "", 0);  // from an earlier run
-    EXPECT_NO_THROW(::RunBenchmark(form())) << c.what;
+    EXPECT_NO_THROW(form().RunBenchmark()) << c.what;
     EXPECT_EQ(OnlyLine(), (std::vector<std::string>{"Empty_a", "Exception", "9999"})) << c.what;
     EXPECT_EQ(form().Series1.Points().size(), c.points) << c.what;
     EXPECT_EQ(form().CharPosEdit.Text(), "kept") << c.what;
@@ -180,7 +180,7 @@ TEST_F(RunBenchmarkTest, KnownTicksGiveTheExactTotal) {
 TEST_F(RunBenchmarkTest, EachRunReplacesThePointsAndAddsOneLine) {
   ScopedBenchmarkCounter counter(KnownTicksCounter({1000000, 1000}));
   Run("Empty_a", EmptyCandidate);
-  ::RunBenchmark(form());
+  form().RunBenchmark();
   EXPECT_EQ(form().Series1.Points().size(), 255u);
   ASSERT_EQ(form().ReportRichEdit.Count(), 2);
   EXPECT_EQ(form().ReportRichEdit[0], form().ReportRichEdit[1]);

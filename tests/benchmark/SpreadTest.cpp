@@ -36,7 +36,7 @@ TEST_F(SpreadTest, RunSpreadOfTwoRunsWithItsColour) {
   };
   for (const Case& c : cases) {
     FillPane(form, {Line(A, c.first), Line(A, c.second)});
-    UpdateRunSpread(form);
+    form.UpdateRunSpread();
     EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), c.percent) << c.first << "/" << c.second;
     EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), c.color) << c.first << "/" << c.second;
     EXPECT_EQ(form.SpreadBench1Edit.Text(), std::string(c.first).substr(0, 5));
@@ -49,7 +49,7 @@ TEST_F(SpreadTest, RunSpreadShowsTheLargestAndTheLastOfEqualOnes) {
   // Pairs of the first name: 100/110 (9.5), of the second: 200/220 (9.5),
   // visited later, and 220/200 later still; the other pairs are smaller.
   FillPane(form, {Line(A, "100"), Line(B, "200"), Line(A, "110"), Line(B, "220"), Line(A, "105")});
-  UpdateRunSpread(form);
+  form.UpdateRunSpread();
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "9.5");
   EXPECT_EQ(form.FunctionNameEdit.Text(), B);
   EXPECT_EQ(form.SpreadBench1Edit.Text(), "200");
@@ -62,7 +62,7 @@ TEST_F(SpreadTest, RunSpreadEmptiesItsFieldsWhenNoNameRepeats) {
   form.SpreadBenchPercentageEdit.SetText("7.0");
   form.SpreadBenchPercentageEdit.SetColor(clRed);
   FillPane(form, {Line(A, "100"), Line(B, "300"), Line(C, "200")});
-  UpdateRunSpread(form);
+  form.UpdateRunSpread();
   for (const TEdit* edit : {&form.SpreadBench1Edit, &form.SpreadBench2Edit, &form.SpreadBenchPercentageEdit, &form.FunctionNameEdit})
     EXPECT_EQ(edit->Text(), "") << edit->Name;
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clInfoBk);
@@ -74,8 +74,8 @@ TEST_F(SpreadTest, FewerThanTwoLinesLeaveEveryFieldAlone) {
   form.AlignMaxSpreadBenchPercentageEdit.SetText("3.0");
   for (const std::vector<std::string>& lines : {std::vector<std::string>{}, {Line(A, "100")}}) {
     FillPane(form, lines);
-    UpdateRunSpread(form);
-    UpdateAlignmentSpread(form);
+    form.UpdateRunSpread();
+    form.UpdateAlignmentSpread();
     EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "7.0");
     EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clRed);
     EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "3.0");
@@ -84,7 +84,7 @@ TEST_F(SpreadTest, FewerThanTwoLinesLeaveEveryFieldAlone) {
 
 TEST_F(SpreadTest, AlignmentSpreadShowsTheFirstOfTheLargest) {
   FillPane(form, {Line(A, "100"), Line(B, "110"), Line(C, "100")});
-  UpdateAlignmentSpread(form);
+  form.UpdateAlignmentSpread();
   EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "9.5");
   EXPECT_EQ(form.AlignFunctionName1Edit.Text(), A);
   EXPECT_EQ(form.AlignFunctionName2Edit.Text(), B);
@@ -110,7 +110,7 @@ TEST_F(SpreadTest, AlignmentSpreadPairsOnlyCopiesOfOneAlgorithm) {
   for (const Case& c : cases) {
     form.AlignMaxSpreadBenchPercentageEdit.SetText("old");
     FillPane(form, c.lines);
-    ASSERT_NO_THROW(UpdateAlignmentSpread(form)) << c.lines[1];
+    ASSERT_NO_THROW(form.UpdateAlignmentSpread()) << c.lines[1];
     EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), c.percent) << c.lines[0] << " / " << c.lines[1];
     if (*c.percent == 0) {
       EXPECT_EQ(form.AlignFunctionName1Edit.Text(), "");
@@ -139,7 +139,7 @@ TEST_F(SpreadTest, TwoZerosHaveNoSpreadAndTwoRunsOfZeroShowNothing) {
   EXPECT_FALSE(SpreadPercent(0, 0).has_value());
   EXPECT_DOUBLE_EQ(*SpreadPercent(100, 104), 4 * 100 / 102.0);
   FillPane(form, {"CharPos_QZV_Hll_1_a\tPassed", "CharPos_QZV_Hll_1_a\tFailed"});
-  ASSERT_NO_THROW(UpdateRunSpread(form));
+  ASSERT_NO_THROW(form.UpdateRunSpread());
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "");
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Color(), clInfoBk);
 }
@@ -147,8 +147,8 @@ TEST_F(SpreadTest, TwoZerosHaveNoSpreadAndTwoRunsOfZeroShowNothing) {
 TEST_F(SpreadTest, PercentagesUseTheLocaleSeparator) {
   OverrideDecimalSeparator(',');
   FillPane(form, {Line(A, "100"), Line(A, "104"), Line(B, "110")});
-  UpdateRunSpread(form);
-  UpdateAlignmentSpread(form);
+  form.UpdateRunSpread();
+  form.UpdateAlignmentSpread();
   EXPECT_EQ(form.SpreadBenchPercentageEdit.Text(), "3,9");
   EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "9,5");
 }

@@ -7,4 +7,4 @@
 #define CharPos_YXTU_IA32_1_b Broken_ClearsEsi
 #define CharPos_WQB_SSE_1_c Broken_WrecksEsp
 #define CharPos_VXN_Hll_5_a Broken_LoopsForever
-#include "app/CandidateRegistry.cpp"
+#include "candidates/CandidateRegistry.cpp"

@@ -32,10 +32,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/CandidateRegistry.h"
 #include "app/MainForm.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/X87.h"
 

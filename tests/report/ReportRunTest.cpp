@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ProgramPath.h"
-#include "report/ReportFiles.h"
+#include "report/ReportRun.h"
 #include "report/TextFile.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"

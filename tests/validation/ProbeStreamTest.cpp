@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/CandidateRegistry.h"
-#include "app/FormControls.h"
+#include "candidates/CandidateRegistry.h"
+#include "controls/FormControls.h"
 #include "validation/ValidationRandom.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationTests.h"

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/CandidateRegistry.h"
 #include "candidates/CharPosQZVUnit.h"
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
@@ -35,14 +34,8 @@ double MultiplyOnX87() {
 
 class RegisterCheck : public ::testing::Test {
  protected:
-  void TearDown() override {
-    CurrentCandidate = saved_;
-    SetX87ControlWord(DefaultControlWord);
-  }
+  void TearDown() override { SetX87ControlWord(DefaultControlWord); }
   TEdit errorField{"ErrorEdit", {}};
-
- private:
-  CharPosFunction saved_ = CurrentCandidate;
 };
 
 TEST(RegisterCheckText, IsTheConstantWithoutTheSoughtByte) {
@@ -82,10 +75,9 @@ TEST_F(RegisterCheck, ReportsEachOutcomeAndLeavesTheX87UnitUsable) {
   for (uint16_t word : {ToolControlWord, DefaultControlWord}) {
     for (const Case& c : cases) {
       SetX87ControlWord(word);
-      CurrentCandidate = c.candidate;
       errorField.SetColor(clGreen);
       errorField.SetText("");
-      EXPECT_EQ(TestRegistersAndMmxState(errorField), c.passed) << c.what;
+      EXPECT_EQ(TestRegistersAndMmxState(c.candidate, errorField), c.passed) << c.what;
       EXPECT_EQ(errorField.Text(), c.text) << c.what;
       EXPECT_EQ(errorField.Color(), clGreen) << c.what;
       EXPECT_EQ(X87TagWord(), 0xFFFF) << c.what << ": x87 stack not empty afterwards";
@@ -119,9 +111,8 @@ TEST_F(RegisterCheck, TheSequenceFaultsOnlyWithSevenOrMoreRegistersInUse) {
 TEST_F(RegisterCheck, AFaultInsideTheCandidateLeavesTheTest) {
   SetX87ControlWord(ToolControlWord);
   for (CharPosFunction candidate : {Fixture_ReadsNull, Fixture_IllegalInstruction}) {
-    CurrentCandidate = candidate;
     errorField.SetText("before");
-    EXPECT_THROW(RunGuarded([&] { return TestRegistersAndMmxState(errorField); }), EProcessorFault);
+    EXPECT_THROW(RunGuarded([&] { return TestRegistersAndMmxState(candidate, errorField); }), EProcessorFault);
     EXPECT_EQ(errorField.Text(), "before");
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord));
   }
@@ -134,9 +125,8 @@ TEST_F(RegisterCheck, NamesEveryBrokenRegisterAndTheDirectionFlag) {
   SetX87ControlWord(ToolControlWord);
   for (const BrokenCandidate& broken : BrokenCandidates()) {
     if (!broken.Returns) continue;
-    CurrentCandidate = broken.Entry;
     errorField.SetText("");
-    EXPECT_FALSE(TestRegistersAndMmxState(errorField)) << broken.Name;
+    EXPECT_FALSE(TestRegistersAndMmxState(broken.Entry, errorField)) << broken.Name;
     EXPECT_EQ(errorField.Text(), broken.ValidateMessage) << broken.Name;
   }
   EXPECT_STREQ(RegisterBreakText(BreakEbp | BreakEsi), "EBX, EDI or ESI register not preserved");
@@ -148,8 +138,7 @@ TEST_F(RegisterCheck, NamesEveryBrokenRegisterAndTheDirectionFlag) {
 // not count against the check's own call.
 TEST_F(RegisterCheck, OnlyItsOwnCallCounts) {
   CallCandidate(Broken_ClearsEsi, 'W', RegisterCheckText());
-  CurrentCandidate = CorrectFixture;
-  EXPECT_TRUE(TestRegistersAndMmxState(errorField));
+  EXPECT_TRUE(TestRegistersAndMmxState(CorrectFixture, errorField));
   EXPECT_EQ(errorField.Text(), "Passed register test");
 }
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/CandidateRegistry.h"
 #include "app/MainForm.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
+#include "platform/GuardedCall.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
-#include "platform/GuardedCall.h"
-#include "tests/support/BrokenCandidates.h"
 #include "report/TextFile.h"
+#include "tests/support/BrokenCandidates.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "app/CandidateRegistry.h"
-#include "app/FormControls.h"
+#include "controls/FormControls.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/ValidationTests.h"
 
@@ -44,13 +43,11 @@ TEST(ValidationRandom, BytesAtTheEdgesOfTheirStateRanges) {
 // The growing string is made of the generator's bytes, each new one in front,
 // and a second validation continues the sequence instead of repeating it.
 TEST(ValidationRandom, GrowingStringDrawsTheSequenceAndTheNextRunContinuesIt) {
-  const CharPosFunction saved = CurrentCandidate;
   TEdit errorField{"ErrorEdit", {}};
   for (int run = 0; run < 2; ++run) {
     uint32_t expectedState = ValidationRandomState();
     RecordedProbes.clear();
-    CurrentCandidate = RecordingFixture;
-    EXPECT_TRUE(TestGrowingRandomString(errorField));
+    EXPECT_TRUE(TestGrowingRandomString(RecordingFixture, errorField));
     ASSERT_EQ(RecordedProbes.size(), 10000u);
     std::string expected(1, '\0');
     for (size_t k = 0; k < RecordedProbes.size(); ++k) {
@@ -60,7 +57,6 @@ TEST(ValidationRandom, GrowingStringDrawsTheSequenceAndTheNextRunContinuesIt) {
     }
     EXPECT_EQ(ValidationRandomState(), expectedState);
   }
-  CurrentCandidate = saved;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 #include "candidates/CharPosQZVUnit.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/RegisterCheck.h"
@@ -17,12 +17,14 @@ namespace {
 
 using namespace std::string_literals;
 
-// Selects a candidate for one test and puts the previous one back.
+// Selects a candidate for one test and puts the previous one back: the
+// single tests are handed `candidate`, the suite reads CurrentCandidate.
 class WithCandidate : public ::testing::Test {
  protected:
   void TearDown() override { CurrentCandidate = saved_; }
-  void Use(CharPosFunction candidate) { CurrentCandidate = candidate; }
+  void Use(CharPosFunction chosen) { candidate = CurrentCandidate = chosen; }
   TEdit errorField{"ErrorEdit", {}};
+  CharPosFunction candidate = nullptr;
 
  private:
   CharPosFunction saved_ = CurrentCandidate;
@@ -30,7 +32,7 @@ class WithCandidate : public ::testing::Test {
 
 struct NamedTest {
   const char* name;
-  std::function<bool(TEdit&)> run;
+  std::function<bool(CharPosFunction, TEdit&)> run;
 };
 
 // Every test in the order of the suite.
@@ -45,11 +47,11 @@ const std::vector<NamedTest>& AllTests() {
       {"TestFourCharStrings", TestFourCharStrings},
       {"TestRegistersAndMmxState", TestRegistersAndMmxState},
       {"TestFiveCharStrings", TestFiveCharStrings},
-      {"TestRunsOfA", [](TEdit&) { return TestRunsOfA(); }},
+      {"TestRunsOfA", [](CharPosFunction c, TEdit&) { return TestRunsOfA(c); }},
       {"TestTripledStrings", TestTripledStrings},
       {"TestPrefixedStrings", TestPrefixedStrings},
       {"TestEightCharStrings", TestEightCharStrings},
-      {"TestZeroLengthString", [](TEdit&) { return TestZeroLengthString(); }},
+      {"TestZeroLengthString", [](CharPosFunction c, TEdit&) { return TestZeroLengthString(c); }},
   };
   return tests;
 }
@@ -82,7 +84,7 @@ TEST_F(WithCandidate, ProbeCountsOfAPassingCandidate) {
   long total = 0;
   for (size_t i = 0; i < AllTests().size(); ++i) {
     ProbeCount = 0;
-    EXPECT_TRUE(AllTests()[i].run(errorField)) << AllTests()[i].name;
+    EXPECT_TRUE(AllTests()[i].run(candidate, errorField)) << AllTests()[i].name;
     EXPECT_EQ(ProbeCount, expected[i]) << AllTests()[i].name;
     total += expected[i];
   }
@@ -135,7 +137,7 @@ TEST_F(WithCandidate, ProbesSeeTheGivenStringsInLoopOrder) {
   for (const Case& c : cases) {
     RecordedProbes.clear();
     const NamedTest& test = AllTests()[c.test];
-    EXPECT_TRUE(test.run(errorField)) << test.name;
+    EXPECT_TRUE(test.run(candidate, errorField)) << test.name;
     ASSERT_FALSE(RecordedProbes.empty()) << test.name;
     EXPECT_EQ(RecordedProbes.front().chr, c.firstChr) << test.name;
     EXPECT_EQ(RecordedProbes.front().bytes, c.firstBytes) << test.name;
@@ -162,11 +164,21 @@ TEST_F(WithCandidate, CorrectCandidatesPassTheWholeSuite) {
   }
 }
 
+// Each test calls the candidate it is handed, whatever row is selected.
+TEST_F(WithCandidate, TestsCallTheCandidateTheyAreGivenNotTheSelectedOne) {
+  Use(ReturnsTerminatorPosition);
+  for (const NamedTest& test : AllTests()) {
+    ProbeCount = 0;
+    EXPECT_TRUE(test.run(CountingFixture, errorField)) << test.name;
+    EXPECT_GT(ProbeCount, 0) << test.name;
+  }
+}
+
 TEST_F(WithCandidate, FixedCasesSetTheFieldGreenAndKeepItsText) {
   errorField.SetColor(clRed);
   errorField.SetText("earlier text");
   Use(CorrectFixture);
-  EXPECT_TRUE(TestFixedCases(errorField));
+  EXPECT_TRUE(TestFixedCases(candidate, errorField));
   EXPECT_EQ(errorField.Color(), clGreen);
   EXPECT_EQ(errorField.Text(), "earlier text");
 }
@@ -189,7 +201,7 @@ TEST_F(WithCandidate, WrongCandidatesAreCaughtWithTheirMessage) {
     Use(c.candidate);
     errorField.SetColor(clGreen);
     errorField.SetText("");
-    EXPECT_FALSE(AllTests()[c.test].run(errorField)) << c.what;
+    EXPECT_FALSE(AllTests()[c.test].run(candidate, errorField)) << c.what;
     EXPECT_EQ(errorField.Text(), c.message) << c.what;
     EXPECT_EQ(errorField.Color(), clRed) << c.what;
 
@@ -208,15 +220,15 @@ TEST_F(WithCandidate, WrongCandidatesAreCaughtWithTheirMessage) {
 TEST_F(WithCandidate, StopsAtZeroByteIsCaughtByTheOneCharStrings) {
   Use(StopsAtZeroByte);
   errorField.SetText("");
-  EXPECT_TRUE(TestFixedCases(errorField));
-  EXPECT_TRUE(TestMixedText(errorField));
+  EXPECT_TRUE(TestFixedCases(candidate, errorField));
+  EXPECT_TRUE(TestMixedText(candidate, errorField));
   EXPECT_EQ(errorField.Text(), "");
   EXPECT_EQ(errorField.Color(), clGreen);
   std::vector<std::string> texts;
   errorField.OnChange = [&] {
     if (texts.empty() || texts.back() != errorField.Text()) texts.push_back(errorField.Text());
   };
-  EXPECT_FALSE(TestOneCharStrings(errorField));
+  EXPECT_FALSE(TestOneCharStrings(candidate, errorField));
   errorField.OnChange = nullptr;
   EXPECT_EQ(texts, std::vector<std::string>{"0 <> 1"});
   EXPECT_EQ(errorField.Color(), clRed);
@@ -229,12 +241,12 @@ TEST_F(WithCandidate, SilentTestsLeaveTheFieldAsItWas) {
   EXPECT_FALSE(RunValidationSuite(errorField));
   EXPECT_EQ(errorField.Color(), clGreen);
   EXPECT_EQ(errorField.Text(), "Passed register test");
-  EXPECT_FALSE(TestZeroLengthString());
+  EXPECT_FALSE(TestZeroLengthString(candidate));
 
   Use(BlindAfter200);
   errorField.SetColor(clSkyBlue);
   errorField.SetText("kept");
-  EXPECT_FALSE(TestRunsOfA());
+  EXPECT_FALSE(TestRunsOfA(candidate));
   EXPECT_EQ(errorField.Color(), clSkyBlue);
   EXPECT_EQ(errorField.Text(), "kept");
 }
@@ -319,7 +331,7 @@ TEST_F(WithCandidate, MismatchStopsOneLoopTestsButOnlyTheCharacterLoopOfNestedOn
         texts.push_back(errorField.Text());
     };
     ProbeCount = 0;
-    EXPECT_FALSE(test.run(errorField)) << test.name;
+    EXPECT_FALSE(test.run(candidate, errorField)) << test.name;
     EXPECT_EQ(texts, c.messages) << test.name;
     EXPECT_EQ(errorField.Color(), clRed) << test.name;
     EXPECT_EQ(ProbeCount, c.probes) << test.name;
@@ -330,13 +342,13 @@ TEST_F(WithCandidate, MismatchStopsOneLoopTestsButOnlyTheCharacterLoopOfNestedOn
 
 TEST_F(WithCandidate, ZeroLengthTestStringLivesUntilReplacedOrReleased) {
   Use(CorrectFixture);
-  EXPECT_TRUE(TestZeroLengthString());
+  EXPECT_TRUE(TestZeroLengthString(candidate));
   const char* p = ZeroLengthTestString.Data();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(ZeroLengthTestString.Length(), 0);
   EXPECT_EQ(p[0], 'z');
   EXPECT_EQ(p[1], '\0');
-  EXPECT_TRUE(TestZeroLengthString());
+  EXPECT_TRUE(TestZeroLengthString(candidate));
   ASSERT_NE(ZeroLengthTestString.Data(), nullptr);
   EXPECT_EQ(ZeroLengthTestString.Data()[0], 'z');
   ReleaseZeroLengthTestString();

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/Spread.h"
 #include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/ThreadPriority.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/CandidateRegistry.h"
 #include "app/MainForm.h"
+#include "candidates/CandidateRegistry.h"
 #include "candidates/CountedString.h"
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"

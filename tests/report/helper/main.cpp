@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FormControls.h"
+#include "controls/FormControls.h"
 #include "report/ReportFiles.h"
 #include "report/TextFile.h"
 

@@ -197,3 +197,24 @@ class TPanel : public TControl {
  public:
   using TControl::TControl;
 };
+
+// --- what the form hands its commands besides the controls --------------------
+
+// The form's immediate repaint, as a command gets it: a reference to the
+// form's hook, which the view installs after the form is made.
+class TRepaint {
+ public:
+  explicit TRepaint(const std::function<void()>& hook) : hook_(hook) {}
+  void operator()() const {
+    if (hook_) hook_();
+  }
+
+ private:
+  const std::function<void()>& hook_;
+};
+
+// Called when Validate All or Benchmark All starts on its `count` rows, and
+// after each row with its index, name and result text (progress lines when
+// there is no window).
+using RunStartedHook = std::function<void(int count)>;
+using CandidateDoneHook = std::function<void(int index, const std::string& name, const std::string& result)>;

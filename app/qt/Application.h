@@ -1,0 +1,17 @@
+#pragma once
+// The program's run with its window, toolkit and all, behind one call so that
+// program start (app/main.cpp) includes no toolkit header.
+#include <string>
+#include <vector>
+
+// Exit codes beyond the run's own 0.
+constexpr int ExitFailure = 1;      // a failure was reported on standard error
+constexpr int ExitNeedsWindow = 2;  // nothing to do without a display
+
+// Creates the application and the window for `arguments` (without the program
+// name), runs FormCreate, the message loop and FormDestroy, and returns the
+// exit code. With `display` false the window draws into memory, every failure
+// and message goes to standard error and ends the run with ExitFailure, and
+// Validate All and Benchmark All write one progress line per row there.
+// Toolkit code runs under the toolkit's x87 control word throughout.
+int RunWithWindow(int& argc, char** argv, const std::vector<std::string>& arguments, bool display);
