@@ -657,8 +657,8 @@ QRect MainWindow::SegmentRect(int index, size_t from) const {
 }
 
 // Ranges that change rarely while a run adds points: the horizontal axis ends
-// at the next multiple of 50, the vertical one at the next step of a fifth of
-// the value's power of ten, so a repaint seldom has to redraw the whole chart.
+// at the next multiple of 50, the vertical one at the next 1, 2 or 5 times a
+// power of ten, so a repaint seldom has to redraw the whole chart.
 bool MainWindow::UpdateAxes() {
   bool any = false;
   double minX = 0, maxX = 0, maxY = 0;
@@ -679,8 +679,10 @@ bool MainWindow::UpdateAxes() {
   if (!any || maxX <= minX) maxX = minX + 10;
   if (maxY <= 0) maxY = 10;
   const double topX = minX + std::ceil((maxX - minX) / 50) * 50;
-  const double step = std::pow(10.0, std::floor(std::log10(maxY))) / 5;
-  const double topY = std::ceil(maxY / step) * step;
+  // 1, 2 or 5 times a power of ten: a run whose figures grow with the string
+  // length changes the vertical range a few times, not at every few points.
+  const double decade = std::pow(10.0, std::floor(std::log10(maxY)));
+  const double topY = maxY <= decade ? decade : maxY <= 2 * decade ? 2 * decade : maxY <= 5 * decade ? 5 * decade : 10 * decade;
   if (axisX_->min() == minX && axisX_->max() == topX && axisY_->min() == 0 && axisY_->max() == topY) return false;
   axisX_->setRange(minX, topX);
   axisY_->setRange(0, topY);

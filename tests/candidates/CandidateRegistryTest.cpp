@@ -1,4 +1,4 @@
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 #include "candidates/CandidateLoader.h"
 #include "platform/GuardedCall.h"
 #include "platform/X87.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/GuardedCall.h"
 #include "platform/X87.h"
 #include "validation/StrictCheck.h"
