@@ -121,7 +121,8 @@ void MaxSpreadOverCandidates(const BenchmarkControls& controls) {
     // with the conversion error that names the text.
     const double shown = StrToFloat(controls.Spread.SpreadBenchPercentageEdit.Text());
     const double kept = StrToFloat(controls.Spread.MaxSpreadBenchPercentageEdit.Text());
-    if (shown > kept) controls.Spread.MaxSpreadBenchPercentageEdit.SetText(controls.Spread.SpreadBenchPercentageEdit.Text());
+    if (shown > kept)
+      controls.Spread.MaxSpreadBenchPercentageEdit.SetText(controls.Spread.SpreadBenchPercentageEdit.Text());
     controls.Repaint();
   }
 }
