@@ -6,6 +6,11 @@
 # executable is part of the loaded image and would survive strip as well.)
 include(GNUInstallDirs)
 
+# Install and cpack take what is built and build nothing themselves: the
+# package check runs cpack inside the test run, where a rebuild would relink
+# test programs under the tests still running them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(TARGETS charpos charpos-cpuinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/charpos.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
