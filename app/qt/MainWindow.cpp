@@ -528,6 +528,13 @@ void MainWindow::MirrorEdit(const TEdit& edit, QLineEdit* w) {
   MarkDirty(w);
 }
 
+namespace {
+
+// The top of row `row` when `rows` rows share `height` pixels evenly.
+int RowTop(int row, int rows, int height) { return row * height / rows; }
+
+}  // namespace
+
 void MainWindow::MirrorRadioGroup() {
   ToolkitScope scope;
   const TRadioGroup& group = form_.FunctionSelectRadioGroup;
@@ -553,6 +560,7 @@ void MainWindow::MirrorRadioGroup() {
     int left = 8;
     int firstTop = top;
     int columnWidth = (group.Bounds.Width - 10) / columns;
+    int visibleHeight = 0;  // of the scrolling area, when there is one
     if (extra > 0) {
       radioScroll_ = new QScrollArea(radioGroup_);
       radioScroll_->setObjectName(QString::fromStdString(group.Name) + QStringLiteral("Scroll"));
@@ -563,7 +571,10 @@ void MainWindow::MirrorRadioGroup() {
       radioScroll_->setFocusPolicy(Qt::NoFocus);
       auto* content = new QWidget;
       const int width = radioScroll_->width() - radioScroll_->verticalScrollBar()->sizeHint().width();
-      content->resize(width, (rows + extraRows) * rowHeight);
+      // The forty rows fill the visible part exactly, so the rows after them
+      // start right below it.
+      visibleHeight = radioScroll_->height();
+      content->resize(width, RowTop(rows + extraRows, rows, visibleHeight));
       radioScroll_->setWidget(content);
       radioScroll_->viewport()->setAutoFillBackground(false);
       content->setAutoFillBackground(false);
@@ -578,7 +589,12 @@ void MainWindow::MirrorRadioGroup() {
       b->setObjectName(QString::fromStdString(group.Name) + QStringLiteral("Item%1").arg(i));
       const int column = i < fitted ? i / rows : (i - fitted) / extraRows;
       const int row = i < fitted ? i % rows : rows + (i - fitted) % extraRows;
-      b->setGeometry(left + column * columnWidth, firstTop + row * rowHeight, columnWidth, rowHeight);
+      if (visibleHeight > 0) {
+        const int y = RowTop(row, rows, visibleHeight);
+        b->setGeometry(left + column * columnWidth, y, columnWidth, RowTop(row + 1, rows, visibleHeight) - y);
+      } else {
+        b->setGeometry(left + column * columnWidth, firstTop + row * rowHeight, columnWidth, rowHeight);
+      }
       radioButtons_->addButton(b, i);
       radioItems_.push_back(b);
       b->show();
