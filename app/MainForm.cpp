@@ -4,7 +4,7 @@
 
 TMainForm::TMainForm() {
   std::vector<std::string> names;
-  for (const CandidateEntry& entry : CandidateTable) names.emplace_back(entry.Name);
+  for (int row = 0; row < CandidateRowCount(); ++row) names.push_back(CandidateRowAt(row).Name);
   FunctionSelectRadioGroup.SetItems(std::move(names));
   FunctionSelectRadioGroup.SetItemIndex(0);
   FunctionSelectRadioGroup.OnClick = [this] { FunctionSelectRadioGroupClick(); };

@@ -5,12 +5,15 @@
 // on standard error instead of in message boxes.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/CommandLineSwitches.h"
+#include "app/HeadlessCommands.h"
+#include "app/LongOptions.h"
 #include "app/MainForm.h"
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
@@ -23,11 +26,13 @@ namespace {
 
 void PrintHelp() {
   std::fputs(
-      "Usage: charpos [switch ...]\n"
+      "Usage: charpos [--candidate FILE ...] [switch ...]\n"
+      "       charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
       "\n"
-      "Validates and benchmarks the eighty CharPos candidates. Without arguments\n"
-      "the window opens for interactive use. Any argument makes the window handle\n"
-      "the switches below once it is shown; an argument that is no switch is ignored.\n"
+      "Validates and benchmarks the eighty CharPos candidates, and your own ones\n"
+      "loaded with --candidate. Without arguments the window opens for interactive\n"
+      "use. Any argument other than the long options makes the window handle the\n"
+      "switches below once it is shown; an argument that is no switch is ignored.\n"
       "\n"
       "Switches (a hyphen or a slash, then one letter, in either case: -c, /C, -C):\n"
       "  -C   delete the validation and benchmark report files first\n"
@@ -35,7 +40,31 @@ void PrintHelp() {
       "  -B   run Benchmark All, append to the benchmark report file, then end\n"
       "  -V   run Validate All, append to the validation report file, then end\n"
       "       (with both -B and -V only Benchmark All runs; -CB is no switch)\n"
-      "  --help  print this text and end (not a switch of the window)\n"
+      "\n"
+      "Long options (anywhere on the line, taken out before the switches are read):\n"
+      "  --help                print this text and end\n"
+      "  --candidate FILE      load your own candidates from a 32-bit shared object:\n"
+      "                        every exported function named CharPos_* becomes one\n"
+      "                        more row after the eighty, ordered by name (repeat the\n"
+      "                        option for more files; they keep the order given).\n"
+      "                        Loading runs the file's code. A file that cannot be\n"
+      "                        loaded, is not 32-bit or exports no CharPos_ function\n"
+      "                        ends the program with exit code 2, the file named.\n"
+      "The commands below run without a window and instead of it, each printing one\n"
+      "tab-separated line per row on standard output and progress on standard error;\n"
+      "exit code 0 when every row passed, 1 when any failed, 2 on bad usage (a\n"
+      "pattern that matches no row). PATTERN is a shell-style pattern such as\n"
+      "'CharPos_Mine*' (quote it); the patterns run up to the next option or switch.\n"
+      "  --list                index (from 1), name, address, alignment digit and\n"
+      "                        source (the built-in group, or the file) of every row\n"
+      "  --validate PATTERN... the fourteen validation tests on every matching row:\n"
+      "                        name, Passed or Failed and why; no report file\n"
+      "  --check PATTERN...    the strict check of the calling contract (every start\n"
+      "                        alignment, inaccessible pages right after the allowed\n"
+      "                        reads and right before the length field, junk in EAX,\n"
+      "                        registers and x87 stack after every call): name,\n"
+      "                        Passed or Failed and the first failing probe\n"
+      "Example: charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
       "\n"
       "Report files, named after the tool version and the processor's target:\n"
       "  CharPos_<version>_Validation_<target>.txt  one block per Validate All\n"
@@ -138,13 +167,34 @@ int main(int argc, char** argv) {
   InitializeVeltrixCPUID();
   SetX87ControlWord(ToolControlWord);
 
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  for (const std::string& a : arguments) {
-    if (a == "--help") {
-      PrintHelp();
-      return 0;
-    }
+  ParsedArguments parsed;
+  try {
+    parsed = ParseLongOptions(std::vector<std::string>(argv + 1, argv + argc), CharPosLongOptions());
+  } catch (const ELongOptionUsage& e) {
+    std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
+    return ExitUsage;
   }
+  if (parsed.Has("help")) {
+    PrintHelp();
+    return 0;
+  }
+  // The user's files are loaded before any window, so that a file that cannot
+  // be taken ends the program with the file named instead of a window
+  // without its rows.
+  try {
+    LoadCandidateFiles(parsed.Values("candidate"));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "charpos: %s\n", e.what());
+    return ExitUsage;
+  }
+  if (HasHeadlessCommand(parsed)) {
+    const int exitCode = RunHeadlessCommands(parsed, stdout, stderr);
+    ReleaseLongLivedStrings();
+    return exitCode;
+  }
+  // The window and its batch run see the switches and the other arguments
+  // only: with nothing but long options it opens as without arguments.
+  const std::vector<std::string>& arguments = parsed.Others;
 
   InstallToolkitMessageFilter();
   const DisplayAvailability availability = CheckDisplay();

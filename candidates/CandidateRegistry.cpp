@@ -1,7 +1,9 @@
 #include "candidates/CandidateRegistry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 
 #include "candidates/CharPosNoxUnit.h"
 #include "candidates/CharPosQZVUnit.h"
@@ -38,9 +40,57 @@ const std::array<CandidateEntry, CandidateCount> CandidateTable = {{
 
 CharPosFunction CurrentCandidate = CandidateTable[0].Entry;
 
+namespace {
+
+std::vector<CandidateRow> MakeBuiltInRows() {
+  std::vector<CandidateRow> rows;
+  rows.reserve(CandidateCount);
+  for (const CandidateEntry& entry : CandidateTable) {
+    const std::string name = entry.Name;
+    rows.push_back({name, entry.Entry, name.substr(0, name.size() - 2)});
+  }
+  return rows;
+}
+
+// Built on first use, so that no other start-up code depends on the order in
+// which the two tables are initialised.
+std::vector<CandidateRow>& Rows() {
+  static std::vector<CandidateRow> rows = MakeBuiltInRows();
+  return rows;
+}
+
+}  // namespace
+
+int CandidateRowCount() { return static_cast<int>(Rows().size()); }
+
+const CandidateRow& CandidateRowAt(int index) {
+  if (index < 0 || index >= CandidateRowCount()) throw EFailure("Invalid function");
+  return Rows()[index];
+}
+
+void AddCandidateRows(const std::vector<LoadedCandidate>& rows) {
+  std::vector<CandidateRow>& all = Rows();
+  std::set<std::string> added;
+  for (const LoadedCandidate& row : rows) {
+    const auto same = std::find_if(all.begin(), all.end(), [&](const CandidateRow& r) { return r.Name == row.Name; });
+    if (same != all.end())
+      throw EFailure(row.File + ": " + row.Name + " is already a row of the list (from " + same->Source + ")");
+    if (!added.insert(row.Name).second) throw EFailure(row.File + ": " + row.Name + " is exported twice");
+  }
+  for (const LoadedCandidate& row : rows) all.push_back({row.Name, row.Entry, row.File});
+}
+
+void RemoveAddedCandidateRows() {
+  std::vector<CandidateRow>& all = Rows();
+  const bool currentRemoved = std::any_of(all.begin() + CandidateCount, all.end(),
+                                          [](const CandidateRow& r) { return r.Entry == CurrentCandidate; });
+  all.resize(CandidateCount);
+  if (currentRemoved) CurrentCandidate = CandidateTable[0].Entry;
+}
+
 void SelectCandidate(int index) {
-  if (index < 0 || index >= CandidateCount) throw EFailure("Invalid function");
-  CurrentCandidate = CandidateTable[index].Entry;
+  if (index < 0 || index >= CandidateRowCount()) throw EFailure("Invalid function");
+  CurrentCandidate = Rows()[index].Entry;
 }
 
 std::string AddressText(CharPosFunction entry) {

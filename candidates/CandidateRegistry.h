@@ -4,7 +4,9 @@
 // list's items and the index-to-entry mapping, so the two cannot disagree.
 #include <array>
 #include <string>
+#include <vector>
 
+#include "candidates/CandidateLoader.h"
 #include "candidates/CharPosFunction.h"
 
 struct CandidateEntry {
@@ -26,6 +28,32 @@ extern CharPosFunction CurrentCandidate;
 // as AddressEdit shows it; its last digit is the alignment digit of reports.
 std::string AddressText(CharPosFunction entry);
 
-// Makes row `index` current. An index outside 0..79 raises "Invalid function"
-// and leaves CurrentCandidate as it was.
+// Every selectable row: the eighty of the table first, at their places, then
+// the rows a user loaded from their own files, in the order they were added.
+struct CandidateRow {
+  std::string Name;
+  CharPosFunction Entry;
+  // Where the row comes from: the built-in group's name (the row's name
+  // without its copy letter), or the file as the user named it.
+  std::string Source;
+};
+
+// The eighty plus every added row.
+int CandidateRowCount();
+// Row `index` (0 .. CandidateRowCount() - 1); outside that "Invalid function".
+const CandidateRow& CandidateRowAt(int index);
+
+// Adds the candidates of one loaded file after the rows already there, in the
+// order given. A name that is already a row (a built-in one, or the same file
+// named twice) would make two lines of one name in every report, which the
+// report tools treat as repeats; it raises EFailure naming the file, the name
+// and the row's source, and then no row of `rows` is added.
+void AddCandidateRows(const std::vector<LoadedCandidate>& rows);
+
+// Back to the eighty; the loaded files stay mapped. CurrentCandidate goes back
+// to row 0 when it was one of the removed rows.
+void RemoveAddedCandidateRows();
+
+// Makes row `index` current. An index outside 0 .. CandidateRowCount() - 1
+// raises "Invalid function" and leaves CurrentCandidate as it was.
 void SelectCandidate(int index);

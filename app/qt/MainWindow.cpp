@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "candidates/CandidateRegistry.h"
 #include "platform/X87.h"
 
 namespace {
@@ -525,6 +528,13 @@ void MainWindow::MirrorEdit(const TEdit& edit, QLineEdit* w) {
   MarkDirty(w);
 }
 
+namespace {
+
+// The top of row `row` when `rows` rows share `height` pixels evenly.
+int RowTop(int row, int rows, int height) { return row * height / rows; }
+
+}  // namespace
+
 void MainWindow::MirrorRadioGroup() {
   ToolkitScope scope;
   const TRadioGroup& group = form_.FunctionSelectRadioGroup;
@@ -534,20 +544,62 @@ void MainWindow::MirrorRadioGroup() {
   if (items.size() != radioItems_.size()) {
     for (QRadioButton* b : radioItems_) delete b;
     radioItems_.clear();
+    delete radioScroll_;
+    radioScroll_ = nullptr;
     const int count = static_cast<int>(items.size());
     const int columns = std::max(1, group.Columns);
-    const int rows = std::max(1, (count + columns - 1) / columns);
+    // The group is laid out for the eighty built-in rows; rows a user loaded
+    // continue below them, column by column again, and the list scrolls.
+    const int fitted = std::min(count, CandidateCount);
+    const int rows = std::max(1, (fitted + columns - 1) / columns);
+    const int extra = count - fitted;
+    const int extraRows = (extra + columns - 1) / columns;
     const int top = QFontMetrics(radioGroup_->font()).height() + 2;
-    const int columnWidth = (group.Bounds.Width - 10) / columns;
     const int rowHeight = std::max(1, (group.Bounds.Height - top - 5) / rows);
+    QWidget* parent = radioGroup_;
+    int left = 8;
+    int firstTop = top;
+    int columnWidth = (group.Bounds.Width - 10) / columns;
+    int visibleHeight = 0;  // of the scrolling area, when there is one
+    if (extra > 0) {
+      radioScroll_ = new QScrollArea(radioGroup_);
+      radioScroll_->setObjectName(QString::fromStdString(group.Name) + QStringLiteral("Scroll"));
+      radioScroll_->setFrameShape(QFrame::NoFrame);
+      radioScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      radioScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      radioScroll_->setGeometry(2, top, group.Bounds.Width - 4, group.Bounds.Height - top - 3);
+      radioScroll_->setFocusPolicy(Qt::NoFocus);
+      auto* content = new QWidget;
+      const int width = radioScroll_->width() - radioScroll_->verticalScrollBar()->sizeHint().width();
+      // The forty rows fill the visible part exactly, so the rows after them
+      // start right below it.
+      visibleHeight = radioScroll_->height();
+      content->resize(width, RowTop(rows + extraRows, rows, visibleHeight));
+      radioScroll_->setWidget(content);
+      radioScroll_->viewport()->setAutoFillBackground(false);
+      content->setAutoFillBackground(false);
+      radioScroll_->verticalScrollBar()->setSingleStep(rowHeight);
+      parent = content;
+      left = 6;
+      firstTop = 0;
+      columnWidth = (width - 8) / columns;
+    }
     for (int i = 0; i < count; ++i) {
-      auto* b = new QRadioButton(radioGroup_);
+      auto* b = new QRadioButton(parent);
       b->setObjectName(QString::fromStdString(group.Name) + QStringLiteral("Item%1").arg(i));
-      b->setGeometry(8 + (i / rows) * columnWidth, top + (i % rows) * rowHeight, columnWidth, rowHeight);
+      const int column = i < fitted ? i / rows : (i - fitted) / extraRows;
+      const int row = i < fitted ? i % rows : rows + (i - fitted) % extraRows;
+      if (visibleHeight > 0) {
+        const int y = RowTop(row, rows, visibleHeight);
+        b->setGeometry(left + column * columnWidth, y, columnWidth, RowTop(row + 1, rows, visibleHeight) - y);
+      } else {
+        b->setGeometry(left + column * columnWidth, firstTop + row * rowHeight, columnWidth, rowHeight);
+      }
       radioButtons_->addButton(b, i);
       radioItems_.push_back(b);
       b->show();
     }
+    if (radioScroll_) radioScroll_->show();
     rebuilt = true;
   }
   if (rebuilt && !radioItems_.empty()) {
@@ -569,6 +621,8 @@ void MainWindow::MirrorRadioGroup() {
   const int index = group.ItemIndex();
   if (index >= 0 && index < static_cast<int>(radioItems_.size())) {
     radioItems_[index]->setChecked(true);
+    // A row selected by a run (Validate All, say) is brought into view.
+    if (radioScroll_) radioScroll_->ensureWidgetVisible(radioItems_[index], 0, 0);
   } else if (QAbstractButton* checked = radioButtons_->checkedButton()) {
     radioButtons_->setExclusive(false);
     checked->setChecked(false);

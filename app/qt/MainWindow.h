@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+class QScrollArea;
 #include <functional>
 #include <set>
 #include <string>
@@ -140,6 +142,9 @@ class MainWindow : public QWidget {
   QGroupBox* radioGroup_ = nullptr;
   QButtonGroup* radioButtons_ = nullptr;
   std::vector<QRadioButton*> radioItems_;
+  // Holds the items when there are more than the group's rows fit (a user's
+  // own candidates after the eighty); null otherwise.
+  QScrollArea* radioScroll_ = nullptr;
   QPlainTextEdit* pane_ = nullptr;
   QChartView* chartView_ = nullptr;
   QChart* chart_ = nullptr;

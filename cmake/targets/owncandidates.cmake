@@ -44,7 +44,7 @@ add_custom_target(owncandidate-objects ALL
 
 # The test executables are defined after this file is read. A deferred call
 # reads its variables only when it runs, so the names are put in now.
-foreach(test_target tests_candidates tests_validation)
+foreach(test_target tests_candidates tests_validation tests_app tests_qt)
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL add_dependencies ${test_target} owncandidate-objects)
     cmake_language(DEFER CALL target_compile_definitions ${test_target} PRIVATE
@@ -54,3 +54,9 @@ endforeach()
 # How long the strict check takes, per built-in candidate and for all eighty.
 add_executable(strict-check-bench ${CMAKE_CURRENT_SOURCE_DIR}/tools/strict-check-bench/main.cpp)
 target_link_libraries(strict-check-bench PRIVATE charpos_core)
+
+# End to end: the program with these files on its command line.
+add_test(NAME e2e_own_candidates_headless
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/own_candidates_headless.sh $<TARGET_FILE:charpos>
+                 ${OWNCANDIDATES_DIR})
+set_tests_properties(e2e_own_candidates_headless PROPERTIES TIMEOUT 600 LABELS e2e)

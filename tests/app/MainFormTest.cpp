@@ -7,6 +7,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "tests/report/TempFolder.h"
+#include "tests/support/AddedCandidateRows.h"
 
 namespace {
 
@@ -188,6 +189,44 @@ TEST_F(SaveAndPrint, SaveWritesThePaneAndPrintHandsOverItsText) {
   EXPECT_EQ(ReadBytes(form.ResultsFileName), "a\t0\t120\r\nb\tPassed\r\n");
   // The job title is checked where the print job gets it, in the view's test.
   EXPECT_EQ(form.PrintText(), "a\t0\t120\r\nb\tPassed\r\n");
+  form.FormDestroy();
+}
+
+// A user's own candidates: rows after the eighty, run like the built-in ones.
+class OwnCandidates : public TempFolderTest {};
+
+TEST_F(OwnCandidates, ValidateAllListsThemAfterTheEighty) {
+  const std::string examples = std::string(OWNCANDIDATES_DIR) + "/examples/";
+  AddedCandidateRows added({examples + "libexample_c.so", examples + "libexample_asm.so"});
+  TMainForm form;
+  form.FormCreate();
+  ASSERT_EQ(form.FunctionSelectRadioGroup.Items().size(), 82u);
+  for (int row = 0; row < CandidateCount; ++row)
+    EXPECT_EQ(form.FunctionSelectRadioGroup.Items()[row], CandidateTable[row].Name) << row;
+
+  form.ValidateAllButton.Click();
+  ASSERT_EQ(form.ReportRichEdit.Count(), 82);
+  for (int row = 0; row < 82; ++row) {
+    const std::string name = CandidateRowAt(row).Name;
+    const std::string address = AddressText(CandidateRowAt(row).Entry);
+    EXPECT_EQ(form.ReportRichEdit[row], name + "\t" + address.back() + "\tPassed") << row;
+  }
+  EXPECT_EQ(form.ReportRichEdit[80].substr(0, 20), "CharPos_Example_C_1\t");
+  EXPECT_EQ(form.ReportRichEdit[81].substr(0, 22), "CharPos_Example_Asm_1\t");
+  // The block in the report file holds them too: two header lines, 82, an empty line.
+  const std::string block = ReadBytes(form.ValidationFileName);
+  EXPECT_NE(block.find("\r\nCharPos_Example_Asm_1\t"), std::string::npos);
+  size_t lines = 0;
+  for (char c : block) lines += c == '\n';
+  EXPECT_EQ(lines, 2u + 82u + 1u);
+
+  // Selecting one of them and validating it alone works as for the eighty.
+  form.ReportRichEdit.Clear();
+  form.FunctionSelectRadioGroup.SetItemIndex(81);
+  EXPECT_EQ(CurrentCandidate, CandidateRowAt(81).Entry);
+  form.ValidateButton.Click();
+  ASSERT_EQ(form.ReportRichEdit.Count(), 1);
+  EXPECT_EQ(form.ReportRichEdit[0], "CharPos_Example_Asm_1\tPassed");
   form.FormDestroy();
 }
 

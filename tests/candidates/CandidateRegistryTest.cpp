@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Failure.h"
+#include "tests/support/AddedCandidateRows.h"
 #include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
@@ -67,5 +68,86 @@ TEST_P(EveryCandidate, KeepsTheContract) {
 
 INSTANTIATE_TEST_SUITE_P(AllEighty, EveryCandidate, ::testing::Range(0, 80),
                          [](const ::testing::TestParamInfo<int>& info) { return CandidateTable[info.param].Name; });
+
+}  // namespace
+
+namespace {
+
+const std::string Objects = OWNCANDIDATES_DIR;
+
+TEST(AddedRows, FollowTheEightyInFileOrderThenNameOrder) {
+  const std::string several = Objects + "/libseveral.so";
+  const std::string example = Objects + "/examples/libexample_c.so";
+  AddedCandidateRows added({several, example});
+  ASSERT_EQ(CandidateRowCount(), 84);
+  for (int row = 0; row < CandidateCount; ++row) {
+    EXPECT_EQ(CandidateRowAt(row).Name, CandidateTable[row].Name) << row;
+    EXPECT_EQ(CandidateRowAt(row).Entry, CandidateTable[row].Entry) << row;
+  }
+  struct Expected {
+    int Row;
+    const char* Name;
+    std::string Source;
+  };
+  for (const Expected& e : {Expected{80, "CharPos_Alpha", several}, Expected{81, "CharPos_Beta", several},
+                            Expected{82, "CharPos_Zeta", several}, Expected{83, "CharPos_Example_C_1", example}}) {
+    EXPECT_EQ(CandidateRowAt(e.Row).Name, e.Name);
+    EXPECT_EQ(CandidateRowAt(e.Row).Source, e.Source) << e.Name;
+    SelectCandidate(e.Row);
+    EXPECT_EQ(CurrentCandidate, CandidateRowAt(e.Row).Entry) << e.Name;
+  }
+  // The built-in rows name their group.
+  EXPECT_EQ(CandidateRowAt(0).Source, "CharPos_QZV_Hll_1");
+  EXPECT_EQ(CandidateRowAt(79).Source, "CharPos_VXN_Hll_9");
+}
+
+TEST(AddedRows, SelectionRefusesIndicesPastTheLastRow) {
+  AddedCandidateRows added({Objects + "/examples/libexample_asm.so"});
+  SelectCandidate(80);
+  const CharPosFunction selected = CurrentCandidate;
+  for (int bad : {-1, 81, 200}) {
+    try {
+      SelectCandidate(bad);
+      ADD_FAILURE() << bad << " accepted";
+    } catch (const EFailure& e) {
+      EXPECT_STREQ(e.what(), "Invalid function");
+    }
+    EXPECT_EQ(CurrentCandidate, selected) << "unchanged after " << bad;
+    EXPECT_THROW(CandidateRowAt(bad), EFailure) << bad;
+  }
+}
+
+TEST(AddedRows, RemovingThemLeavesTheEightyAndNoDanglingSelection) {
+  {
+    AddedCandidateRows added({Objects + "/examples/libexample_asm.so"});
+    SelectCandidate(80);
+  }
+  EXPECT_EQ(CandidateRowCount(), CandidateCount);
+  EXPECT_EQ(CurrentCandidate, CandidateTable[0].Entry);
+  EXPECT_THROW(SelectCandidate(80), EFailure);
+}
+
+// Two rows of one name would read as a repeat in every report.
+TEST(AddedRows, ANameThatIsAlreadyARowIsRefusedWithTheFileNamed) {
+  const std::string file = Objects + "/libseveral.so";
+  AddedCandidateRows added({file});
+  const std::vector<LoadedCandidate> again = LoadCandidateFile(file);
+  try {
+    AddCandidateRows(again);
+    ADD_FAILURE() << "the same file was taken twice";
+  } catch (const EFailure& e) {
+    EXPECT_EQ(std::string(e.what()), file + ": CharPos_Alpha is already a row of the list (from " + file + ")");
+  }
+  EXPECT_EQ(CandidateRowCount(), 83) << "nothing of the refused file is added";
+
+  const std::vector<LoadedCandidate> builtInName{{"CharPos_WQB_SSE2_1_a", again[0].Entry, "mine.so"}};
+  try {
+    AddCandidateRows(builtInName);
+    ADD_FAILURE() << "a built-in name was taken";
+  } catch (const EFailure& e) {
+    EXPECT_STREQ(e.what(), "mine.so: CharPos_WQB_SSE2_1_a is already a row of the list (from CharPos_WQB_SSE2_1)");
+  }
+  EXPECT_EQ(CandidateRowCount(), 83);
+}
 
 }  // namespace

@@ -3,7 +3,8 @@
 . "$(dirname "$0")/common.sh"
 run_headless --help
 [ "$code" -eq 0 ] || fail "exit code $code"
-for text in ' -C ' ' -B ' ' -V ' '_Validation_' '_Benchmark_' '_Results_' 'current working directory'; do
+for text in ' -C ' ' -B ' ' -V ' '_Validation_' '_Benchmark_' '_Results_' 'current working directory' \
+    '--candidate FILE' '--list' '--validate PATTERN' '--check PATTERN' 'Loading runs the file'"'"'s code'; do
   grep -q -- "$text" stdout.txt || fail "help does not mention \"$text\""
 done
 [ -z "$(ls -A | grep -v -e stdout.txt -e stderr.txt)" ] || fail "files were written"

@@ -22,6 +22,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -38,6 +40,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/X87.h"
+#include "tests/support/AddedCandidateRows.h"
 
 namespace {
 
@@ -399,6 +402,78 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(6, item->height() / 2));
     QCOMPARE(form_->FunctionSelectRadioGroup.ItemIndex(), 5);
     QVERIFY(CurrentCandidate == CandidateTable[5].Entry);
+  }
+
+  // Two rows from a user's own files: the eighty keep their places, the two
+  // continue below them, the list scrolls, and a new row is benchmarked.
+  void ownCandidateRowsScrollAndBenchmark() {
+    window_.reset();
+    form_.reset();
+    const std::string examples = std::string(OWNCANDIDATES_DIR) + "/examples/";
+    AddedCandidateRows added({examples + "libexample_c.so", examples + "libexample_asm.so"});
+    form_ = std::make_unique<TMainForm>();
+    window_ = std::make_unique<MainWindow>(*form_);
+    window_->ShowFailure = [this](const QString& message) { failures_ << message; };
+    RunTool([this] { form_->FormCreate(); });
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+
+    auto* group = Widget<QGroupBox>("FunctionSelectRadioGroup");
+    QCOMPARE(group->findChildren<QRadioButton*>().size(), 82);
+    auto item = [group](int i) {
+      return group->findChild<QRadioButton*>(QString("FunctionSelectRadioGroupItem%1").arg(i));
+    };
+    for (int i = 0; i < CandidateCount; ++i) {
+      QVERIFY(item(i) != nullptr);
+      QCOMPARE(item(i)->text(), QString::fromLatin1(CandidateTable[i].Name));
+      if (i % 40 != 0) {
+        QCOMPARE(item(i)->x(), item(i - 1)->x());
+        QVERIFY(item(i)->y() > item(i - 1)->y());
+      }
+    }
+    QCOMPARE(item(0)->y(), item(40)->y());
+    QVERIFY(item(40)->x() > item(0)->x());
+    QCOMPARE(item(80)->text(), QString("CharPos_Example_C_1"));
+    QCOMPARE(item(81)->text(), QString("CharPos_Example_Asm_1"));
+    // One row below the forty, in the two columns.
+    QCOMPARE(item(80)->x(), item(0)->x());
+    QCOMPARE(item(81)->x(), item(40)->x());
+    QCOMPARE(item(80)->y(), item(81)->y());
+    QVERIFY(item(80)->y() > item(39)->y());
+
+    auto* scroll = group->findChild<QScrollArea*>();
+    QVERIFY(scroll != nullptr);
+    QVERIFY(QRect(QPoint(0, 0), group->size()).contains(scroll->geometry()));
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+    // The forty fill the visible part; the new rows start below it.
+    const auto inView = [scroll](QWidget* w) {
+      return scroll->viewport()->rect().contains(QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size()));
+    };
+    QVERIFY(inView(item(0)) && inView(item(39)) && inView(item(79)));
+    QVERIFY(!inView(item(80)) && !inView(item(81)));
+
+    // Selected from the model, the row is scrolled into view; clicked there, it is current.
+    RunTool([this] { form_->FunctionSelectRadioGroup.SetItemIndex(81); });
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+    QVERIFY(item(81)->isChecked());
+    QVERIFY(inView(item(80)) && inView(item(81)));
+    QTest::mouseClick(item(80), Qt::LeftButton, {}, QPoint(6, item(80)->height() / 2));
+    QCOMPARE(form_->FunctionSelectRadioGroup.ItemIndex(), 80);
+    QVERIFY(CurrentCandidate == CandidateRowAt(80).Entry);
+
+    QTest::mouseClick(Widget("BenchmarkButton"), Qt::LeftButton);
+    QCOMPARE(failures_, QStringList());
+    QCOMPARE(form_->ReportRichEdit.Count(), 1);
+    const std::string address = AddressText(CandidateRowAt(80).Entry);
+    const QString line = QString::fromStdString(form_->ReportRichEdit[0]);
+    QVERIFY2(line.startsWith(QString("CharPos_Example_C_1\t%1\t").arg(QChar(address.back()))), qPrintable(line));
+    QVERIFY2(!line.contains("Exception"), qPrintable(line));
+    QVERIFY(Widget<QPlainTextEdit>("ReportRichEdit")->toPlainText().startsWith("CharPos_Example_C_1\t"));
+
+    // Without them the list is the eighty again, with no scrolling.
+    window_.reset();
+    form_.reset();
   }
 
   void validateWithIndexZeroAddsPassedLine() {

@@ -1,0 +1,153 @@
+#include "app/HeadlessCommands.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "app/RunProgress.h"
+#include "candidates/CandidateLoader.h"
+#include "candidates/CandidateRegistry.h"
+#include "controls/FormControls.h"
+#include "platform/FaultGuard.h"
+#include "validation/StrictCheck.h"
+#include "validation/ValidationSuite.h"
+
+namespace {
+
+// One result per row, the progress line for it on `progress`.
+class RowRun {
+ public:
+  RowRun(int count, std::FILE* out, std::FILE* progress) : out_(out), progress_(progress) {
+    run_.Start(count, RunProgress::Clock::now());
+  }
+
+  void Done(int index, const std::string& name, bool passed, const std::string& why) {
+    if (passed)
+      std::fprintf(out_, "%s\tPassed\n", name.c_str());
+    else
+      std::fprintf(out_, "%s\tFailed\t%s\n", name.c_str(), OneLine(why).c_str());
+    std::fflush(out_);
+    std::fprintf(progress_, "%s\n",
+                 run_.Line(index, name, passed ? "Passed" : "Failed", RunProgress::Clock::now()).c_str());
+    std::fflush(progress_);
+    if (!passed) failed_ = true;
+  }
+
+  int ExitCode() const { return failed_ ? 1 : 0; }
+
+ private:
+  // A tab or line break inside a message would split the line for a script.
+  static std::string OneLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return text;
+  }
+
+  RunProgress run_;
+  std::FILE* out_;
+  std::FILE* progress_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+const std::vector<LongOptionSpec>& CharPosLongOptions() {
+  static const std::vector<LongOptionSpec> table{
+      {"help", LongOptionKind::Flag},       {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
+      {"validate", LongOptionKind::List},   {"check", LongOptionKind::List},
+  };
+  return table;
+}
+
+bool HasHeadlessCommand(const ParsedArguments& arguments) {
+  return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check");
+}
+
+void LoadCandidateFiles(const std::vector<std::string>& files) {
+  for (const std::string& file : files) AddCandidateRows(LoadCandidateFile(file));
+}
+
+std::vector<int> RowsMatching(const std::vector<std::string>& patterns) {
+  std::vector<bool> taken(CandidateRowCount(), false);
+  for (const std::string& pattern : patterns) {
+    bool any = false;
+    for (int row = 0; row < CandidateRowCount(); ++row) {
+      if (fnmatch(pattern.c_str(), CandidateRowAt(row).Name.c_str(), 0) != 0) continue;
+      taken[row] = true;
+      any = true;
+    }
+    if (!any) throw ELongOptionUsage("no candidate matches the pattern '" + pattern + "' (see charpos --list)");
+  }
+  std::vector<int> rows;
+  for (int row = 0; row < CandidateRowCount(); ++row)
+    if (taken[row]) rows.push_back(row);
+  return rows;
+}
+
+int RunListCommand(std::FILE* out) {
+  for (int row = 0; row < CandidateRowCount(); ++row) {
+    const CandidateRow& r = CandidateRowAt(row);
+    const std::string address = AddressText(r.Entry);
+    std::fprintf(out, "%d\t%s\t%s\t%c\t%s\n", row + 1, r.Name.c_str(), address.c_str(), address.back(),
+                 r.Source.c_str());
+  }
+  std::fflush(out);
+  return 0;
+}
+
+int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
+  RowRun run(static_cast<int>(rows.size()), out, progress);
+  TEdit errorField("ErrorEdit", {});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string& name = CandidateRowAt(rows[i]).Name;
+    // As Validate does: the row made current, then the suite on it.
+    SelectCandidate(rows[i]);
+    errorField.SetText("");
+    bool passed = false;
+    std::string why;
+    try {
+      passed = RunGuarded([&] { return RunValidationSuite(errorField); });
+      why = errorField.Text();
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    run.Done(static_cast<int>(i), name, passed, why);
+  }
+  return run.ExitCode();
+}
+
+int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
+  RowRun run(static_cast<int>(rows.size()), out, progress);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const CandidateRow& row = CandidateRowAt(rows[i]);
+    bool passed = false;
+    std::string why;
+    try {
+      const StrictCheckResult result = StrictCheck(row.Entry);
+      passed = result.Passed;
+      why = result.Failure;
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    run.Done(static_cast<int>(i), row.Name, passed, why);
+  }
+  return run.ExitCode();
+}
+
+int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
+  std::vector<int> validateRows, checkRows;
+  try {
+    // Every pattern is looked at before anything runs.
+    if (arguments.Has("validate")) validateRows = RowsMatching(arguments.Values("validate"));
+    if (arguments.Has("check")) checkRows = RowsMatching(arguments.Values("check"));
+  } catch (const ELongOptionUsage& e) {
+    std::fprintf(err, "charpos: %s\n", e.what());
+    return ExitUsage;
+  }
+  InstallFaultHandlers();
+  int exitCode = 0;
+  if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
+  if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
+  if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
+  return exitCode;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The long options of the command line ("--name", "--name VALUE",
+// "--name=VALUE", "--name ITEM ..."), taken out of the arguments before the
+// one-letter switches are looked at. Each program names its options in a
+// table; everything that is no long option of the table stays, in order, for
+// the switches and the window.
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum class LongOptionKind {
+  Flag,   // "--list": no value
+  Value,  // "--candidate FILE" or "--candidate=FILE": one value per use, may repeat
+  List,   // "--check A B ...": the following items up to the next option; at least one
+};
+
+struct LongOptionSpec {
+  const char* Name;  // without the leading "--"
+  LongOptionKind Kind;
+};
+
+// A command line the table cannot take: a value or list missing, or a value
+// given to a flag. The message names the option.
+class ELongOptionUsage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ParsedArguments {
+  // Option name → its values in the order given (empty for a flag). Only the
+  // options that were used are present.
+  std::map<std::string, std::vector<std::string>> Options;
+  // Everything else, in order: switches, and arguments that are neither.
+  std::vector<std::string> Others;
+
+  bool Has(const std::string& name) const { return Options.count(name) != 0; }
+  // The option's values; empty when it was not given.
+  const std::vector<std::string>& Values(const std::string& name) const;
+};
+
+// An argument that ends a List option's items: another "--" argument, or a
+// one-letter switch ("-V", "/b").
+bool EndsOptionItems(const std::string& argument);
+
+// Arguments beginning with "--" that name no option of `table` are left in
+// Others: the window ignores arguments it does not know, and so does this.
+ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments,
+                                 const std::vector<LongOptionSpec>& table);

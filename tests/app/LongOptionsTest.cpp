@@ -1,0 +1,98 @@
+#include "app/LongOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const std::vector<LongOptionSpec> Table{
+    {"help", LongOptionKind::Flag},
+    {"candidate", LongOptionKind::Value},
+    {"check", LongOptionKind::List},
+    {"validate", LongOptionKind::List},
+};
+
+struct ParseCase {
+  const char* What;
+  Strings Arguments;
+  std::map<std::string, Strings> Options;
+  Strings Others;
+};
+
+class ParsesLongOptions : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParsesLongOptions, IntoOptionsAndTheRest) {
+  const ParseCase& c = GetParam();
+  const ParsedArguments parsed = ParseLongOptions(c.Arguments, Table);
+  EXPECT_EQ(parsed.Options, c.Options) << c.What;
+  EXPECT_EQ(parsed.Others, c.Others) << c.What;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParsesLongOptions,
+    ::testing::Values(
+        ParseCase{"nothing", {}, {}, {}},
+        ParseCase{"switches only stay for the window", {"-C", "/b", "extra"}, {}, {"-C", "/b", "extra"}},
+        ParseCase{"a flag", {"--help"}, {{"help", {}}}, {}},
+        ParseCase{"values repeat, in any position",
+                  {"-V", "--candidate", "a.so", "/c", "--candidate=b.so"},
+                  {{"candidate", {"a.so", "b.so"}}},
+                  {"-V", "/c"}},
+        ParseCase{"a value may start with a hyphen or a slash",
+                  {"--candidate", "-odd.so", "--candidate", "/abs/x.so"},
+                  {{"candidate", {"-odd.so", "/abs/x.so"}}},
+                  {}},
+        ParseCase{"a list runs up to the next option",
+                  {"--check", "CharPos_A*", "CharPos_B?", "--candidate", "x.so"},
+                  {{"check", {"CharPos_A*", "CharPos_B?"}}, {"candidate", {"x.so"}}},
+                  {}},
+        ParseCase{"a list ends at a switch, in either form",
+                  {"--validate", "A*", "-V", "--check", "B*", "/c", "tail"},
+                  {{"validate", {"A*"}}, {"check", {"B*"}}},
+                  {"-V", "/c", "tail"}},
+        ParseCase{"a list given twice gathers its items", {"--check=A*", "--check", "B*"}, {{"check", {"A*", "B*"}}}, {}},
+        ParseCase{"an unknown long option is left for the window",
+                  {"--bogus", "--candidate", "x.so", "--"},
+                  {{"candidate", {"x.so"}}},
+                  {"--bogus", "--"}}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return "Case" + std::to_string(info.index); });
+
+struct UsageCase {
+  Strings Arguments;
+  const char* Message;
+};
+
+class RefusesLongOptions : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(RefusesLongOptions, NamingTheOption) {
+  const UsageCase& c = GetParam();
+  try {
+    ParseLongOptions(c.Arguments, Table);
+    ADD_FAILURE() << "accepted";
+  } catch (const ELongOptionUsage& e) {
+    EXPECT_STREQ(e.what(), c.Message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusesLongOptions,
+                         ::testing::Values(UsageCase{{"--candidate"}, "--candidate needs a value"},
+                                           UsageCase{{"--candidate", "--check", "A"}, "--candidate needs a value"},
+                                           UsageCase{{"--candidate="}, "--candidate needs a value"},
+                                           UsageCase{{"--check"}, "--check needs at least one item"},
+                                           UsageCase{{"--check", "-B"}, "--check needs at least one item"},
+                                           UsageCase{{"--validate="}, "--validate needs at least one item"},
+                                           UsageCase{{"--help=yes"}, "--help takes no value"}));
+
+TEST(ParsedArguments, ValuesOfAnOptionNotGivenAreEmpty) {
+  const ParsedArguments parsed = ParseLongOptions({"--help"}, Table);
+  EXPECT_TRUE(parsed.Has("help"));
+  EXPECT_FALSE(parsed.Has("candidate"));
+  EXPECT_TRUE(parsed.Values("candidate").empty());
+}
+
+}  // namespace
