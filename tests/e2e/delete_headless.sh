@@ -29,7 +29,11 @@ grep -qxF "charpos: deleted $benchmark." stderr.txt || fail "the deleted benchma
 # A file in a folder where an unprivileged user may not delete is not
 # reported as deleted.
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && as_nobody "$exe" --help >/dev/null 2>&1; then
+# The unprivileged run must be able to read the executable as well as start
+# it: the file names carry the version read from it, and a clone in a private
+# folder would give that run other names than this one's.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && as_nobody "$exe" --help >/dev/null 2>&1 &&
+  as_nobody test -r "$exe"; then
   mkdir locked
   printf 'old\r\n' >"locked/$validation"
   chmod 755 locked
