@@ -1,10 +1,18 @@
 #!/bin/sh
 # Times Benchmark All with the window (under a virtual display) against the
-# headless run of the same program, alternating, and prints each pair and the
-# ratio of the medians.
+# headless run of the same program and prints each pair and the ratio of the
+# medians.
 #
-#   tools/window-vs-headless.sh [charpos [runs]]   (defaults: build/bin/charpos, 5)
+#   tools/window-vs-headless.sh [--together] [charpos [runs]]
+#                                (defaults: build/bin/charpos, 5)
+#
+# By default the two runs of a pair take turns. With --together they run at
+# the same time, each in a folder of its own: on a shared machine whose speed
+# changes in phases of seconds both then meet the same phases, and the ratio
+# shows what the window adds rather than which run met the slower minutes.
 set -eu
+together=no
+if [ "${1:-}" = "--together" ]; then together=yes; shift; fi
 exe=$(readlink -f "${1:-build/bin/charpos}")
 runs=${2:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/charpos-wvh.XXXXXX")
@@ -22,8 +30,20 @@ headless_times=""
 window_times=""
 i=1
 while [ "$i" -le "$runs" ]; do
-  h=$(seconds env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" -C -B)
-  w=$(seconds xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -C -B)
+  if [ "$together" = yes ]; then
+    mkdir -p "$work/h" "$work/w"
+    (cd "$work/h" && seconds env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" -C -B >"$work/h.time") &
+    hp=$!
+    (cd "$work/w" && seconds xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -C -B >"$work/w.time") &
+    wp=$!
+    wait "$hp" || exit 1
+    wait "$wp" || exit 1
+    h=$(cat "$work/h.time")
+    w=$(cat "$work/w.time")
+  else
+    h=$(seconds env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" -C -B)
+    w=$(seconds xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -C -B)
+  fi
   printf 'run %d: headless %.1f s, window %.1f s, ratio %.3f\n' "$i" "$h" "$w" "$(awk -v a="$w" -v b="$h" 'BEGIN { print a / b }')"
   headless_times="$headless_times $h"
   window_times="$window_times $w"
