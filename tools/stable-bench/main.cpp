@@ -1,0 +1,282 @@
+// Side-by-side run spreads of the benchmark value and of candidate steadier
+// figures, for copy a of every group. Printed, not asserted.
+//
+// Per run and candidate, in this order (so that load on the machine hits all
+// figures alike):
+//  - the benchmark value, through the unchanged timing run;
+//  - an extended measurement: --passes passes over the 255 strings, each pass
+//    in its own shuffled order, one measurement (40000 'T' + 40000 'X' calls)
+//    per string and pass, timed by the counter and by the thread's CPU clock.
+// From the extended measurement the figures below are computed, every one a
+// sum over the strings of 30000 x seconds / string number, like the value:
+//   min3      per string the least of the first three passes
+//   minP      per string the least of all passes
+//   medP      per string the median of all passes
+//   passmed   the median of the per-pass sums
+//   trim      the mean of the per-pass sums without the highest and lowest quarter
+//   cpuminP   minP on the thread's CPU clock
+//   settle    passes until minP moves less than 0.5 % from one pass to the
+//             next (at least 3), then that estimate
+// Also the steal time of the processor during each run (/proc/stat).
+//
+// Usage: stable-bench [--runs R] [--passes P] [--slice K/N] [--cpu C]
+//                     [--raw FILE] [--only TEXT]
+// --raw writes every per-pass per-string count for later analysis.
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/CandidateRegistry.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/Statistics.h"
+#include "benchmark/TimingCore.h"
+#include "platform/FaultGuard.h"
+#include "platform/ThreadPriority.h"
+#include "platform/X87.h"
+
+namespace {
+
+int PinToProcessor(int cpu) {
+  if (cpu < 0) cpu = sched_getcpu();
+  if (cpu < 0) return -1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+// Steal ticks of processor `cpu` so far (field 8 of its /proc/stat line).
+long long StealTicks(int cpu) {
+  std::ifstream in("/proc/stat");
+  std::string line, want = "cpu" + std::to_string(cpu) + " ";
+  while (std::getline(in, line)) {
+    if (line.compare(0, want.size(), want) != 0) continue;
+    std::istringstream fields(line.substr(want.size()));
+    long long v[8] = {};
+    for (auto& x : v) fields >> x;
+    return v[7];
+  }
+  return -1;
+}
+
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Sum over strings of 30000 x seconds / i for per-string seconds.
+double ValueLike(const std::vector<double>& seconds) {
+  double total = 0;
+  for (int i = 1; i <= BenchmarkStringCount; ++i) total += BenchScale * seconds[i - 1] / i;
+  return total;
+}
+
+struct Extended {
+  // [pass][string] seconds, by counter and by thread CPU clock
+  std::vector<std::vector<double>> wall, cpu;
+};
+
+Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
+  Extended e;
+  volatile int32_t last = 0;
+  std::vector<int> order(BenchmarkStringCount);
+  for (int i = 0; i < BenchmarkStringCount; ++i) order[i] = i;
+  for (int p = 0; p < passes; ++p) {
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<double> wall(BenchmarkStringCount), cpu(BenchmarkStringCount);
+    for (int i : order) {
+      const double c0 = ThreadSeconds();
+      const int64_t ticks = MeasureBenchmarkCalls(BenchmarkStrings[i].Data(), &last);
+      const double c1 = ThreadSeconds();
+      wall[i] = static_cast<double>(ticks) / static_cast<double>(frequency);
+      cpu[i] = c1 - c0;
+    }
+    e.wall.push_back(wall);
+    e.cpu.push_back(cpu);
+  }
+  return e;
+}
+
+double PerStringMinValue(const std::vector<std::vector<double>>& passes, int upTo) {
+  std::vector<double> best(BenchmarkStringCount, 1e300);
+  for (int p = 0; p < upTo; ++p)
+    for (int i = 0; i < BenchmarkStringCount; ++i) best[i] = std::min(best[i], passes[p][i]);
+  return ValueLike(best);
+}
+
+double PerStringMedianValue(const std::vector<std::vector<double>>& passes) {
+  std::vector<double> mid(BenchmarkStringCount);
+  for (int i = 0; i < BenchmarkStringCount; ++i) {
+    std::vector<double> s;
+    for (const auto& pass : passes) s.push_back(pass[i]);
+    mid[i] = Median(s);
+  }
+  return ValueLike(mid);
+}
+
+const std::vector<std::string> FigureNames = {"value", "min3", "minP", "medP", "passmed", "trim", "cpuminP", "settle"};
+
+std::vector<double> Figures(double value, const Extended& e) {
+  const int passes = static_cast<int>(e.wall.size());
+  std::vector<double> sums;
+  for (const auto& pass : e.wall) sums.push_back(ValueLike(pass));
+  std::vector<double> sorted = sums;
+  std::sort(sorted.begin(), sorted.end());
+  const int cut = passes / 4;
+  double trim = 0;
+  for (int k = cut; k < passes - cut; ++k) trim += sorted[k];
+  trim /= passes - 2 * cut;
+  double settle = PerStringMinValue(e.wall, std::min(3, passes));
+  for (int upTo = 4; upTo <= passes; ++upTo) {
+    const double next = PerStringMinValue(e.wall, upTo);
+    const bool settled = std::fabs(next - settle) < 0.005 * settle;
+    settle = next;
+    if (settled) break;
+  }
+  return {value,
+          PerStringMinValue(e.wall, std::min(3, passes)),
+          PerStringMinValue(e.wall, passes),
+          PerStringMedianValue(e.wall),
+          Median(sums),
+          trim,
+          PerStringMinValue(e.cpu, passes),
+          settle};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 20, passes = 8, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
+  std::string rawPath, only;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(2, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) passes = std::max(3, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc &&
+             std::sscanf(argv[++i], "%d/%d", &sliceIndex, &sliceCount) == 2 && sliceCount > 0) {}
+    else if (!std::strcmp(argv[i], "--cpu") && i + 1 < argc) cpuWanted = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--raw") && i + 1 < argc) rawPath = argv[++i];
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: %s [--runs R] [--passes P] [--slice K/N] [--cpu C] [--raw FILE] [--only TEXT]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  SetX87ControlWord(ToolControlWord);
+  InstallFaultHandlers();
+  const int cpu = PinToProcessor(cpuWanted);
+  const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
+  std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d\n",
+              cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes);
+  BuildBenchmarkStrings();
+  std::FILE* raw = rawPath.empty() ? nullptr : std::fopen(rawPath.c_str(), "w");
+  if (!rawPath.empty() && !raw) {
+    std::fprintf(stderr, "cannot write %s\n", rawPath.c_str());
+    return 1;
+  }
+
+  std::vector<int> rows;
+  for (int row = 0; row < CandidateCount; row += 4) {
+    if ((row / 4) % sliceCount != sliceIndex) continue;
+    if (!only.empty() && std::string(CandidateTable[row].Name).find(only) == std::string::npos) continue;
+    rows.push_back(row);
+  }
+  const int64_t frequency = ReadBenchmarkFrequency();
+  std::mt19937 random(12345);
+  std::map<int, std::vector<std::vector<double>>> figures;  // row -> run -> figure
+  double plainSeconds = 0, extendedSeconds = 0;
+  long long stealTotal = 0;
+  int measured = 0;
+  try {
+    FaultGuard guard;
+    for (int row : rows) {  // one untimed warm-up each
+      CurrentCandidate = CandidateTable[row].Entry;
+      TimeCurrentCandidate(frequency, nullptr);
+    }
+    for (int r = 0; r < runs; ++r) {
+      for (int row : rows) {
+        CurrentCandidate = CandidateTable[row].Entry;
+        const long long steal0 = StealTicks(cpu);
+        const double t0 = WallSeconds();
+        const double value = TimeCurrentCandidate(frequency, nullptr).Total;
+        const double t1 = WallSeconds();
+        const Extended e = MeasureExtended(passes, frequency, random);
+        const double t2 = WallSeconds();
+        const long long steal1 = StealTicks(cpu);
+        plainSeconds += t1 - t0;
+        extendedSeconds += t2 - t1;
+        stealTotal += steal1 - steal0;
+        ++measured;
+        const std::vector<double> f = Figures(value, e);
+        figures[row].push_back(f);
+        std::fprintf(stderr, "run %d %s", r + 1, CandidateTable[row].Name);
+        for (double x : f) std::fprintf(stderr, " %.1f", x);
+        std::fprintf(stderr, " steal %lld\n", steal1 - steal0);
+        if (raw) {
+          for (int p = 0; p < passes; ++p) {
+            std::fprintf(raw, "%s\t%d\t%d\t%.6f", CandidateTable[row].Name, r, p, value);
+            for (int i = 0; i < BenchmarkStringCount; ++i) std::fprintf(raw, "\t%.9g", e.wall[p][i]);
+            std::fprintf(raw, "\n");
+          }
+          std::fflush(raw);
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "run failed: %s\n", error.what());
+    return 1;
+  }
+  if (raw) std::fclose(raw);
+
+  std::printf("%-24s", "candidate");
+  for (const auto& name : FigureNames) std::printf(" %9s %6s", (name + ".med").c_str(), "sprd%");
+  std::printf("\n");
+  std::vector<std::vector<double>> medians(FigureNames.size());
+  std::vector<double> worstRatio(FigureNames.size(), 0);
+  for (int row : rows) {
+    std::printf("%-24s", CandidateTable[row].Name);
+    double valueSpread = 0;
+    for (size_t k = 0; k < FigureNames.size(); ++k) {
+      std::vector<double> sample;
+      for (const auto& run : figures[row]) sample.push_back(run[k]);
+      const double spread = RunSpreadPercent(sample);
+      if (k == 0) valueSpread = spread;
+      worstRatio[k] = std::max(worstRatio[k], valueSpread > 0 ? spread / valueSpread : 0);
+      medians[k].push_back(Median(sample));
+      std::printf(" %9.1f %6.1f", medians[k].back(), spread);
+    }
+    std::printf("\n");
+  }
+  if (rows.size() >= 2) {
+    std::printf("%-24s", "spearman vs value");
+    for (size_t k = 0; k < FigureNames.size(); ++k)
+      std::printf(" %16.3f", SpearmanCorrelation(medians[k], medians[0]));
+    std::printf("\n");
+  }
+  std::printf("%-24s", "worst spread / value's");
+  for (size_t k = 0; k < FigureNames.size(); ++k) std::printf(" %16.2f", worstRatio[k]);
+  std::printf("\n");
+  std::printf("wall time per candidate run: plain %.2f s, extended (%d passes) %.2f s; steal ticks %lld\n",
+              plainSeconds / measured, passes, extendedSeconds / measured, stealTotal);
+  ReleaseBenchmarkStrings();
+  return 0;
+}
