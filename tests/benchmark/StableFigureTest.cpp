@@ -1,0 +1,186 @@
+// The steadier figure with a counter whose speed changes between measurements.
+#include "benchmark/StableFigure.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "app/CandidateRegistry.h"
+#include "benchmark/BenchmarkCounter.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/TimingCore.h"
+#include "platform/Failure.h"
+#include "platform/FaultGuard.h"
+#include "platform/X87.h"
+#include "tests/benchmark/FixtureCandidates.h"
+
+namespace {
+
+constexpr int64_t Frequency = 1000000;
+constexpr int64_t TicksPerCharacter = 1000;
+
+// The fake machine: a measurement of string s costs length(s) x
+// TicksPerCharacter ticks at full speed, times the slowdown (per mille) that
+// the schedule gives the measurement's index.
+int32_t lastLength = 0;
+int64_t now = 0;
+int64_t reads = 0;
+int64_t (*slowdownPerMille)(int64_t measurement) = nullptr;
+
+CHARPOS_CC int32_t LengthRecordingCandidate(uint32_t, const char* str) {
+  lastLength = reinterpret_cast<const int32_t*>(str)[-1];
+  return 1;
+}
+
+bool ReadFakeCounter(int64_t& ticks) {
+  // Odd reads end a measurement: by then the candidate has seen its string.
+  if (reads % 2 == 1) now += lastLength * TicksPerCharacter * slowdownPerMille(reads / 2) / 1000;
+  ++reads;
+  ticks = now;
+  return true;
+}
+bool ReadFakeFrequency(int64_t& ticksPerSecond) {
+  ticksPerSecond = Frequency;
+  return true;
+}
+
+int64_t FullSpeed(int64_t) { return 1000; }
+// Whole passes slow, one at full speed.
+int64_t SlowPassesButTheThird(int64_t m) {
+  static const int64_t perPass[] = {1700, 1300, 1000, 2000, 1500, 1200};
+  return perPass[(m / BenchmarkStringCount) % 6];
+}
+// Slow and fast in stretches that do not line up with the passes; the last
+// pass runs at full speed.
+int64_t StretchesThenFastLastPass(int64_t m) {
+  if (m >= (StablePassCount - 1) * BenchmarkStringCount) return 1000;
+  return (m / 97) % 2 ? 1000 : 2400;
+}
+// A slow phase over the first third of every pass, which in the timing run's
+// back-to-back measurements covers whole strings.
+int64_t SlowFirstThirdOfEachPass(int64_t m) {
+  return m % BenchmarkStringCount < BenchmarkStringCount / 3 ? 1800 : 1000;
+}
+
+class StableFigureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildBenchmarkStrings();
+    saved_ = CurrentCandidate;
+    CurrentCandidate = LengthRecordingCandidate;
+  }
+  void TearDown() override { CurrentCandidate = saved_; }
+
+  static StableFigure Measure(int64_t (*schedule)(int64_t)) {
+    slowdownPerMille = schedule;
+    reads = 0;
+    ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
+    FaultGuard guard;
+    return TimeStableFigure(ReadBenchmarkFrequency());
+  }
+  static double TimingRunValue(int64_t (*schedule)(int64_t)) {
+    slowdownPerMille = schedule;
+    reads = 0;
+    ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
+    FaultGuard guard;
+    return TimeCurrentCandidate(ReadBenchmarkFrequency(), nullptr).Total;
+  }
+
+  X87ControlWordScope toolControlWord_{ToolControlWord};
+  CharPosFunction saved_ = nullptr;
+};
+
+TEST_F(StableFigureTest, FullSpeedGivesTheLengthsOfTheStrings) {
+  const StableFigure figure = Measure(FullSpeed);
+  ASSERT_EQ(figure.Points.size(), 255u);
+  EXPECT_EQ(figure.Passes, StablePassCount);
+  double total = 0;
+  for (int i = 1; i <= 255; ++i) {
+    const int length = i + (i - 1) % 17;
+    const double point = 30000.0 * length * TicksPerCharacter / Frequency;
+    EXPECT_DOUBLE_EQ(figure.Points[i - 1], point) << "string " << i;
+    total += point / i;
+  }
+  EXPECT_DOUBLE_EQ(figure.Total, total);
+}
+
+TEST_F(StableFigureTest, SpeedChangesBetweenMeasurementsDoNotMoveTheFigure) {
+  const StableFigure steady = Measure(FullSpeed);
+  const StableFigure steadyValue{TimingRunValue(FullSpeed), {}, 0};
+  struct Case {
+    const char* name;
+    int64_t (*schedule)(int64_t);
+  } cases[] = {
+      {"slow passes but one", SlowPassesButTheThird},
+      {"stretches out of step with the passes", StretchesThenFastLastPass},
+      {"slow first third of each pass", SlowFirstThirdOfEachPass},
+  };
+  for (const Case& c : cases) {
+    const StableFigure figure = Measure(c.schedule);
+    EXPECT_DOUBLE_EQ(figure.Total, steady.Total) << c.name;
+    EXPECT_EQ(figure.Points, steady.Points) << c.name;
+  }
+  // The same phases move the timing run's value, which measures each string
+  // three times in a row: the fake machine does slow down.
+  EXPECT_GT(TimingRunValue(SlowFirstThirdOfEachPass), steadyValue.Total * 1.05);
+}
+
+TEST_F(StableFigureTest, EveryPassVisitsEveryStringOnceInItsOwnOrder) {
+  const auto orders = StablePassOrders(StablePassCount);
+  ASSERT_EQ(orders.size(), static_cast<size_t>(StablePassCount));
+  std::set<std::vector<int>> distinct;
+  for (const auto& order : orders) {
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(sorted[i], i);
+    distinct.insert(order);
+  }
+  EXPECT_EQ(distinct.size(), orders.size());
+  EXPECT_EQ(StablePassOrders(StablePassCount), orders);  // the same for every candidate
+}
+
+TEST_F(StableFigureTest, FigureTakesTheLeastOfEachStringOverThePasses) {
+  StablePasses passes;
+  passes.Elapsed.assign(3, std::vector<int64_t>(255, 5000));
+  passes.Elapsed[0][0] = 2000;  // string 1: least in the first pass
+  passes.Elapsed[2][0] = 3000;
+  passes.Elapsed[1][1] = 4000;  // string 2: least in the second
+  passes.Elapsed[2][254] = 1000;  // string 255: least in the last
+  const StableFigure figure = StableFigureOf(passes, 1000);
+  EXPECT_DOUBLE_EQ(figure.Points[0], 30000.0 * 2);
+  EXPECT_DOUBLE_EQ(figure.Points[1], 30000.0 * 4);
+  EXPECT_DOUBLE_EQ(figure.Points[2], 30000.0 * 5);
+  EXPECT_DOUBLE_EQ(figure.Points[254], 30000.0 * 1);
+  double total = 0;
+  for (int i = 1; i <= 255; ++i) total += figure.Points[i - 1] / i;
+  EXPECT_DOUBLE_EQ(figure.Total, total);
+  EXPECT_EQ(figure.Passes, 3);
+}
+
+TEST_F(StableFigureTest, UnusableMeasurementsAreRefused) {
+  StablePasses none;
+  EXPECT_THROW(StableFigureOf(none, 1000), EFailure);
+  StablePasses shortPass;
+  shortPass.Elapsed.assign(2, std::vector<int64_t>(255, 1));
+  shortPass.Elapsed[1].pop_back();
+  EXPECT_THROW(StableFigureOf(shortPass, 1000), EFailure);
+  StablePasses fine;
+  fine.Elapsed.assign(1, std::vector<int64_t>(255, 1));
+  EXPECT_THROW(StableFigureOf(fine, 0), EFailure);
+  EXPECT_THROW(StableFigureOf(fine, -5), EFailure);
+}
+
+TEST_F(StableFigureTest, CounterFailureAndFaultsEndTheMeasurement) {
+  {
+    ScopedBenchmarkCounter counter(FailingCounter());
+    FaultGuard guard;
+    EXPECT_THROW(MeasureStablePasses(2), EFailure);
+  }
+  CurrentCandidate = FaultingCandidate;
+  ScopedBenchmarkCounter counter(KnownTicksCounter({Frequency, 10}));
+  FaultGuard guard;
+  EXPECT_THROW(MeasureStablePasses(2), EProcessorFault);
+}
+
+}  // namespace
