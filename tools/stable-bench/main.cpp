@@ -17,10 +17,14 @@
 //   cpuminP   minP on the thread's CPU clock
 //   settle    passes until minP moves less than 0.5 % from one pass to the
 //             next (at least 3), then that estimate
+//   multiK    with --threads K > 1: the same passes run at the same moments on
+//             K - 1 more processors as well; per string the least over all
+//             of them (slow phases of one processor need not be slow phases
+//             of another)
 // Also the steal time of the processor during each run (/proc/stat).
 //
 // Usage: stable-bench [--runs R] [--passes P] [--slice K/N] [--cpu C]
-//                     [--raw FILE] [--only TEXT]
+//                     [--raw FILE] [--only TEXT] [--threads K] [--helpers C,C]
 // --raw writes every per-pass per-string count for later analysis.
 #include <sched.h>
 #include <time.h>
@@ -38,7 +42,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+#include <atomic>
 
 #include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
@@ -116,6 +122,38 @@ Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
   return e;
 }
 
+// The extended measurement on `helpers` other processors at the same time as
+// on this one; returns the helpers' passes (this thread's go to `own`).
+std::vector<Extended> MeasureOnSeveral(int passes, int64_t frequency, std::mt19937& random,
+                                       const std::vector<int>& helpers, Extended& own) {
+  std::vector<Extended> results(helpers.size());
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  std::vector<unsigned> starts;
+  for (size_t h = 0; h < helpers.size(); ++h) starts.push_back(random());
+  for (size_t h = 0; h < helpers.size(); ++h)
+    threads.emplace_back([&, h] {
+      PinToProcessor(helpers[h]);
+      SetCurrentThreadPriority(ThreadPriority::Highest);
+      SetX87ControlWord(ToolControlWord);
+      PrepareThreadForGuardedCalls();
+      std::mt19937 mine(starts[h]);
+      ++ready;
+      while (!go) {}
+      try {
+        FaultGuard guard;
+        results[h] = MeasureExtended(passes, frequency, mine);
+      } catch (const std::exception&) {
+      }
+    });
+  while (ready < static_cast<int>(helpers.size())) {}
+  go = true;
+  own = MeasureExtended(passes, frequency, random);
+  for (auto& t : threads) t.join();
+  return results;
+}
+
 double PerStringMinValue(const std::vector<std::vector<double>>& passes, int upTo) {
   std::vector<double> best(BenchmarkStringCount, 1e300);
   for (int p = 0; p < upTo; ++p)
@@ -133,9 +171,9 @@ double PerStringMedianValue(const std::vector<std::vector<double>>& passes) {
   return ValueLike(mid);
 }
 
-const std::vector<std::string> FigureNames = {"value", "min3", "minP", "medP", "passmed", "trim", "cpuminP", "settle"};
+std::vector<std::string> FigureNames = {"value", "min3", "minP", "medP", "passmed", "trim", "cpuminP", "settle"};
 
-std::vector<double> Figures(double value, const Extended& e) {
+std::vector<double> Figures(double value, const Extended& e, const std::vector<Extended>& helpers) {
   const int passes = static_cast<int>(e.wall.size());
   std::vector<double> sums;
   for (const auto& pass : e.wall) sums.push_back(ValueLike(pass));
@@ -152,7 +190,10 @@ std::vector<double> Figures(double value, const Extended& e) {
     settle = next;
     if (settled) break;
   }
-  return {value,
+  std::vector<std::vector<double>> all = e.wall;
+  for (const Extended& h : helpers)
+    if (h.wall.size() == e.wall.size()) all.insert(all.end(), h.wall.begin(), h.wall.end());
+  std::vector<double> figures = {value,
           PerStringMinValue(e.wall, std::min(3, passes)),
           PerStringMinValue(e.wall, passes),
           PerStringMedianValue(e.wall),
@@ -160,11 +201,15 @@ std::vector<double> Figures(double value, const Extended& e) {
           trim,
           PerStringMinValue(e.cpu, passes),
           settle};
+  if (!helpers.empty()) figures.push_back(PerStringMinValue(all, static_cast<int>(all.size())));
+  return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int threads = 1;
+  std::string helperList;  // "a,b": the helper processors, else spread out
   int runs = 20, passes = 8, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
   std::string rawPath, only;
   for (int i = 1; i < argc; ++i) {
@@ -175,6 +220,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--cpu") && i + 1 < argc) cpuWanted = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--raw") && i + 1 < argc) rawPath = argv[++i];
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--helpers") && i + 1 < argc) helperList = argv[++i];
     else {
       std::fprintf(stderr, "usage: %s [--runs R] [--passes P] [--slice K/N] [--cpu C] [--raw FILE] [--only TEXT]\n",
                    argv[0]);
@@ -185,8 +232,19 @@ int main(int argc, char** argv) {
   InstallFaultHandlers();
   const int cpu = PinToProcessor(cpuWanted);
   const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
-  std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d\n",
-              cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes);
+  std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d, threads %d\n",
+              cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes, threads);
+  // Helper processors: spread over the allowed ones, away from this one.
+  std::vector<int> helpers;
+  {
+    const int total = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    std::istringstream list(helperList);
+    for (std::string item; std::getline(list, item, ',');) helpers.push_back(std::atoi(item.c_str()));
+    if (!helpers.empty()) threads = static_cast<int>(helpers.size()) + 1;
+    for (int h = 1; helpers.empty() && h < threads; ++h) helpers.push_back((cpu + h * total / threads) % total);
+    while (static_cast<int>(helpers.size()) >= threads) helpers.pop_back();
+  }
+  if (!helpers.empty()) FigureNames.push_back("multi" + std::to_string(threads));
   BuildBenchmarkStrings();
   std::FILE* raw = rawPath.empty() ? nullptr : std::fopen(rawPath.c_str(), "w");
   if (!rawPath.empty() && !raw) {
@@ -219,14 +277,17 @@ int main(int argc, char** argv) {
         const double t0 = WallSeconds();
         const double value = TimeCurrentCandidate(frequency, nullptr).Total;
         const double t1 = WallSeconds();
-        const Extended e = MeasureExtended(passes, frequency, random);
+        Extended e;
+        const std::vector<Extended> helperPasses =
+            helpers.empty() ? std::vector<Extended>{} : MeasureOnSeveral(passes, frequency, random, helpers, e);
+        if (helpers.empty()) e = MeasureExtended(passes, frequency, random);
         const double t2 = WallSeconds();
         const long long steal1 = StealTicks(cpu);
         plainSeconds += t1 - t0;
         extendedSeconds += t2 - t1;
         stealTotal += steal1 - steal0;
         ++measured;
-        const std::vector<double> f = Figures(value, e);
+        const std::vector<double> f = Figures(value, e, helperPasses);
         figures[row].push_back(f);
         std::fprintf(stderr, "run %d %s", r + 1, CandidateTable[row].Name);
         for (double x : f) std::fprintf(stderr, " %.1f", x);
