@@ -1,0 +1,202 @@
+#pragma once
+// A small but complete JSON reader (RFC 8259) for reading exported files back:
+// strict grammar, string escapes including surrogate pairs, and a parse error
+// with the offset for anything else.
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct JsonValue {
+  enum class Kind { Null, Bool, Number, String, Array, Object } Type = Kind::Null;
+  bool Bool = false;
+  double Number = 0;
+  std::string String;
+  std::vector<JsonValue> Array;
+  std::map<std::string, JsonValue> Object;
+
+  const JsonValue& operator[](const std::string& key) const {
+    if (Type != Kind::Object) throw std::runtime_error("not an object at key " + key);
+    auto it = Object.find(key);
+    if (it == Object.end()) throw std::runtime_error("no key " + key);
+    return it->second;
+  }
+  const JsonValue& operator[](size_t i) const {
+    if (Type != Kind::Array || i >= Array.size()) throw std::runtime_error("no element " + std::to_string(i));
+    return Array[i];
+  }
+  bool IsNull() const { return Type == Kind::Null; }
+};
+
+class JsonReader {
+ public:
+  static JsonValue Parse(const std::string& text) {
+    JsonReader reader(text);
+    reader.Space();
+    JsonValue value = reader.Value(0);
+    reader.Space();
+    if (reader.at_ != text.size()) reader.Fail("text after the value");
+    return value;
+  }
+
+ private:
+  explicit JsonReader(const std::string& text) : text_(text) {}
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw std::runtime_error("JSON: " + what + " at offset " + std::to_string(at_));
+  }
+  char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  void Expect(char c) {
+    if (Peek() != c) Fail(std::string("expected '") + c + "'");
+    ++at_;
+  }
+  void Space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
+  }
+  void Word(const char* word) {
+    for (const char* w = word; *w; ++w) Expect(*w);
+  }
+  JsonValue Value(int depth) {
+    if (depth > 200) Fail("nesting too deep");
+    JsonValue v;
+    const char c = Peek();
+    if (c == '{') {
+      v.Type = JsonValue::Kind::Object;
+      ++at_;
+      Space();
+      if (Peek() == '}') return ++at_, v;
+      for (;;) {
+        Space();
+        if (Peek() != '"') Fail("expected a key");
+        std::string key = String();
+        Space();
+        Expect(':');
+        Space();
+        if (v.Object.count(key)) Fail("duplicate key " + key);
+        v.Object[key] = Value(depth + 1);
+        Space();
+        if (Peek() == ',') { ++at_; continue; }
+        Expect('}');
+        return v;
+      }
+    }
+    if (c == '[') {
+      v.Type = JsonValue::Kind::Array;
+      ++at_;
+      Space();
+      if (Peek() == ']') return ++at_, v;
+      for (;;) {
+        Space();
+        v.Array.push_back(Value(depth + 1));
+        Space();
+        if (Peek() == ',') { ++at_; continue; }
+        Expect(']');
+        return v;
+      }
+    }
+    if (c == '"') {
+      v.Type = JsonValue::Kind::String;
+      v.String = String();
+      return v;
+    }
+    if (c == 't') return Word("true"), v.Type = JsonValue::Kind::Bool, v.Bool = true, v;
+    if (c == 'f') return Word("false"), v.Type = JsonValue::Kind::Bool, v;
+    if (c == 'n') return Word("null"), v;
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      v.Type = JsonValue::Kind::Number;
+      v.Number = Number();
+      return v;
+    }
+    Fail("unexpected character");
+  }
+  bool Digit() const { return Peek() >= '0' && Peek() <= '9'; }
+  double Number() {
+    const size_t from = at_;
+    if (Peek() == '-') ++at_;
+    if (Peek() == '0') ++at_;
+    else if (Digit()) while (Digit()) ++at_;
+    else Fail("bad number");
+    if (Peek() == '.') {
+      ++at_;
+      if (!Digit()) Fail("bad fraction");
+      while (Digit()) ++at_;
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++at_;
+      if (Peek() == '+' || Peek() == '-') ++at_;
+      if (!Digit()) Fail("bad exponent");
+      while (Digit()) ++at_;
+    }
+    return std::strtod(text_.substr(from, at_ - from).c_str(), nullptr);
+  }
+  unsigned Hex4() {
+    unsigned v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = Peek();
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= c - '0';
+      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+      else Fail("bad \\u escape");
+      ++at_;
+    }
+    return v;
+  }
+  static void Utf8(std::string& out, unsigned code) {
+    if (code < 0x80) out += static_cast<char>(code);
+    else if (code < 0x800) out += static_cast<char>(0xC0 | (code >> 6)), out += static_cast<char>(0x80 | (code & 0x3F));
+    else if (code < 0x10000)
+      out += static_cast<char>(0xE0 | (code >> 12)), out += static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+          out += static_cast<char>(0x80 | (code & 0x3F));
+    else
+      out += static_cast<char>(0xF0 | (code >> 18)), out += static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F)), out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  std::string String() {
+    Expect('"');
+    std::string out;
+    for (;;) {
+      if (at_ >= text_.size()) Fail("unterminated string");
+      const unsigned char c = static_cast<unsigned char>(text_[at_++]);
+      if (c == '"') return out;
+      if (c < 0x20) Fail("control character in a string");
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      const char e = Peek();
+      ++at_;
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned code = Hex4();
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            Expect('\\');
+            Expect('u');
+            const unsigned low = Hex4();
+            if (low < 0xDC00 || low > 0xDFFF) Fail("lone surrogate");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            Fail("lone surrogate");
+          }
+          Utf8(out, code);
+          break;
+        }
+        default: Fail("bad escape");
+      }
+    }
+  }
+  const std::string& text_;
+  size_t at_ = 0;
+};
