@@ -1,14 +1,23 @@
 #include "benchmark/StableFigure.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <numeric>
 #include <random>
+#include <thread>
 
 #include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CharPosFunction.h"
+#include "platform/Environment.h"
 #include "platform/Failure.h"
+#include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/ThreadPriority.h"
+#include "platform/X87.h"
 
 namespace {
 
@@ -55,21 +64,97 @@ std::vector<std::vector<int>> StablePassOrders(int passes) {
   return orders;
 }
 
-StablePasses MeasureStablePasses(int passes) {
+namespace {
+
+std::vector<std::vector<int64_t>> MeasurePasses(const std::vector<std::vector<int>>& orders) {
+  std::vector<std::vector<int64_t>> passes;
+  volatile int32_t last = 0;
+  for (const std::vector<int>& order : orders) {
+    std::vector<int64_t> elapsed(BenchmarkStringCount);
+    for (int index : order) elapsed[index] = MeasureBenchmarkCalls(BenchmarkStrings[index].Data(), &last);
+    passes.push_back(std::move(elapsed));
+  }
+  return passes;
+}
+
+bool PinCallingThread(int processor) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(processor, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+}  // namespace
+
+std::vector<int> StableHelperProcessors(int count) {
+  std::vector<int> allowed = AllowedProcessors();
+  const int own = CurrentProcessor();
+  const auto at = std::find(allowed.begin(), allowed.end(), own);
+  // Start right after the calling processor, so that the picks lie as far
+  // from it as from each other.
+  if (at != allowed.end()) {
+    std::rotate(allowed.begin(), at, allowed.end());
+    allowed.erase(allowed.begin());
+  }
+  std::vector<int> helpers;
+  const int n = static_cast<int>(allowed.size());
+  count = std::min(count, n);
+  for (int k = 1; k <= count; ++k) helpers.push_back(allowed[(k * (n + 1)) / (count + 1) - 1]);
+  return helpers;
+}
+
+StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
   if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount)
     throw EFailure("Benchmark strings not built");
   if (passes < 1) throw EFailure("No measurement passes");
   for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+  const std::vector<std::vector<int>> orders = StablePassOrders(passes);
+
+  // The helpers start together with the calling thread: each is pinned,
+  // raised and ready first, so that all measure the same stretch of time.
+  struct Helper {
+    std::vector<std::vector<int64_t>> Passes;
+    std::exception_ptr Error;
+  };
+  std::vector<Helper> results(helpers.size());
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  const uint16_t controlWord = GetX87ControlWord();
+  std::vector<std::thread> threads;
+  for (size_t h = 0; h < helpers.size(); ++h)
+    threads.emplace_back([&, h] {
+      PinCallingThread(helpers[h]);
+      SetCurrentThreadPriority(ThreadPriority::Highest);
+      SetX87ControlWord(controlWord);
+      PrepareThreadForGuardedCalls();
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      try {
+        FaultGuard guard;
+        results[h].Passes = MeasurePasses(orders);
+      } catch (...) {
+        results[h].Error = std::current_exception();
+      }
+    });
   StablePasses result;
-  volatile int32_t last = 0;
-  for (const std::vector<int>& order : StablePassOrders(passes)) {
-    std::vector<int64_t> elapsed(BenchmarkStringCount);
-    for (int index : order) elapsed[index] = MeasureBenchmarkCalls(BenchmarkStrings[index].Data(), &last);
-    result.Elapsed.push_back(std::move(elapsed));
+  std::exception_ptr ownError;
+  while (ready.load() < static_cast<int>(helpers.size())) std::this_thread::yield();
+  go = true;
+  try {
+    result.Elapsed = MeasurePasses(orders);
+  } catch (...) {
+    ownError = std::current_exception();
   }
+  for (std::thread& t : threads) t.join();
+  if (ownError) std::rethrow_exception(ownError);
+  for (size_t h = 0; h < helpers.size(); ++h) {
+    if (results[h].Error) std::rethrow_exception(results[h].Error);
+    for (auto& pass : results[h].Passes) result.Elapsed.push_back(std::move(pass));
+  }
+  result.Processors = helpers;
   return result;
 }
 
-StableFigure TimeStableFigure(int64_t frequency, int passes) {
-  return StableFigureOf(MeasureStablePasses(passes), frequency);
+StableFigure TimeStableFigure(int64_t frequency, int passes, const std::vector<int>& helpers) {
+  return StableFigureOf(MeasureStablePasses(passes, helpers), frequency);
 }

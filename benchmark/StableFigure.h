@@ -9,23 +9,31 @@
 // all strings, every pass in its own shuffled order, so a string's
 // measurements lie seconds apart. The least of them is the string's count: a
 // slowdown only lengthens measurements, and one fast moment per string is
-// enough. The figure sums 30000 x least seconds / string number, like the value.
+// enough. The slow phases of one processor of a virtual machine are not
+// those of another (the host shares each with other guests on its own
+// schedule), so the same passes run at the same moments on two more
+// processors as well, and the least is taken over all of them. The figure sums
+// 30000 x least seconds / string number, like the value.
 #include <cstdint>
 #include <vector>
 
 #include "benchmark/TimingCore.h"
 
 constexpr int StablePassCount = 6;
+// Processors measuring at the same time, the calling one included.
+constexpr int StableProcessorCount = 3;
 
 struct StableFigure {
   double Total = 0;            // sum over strings of figure / string number
   std::vector<double> Points;  // per string (1..255 at [0..254]): 30000 x least seconds
-  int Passes = 0;
+  int Passes = 0;               // over all processors
 };
 
-// Elapsed ticks of every measurement: Elapsed[pass][string number - 1].
+// Elapsed ticks of every measurement: Elapsed[pass][string number - 1], the
+// passes of all processors together.
 struct StablePasses {
   std::vector<std::vector<int64_t>> Elapsed;
+  std::vector<int> Processors;  // the helpers' processors, beside the calling one
 };
 
 // The arithmetic alone: per string the least elapsed count over the passes,
@@ -38,13 +46,21 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency);
 // candidates timed one after the other see the same orders.
 std::vector<std::vector<int>> StablePassOrders(int passes);
 
+// Up to `count` processors for helpers: allowed ones other than the calling
+// thread's, spread evenly over the allowed list (neighbours are more likely to
+// share a core of the host). Fewer, or none, when fewer are allowed.
+std::vector<int> StableHelperProcessors(int count = StableProcessorCount - 1);
+
 // Measures CurrentCandidate on the benchmark strings, which must have been
 // built: `passes` passes, one measurement per string and pass through the
 // timing run's own measurement (counter reads around the bare calls, nothing
-// else between them). A candidate that breaks the calling contract raises
-// EFailure, a fault inside it EProcessorFault, a counter failure EFailure, as
-// in the timing run. Run it inside a FaultGuard.
-StablePasses MeasureStablePasses(int passes);
+// else between them), on the calling thread and, at the same moments, on one
+// thread pinned to each of `helpers`. A candidate that breaks the calling
+// contract raises EFailure, a fault inside it EProcessorFault, a counter
+// failure EFailure, as in the timing run, whichever thread met it. Run it
+// inside a FaultGuard.
+StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers = {});
 
 // Both together, with the counter's frequency.
-StableFigure TimeStableFigure(int64_t frequency, int passes = StablePassCount);
+StableFigure TimeStableFigure(int64_t frequency, int passes = StablePassCount,
+                              const std::vector<int>& helpers = StableHelperProcessors());

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"
+#include "platform/Environment.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
@@ -22,11 +24,15 @@ constexpr int64_t TicksPerCharacter = 1000;
 
 // The fake machine: a measurement of string s costs length(s) x
 // TicksPerCharacter ticks at full speed, times the slowdown (per mille) that
-// the schedule gives the measurement's index.
-int32_t lastLength = 0;
-int64_t now = 0;
-int64_t reads = 0;
+// the schedule gives the measurement's index. Every measuring thread has its
+// own fake processor.
+thread_local int32_t lastLength = 0;
+thread_local int64_t now = 0;
+thread_local int64_t reads = 0;
 int64_t (*slowdownPerMille)(int64_t measurement) = nullptr;
+// Helper threads run at this slowdown throughout, when set.
+int64_t helperSlowdownPerMille = 0;
+std::thread::id mainThread;
 
 CHARPOS_CC int32_t LengthRecordingCandidate(uint32_t, const char* str) {
   lastLength = reinterpret_cast<const int32_t*>(str)[-1];
@@ -35,7 +41,10 @@ CHARPOS_CC int32_t LengthRecordingCandidate(uint32_t, const char* str) {
 
 bool ReadFakeCounter(int64_t& ticks) {
   // Odd reads end a measurement: by then the candidate has seen its string.
-  if (reads % 2 == 1) now += lastLength * TicksPerCharacter * slowdownPerMille(reads / 2) / 1000;
+  if (reads % 2 == 1) {
+    const bool helper = std::this_thread::get_id() != mainThread && helperSlowdownPerMille != 0;
+    now += lastLength * TicksPerCharacter * (helper ? helperSlowdownPerMille : slowdownPerMille(reads / 2)) / 1000;
+  }
   ++reads;
   ticks = now;
   return true;
@@ -46,6 +55,7 @@ bool ReadFakeFrequency(int64_t& ticksPerSecond) {
 }
 
 int64_t FullSpeed(int64_t) { return 1000; }
+int64_t SlowThroughout(int64_t) { return 2100; }
 // Whole passes slow, one at full speed.
 int64_t SlowPassesButTheThird(int64_t m) {
   static const int64_t perPass[] = {1700, 1300, 1000, 2000, 1500, 1200};
@@ -66,18 +76,20 @@ int64_t SlowFirstThirdOfEachPass(int64_t m) {
 class StableFigureTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    mainThread = std::this_thread::get_id();
+    helperSlowdownPerMille = 0;
     BuildBenchmarkStrings();
     saved_ = CurrentCandidate;
     CurrentCandidate = LengthRecordingCandidate;
   }
   void TearDown() override { CurrentCandidate = saved_; }
 
-  static StableFigure Measure(int64_t (*schedule)(int64_t)) {
+  static StableFigure Measure(int64_t (*schedule)(int64_t), const std::vector<int>& helpers = {}) {
     slowdownPerMille = schedule;
     reads = 0;
     ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
     FaultGuard guard;
-    return TimeStableFigure(ReadBenchmarkFrequency());
+    return TimeStableFigure(ReadBenchmarkFrequency(), StablePassCount, helpers);
   }
   static double TimingRunValue(int64_t (*schedule)(int64_t)) {
     slowdownPerMille = schedule;
@@ -124,6 +136,36 @@ TEST_F(StableFigureTest, SpeedChangesBetweenMeasurementsDoNotMoveTheFigure) {
   // The same phases move the timing run's value, which measures each string
   // three times in a row: the fake machine does slow down.
   EXPECT_GT(TimingRunValue(SlowFirstThirdOfEachPass), steadyValue.Total * 1.05);
+}
+
+TEST_F(StableFigureTest, AProcessorSlowThroughoutDoesNotMoveTheFigureWhileAnotherIsFast) {
+  const StableFigure steady = Measure(FullSpeed);
+  const std::vector<int> helpers = {CurrentProcessor(), CurrentProcessor()};
+  // The calling thread's processor is slow all along, the helpers' are not.
+  helperSlowdownPerMille = 1000;
+  const StableFigure slowOwn = Measure(SlowThroughout, helpers);
+  EXPECT_EQ(slowOwn.Passes, 3 * StablePassCount);
+  EXPECT_DOUBLE_EQ(slowOwn.Total, steady.Total);
+  EXPECT_EQ(slowOwn.Points, steady.Points);
+  // The helpers slow all along, the calling thread's processor changing speed.
+  helperSlowdownPerMille = 1900;
+  const StableFigure slowHelpers = Measure(SlowPassesButTheThird, helpers);
+  EXPECT_DOUBLE_EQ(slowHelpers.Total, steady.Total);
+  // Alone on a processor that is slow all along, the figure cannot know.
+  helperSlowdownPerMille = 0;
+  EXPECT_NEAR(Measure(SlowThroughout).Total, steady.Total * 2.1, steady.Total * 1e-9);
+}
+
+TEST_F(StableFigureTest, HelperProcessorsAreAllowedOnesSpreadOut) {
+  const std::vector<int> allowed = AllowedProcessors();
+  const std::vector<int> helpers = StableHelperProcessors(2);
+  EXPECT_EQ(helpers.size(), std::min<size_t>(2, allowed.size() - 1));
+  for (int h : helpers) {
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), h), allowed.end()) << h;
+    EXPECT_NE(h, CurrentProcessor());
+  }
+  EXPECT_EQ(std::set<int>(helpers.begin(), helpers.end()).size(), helpers.size());
+  EXPECT_TRUE(StableHelperProcessors(0).empty());
 }
 
 TEST_F(StableFigureTest, EveryPassVisitsEveryStringOnceInItsOwnOrder) {
@@ -176,11 +218,13 @@ TEST_F(StableFigureTest, CounterFailureAndFaultsEndTheMeasurement) {
     ScopedBenchmarkCounter counter(FailingCounter());
     FaultGuard guard;
     EXPECT_THROW(MeasureStablePasses(2), EFailure);
+    EXPECT_THROW(MeasureStablePasses(2, {CurrentProcessor()}), EFailure);
   }
   CurrentCandidate = FaultingCandidate;
   ScopedBenchmarkCounter counter(KnownTicksCounter({Frequency, 10}));
   FaultGuard guard;
   EXPECT_THROW(MeasureStablePasses(2), EProcessorFault);
+  EXPECT_THROW(MeasureStablePasses(2, {CurrentProcessor()}), EProcessorFault);
 }
 
 }  // namespace
