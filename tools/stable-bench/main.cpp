@@ -26,6 +26,9 @@
 // Usage: stable-bench [--runs R] [--passes P] [--slice K/N] [--cpu C]
 //                     [--raw FILE] [--only TEXT] [--threads K] [--helpers C,C]
 // --raw writes every per-pass per-string count for later analysis.
+// --library times, beside the value, only the figure the tool reports
+// (TimeStableFigure, on the --helpers processors or its own choice), and
+// --compare A B [--rounds N] compares two candidates on it in A B B A rounds.
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,6 +51,7 @@
 
 #include "app/CandidateRegistry.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
 #include "platform/FaultGuard.h"
@@ -208,7 +212,9 @@ std::vector<double> Figures(double value, const Extended& e, const std::vector<E
 }  // namespace
 
 int main(int argc, char** argv) {
-  int threads = 1;
+  int threads = 1, rounds = 10;
+  bool library = false;
+  std::string compareA, compareB;
   std::string helperList;  // "a,b": the helper processors, else spread out
   int runs = 20, passes = 8, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
   std::string rawPath, only;
@@ -222,6 +228,9 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--helpers") && i + 1 < argc) helperList = argv[++i];
+    else if (!std::strcmp(argv[i], "--library")) library = true;
+    else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(2, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--compare") && i + 2 < argc) compareA = argv[++i], compareB = argv[++i];
     else {
       std::fprintf(stderr, "usage: %s [--runs R] [--passes P] [--slice K/N] [--cpu C] [--raw FILE] [--only TEXT]\n",
                    argv[0]);
@@ -232,6 +241,7 @@ int main(int argc, char** argv) {
   InstallFaultHandlers();
   const int cpu = PinToProcessor(cpuWanted);
   const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
+  if (library) passes = StablePassCount;
   std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d, threads %d\n",
               cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes, threads);
   // Helper processors: spread over the allowed ones, away from this one.
@@ -244,7 +254,14 @@ int main(int argc, char** argv) {
     for (int h = 1; helpers.empty() && h < threads; ++h) helpers.push_back((cpu + h * total / threads) % total);
     while (static_cast<int>(helpers.size()) >= threads) helpers.pop_back();
   }
-  if (!helpers.empty()) FigureNames.push_back("multi" + std::to_string(threads));
+  if (library && helperList.empty()) helpers = StableHelperProcessors();
+  if (library || !compareA.empty()) {
+    FigureNames = {"value", "stable"};
+    std::printf("helper processors:");
+    for (int h : helpers) std::printf(" %d", h);
+    std::printf("\n");
+  }
+  if (!library && !helpers.empty()) FigureNames.push_back("multi" + std::to_string(threads));
   BuildBenchmarkStrings();
   std::FILE* raw = rawPath.empty() ? nullptr : std::fopen(rawPath.c_str(), "w");
   if (!rawPath.empty() && !raw) {
@@ -259,6 +276,44 @@ int main(int argc, char** argv) {
     rows.push_back(row);
   }
   const int64_t frequency = ReadBenchmarkFrequency();
+  if (!compareA.empty()) {
+    CharPosFunction a = nullptr, b = nullptr;
+    for (const CandidateEntry& entry : CandidateTable) {
+      if (compareA == entry.Name) a = entry.Entry;
+      if (compareB == entry.Name) b = entry.Entry;
+    }
+    if (!a || !b) {
+      std::fprintf(stderr, "no candidate %s\n", a ? compareB.c_str() : compareA.c_str());
+      return 2;
+    }
+    try {
+      FaultGuard guard;
+      const auto figure = [&](CharPosFunction f) {
+        CurrentCandidate = f;
+        return TimeStableFigure(frequency, StablePassCount, helpers).Total;
+      };
+      figure(a), figure(b);  // warm-up
+      std::vector<PairedRound> paired;
+      const double t0 = WallSeconds();
+      for (int r = 0; r < rounds; ++r) {
+        // A B B A, then B A A B: neither candidate always goes first.
+        const bool aFirst = r % 2 == 0;
+        double fa = 0, fb = 0;
+        if (aFirst) fa += figure(a), fb += figure(b), fb += figure(b), fa += figure(a);
+        else fb += figure(b), fa += figure(a), fa += figure(a), fb += figure(b);
+        paired.push_back({fa / 2, fb / 2});
+        std::fprintf(stderr, "round %d: %.2f %.2f\n", r + 1, fa / 2, fb / 2);
+      }
+      const PairedComparison c = ComparePaired(paired);
+      std::printf("a\tb\tratio\tci_low\tci_high\tverdict\n%s\t%s\t%.4f\t%.4f\t%.4f\t%s\n", compareA.c_str(),
+                  compareB.c_str(), c.Ratio, c.CiLow, c.CiHigh, c.Verdict.c_str());
+      std::printf("wall time: %.1f s for %d rounds\n", WallSeconds() - t0, rounds);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "comparison failed: %s\n", error.what());
+      return 1;
+    }
+    return 0;
+  }
   std::mt19937 random(12345);
   std::map<int, std::vector<std::vector<double>>> figures;  // row -> run -> figure
   double plainSeconds = 0, extendedSeconds = 0;
@@ -278,21 +333,23 @@ int main(int argc, char** argv) {
         const double value = TimeCurrentCandidate(frequency, nullptr).Total;
         const double t1 = WallSeconds();
         Extended e;
-        const std::vector<Extended> helperPasses =
-            helpers.empty() ? std::vector<Extended>{} : MeasureOnSeveral(passes, frequency, random, helpers, e);
-        if (helpers.empty()) e = MeasureExtended(passes, frequency, random);
+        std::vector<Extended> helperPasses;
+        double stable = 0;
+        if (library) stable = TimeStableFigure(frequency, StablePassCount, helpers).Total;
+        else if (!helpers.empty()) helperPasses = MeasureOnSeveral(passes, frequency, random, helpers, e);
+        else e = MeasureExtended(passes, frequency, random);
         const double t2 = WallSeconds();
         const long long steal1 = StealTicks(cpu);
         plainSeconds += t1 - t0;
         extendedSeconds += t2 - t1;
         stealTotal += steal1 - steal0;
         ++measured;
-        const std::vector<double> f = Figures(value, e, helperPasses);
+        const std::vector<double> f = library ? std::vector<double>{value, stable} : Figures(value, e, helperPasses);
         figures[row].push_back(f);
         std::fprintf(stderr, "run %d %s", r + 1, CandidateTable[row].Name);
         for (double x : f) std::fprintf(stderr, " %.1f", x);
         std::fprintf(stderr, " steal %lld\n", steal1 - steal0);
-        if (raw) {
+        if (raw && !library) {
           for (int p = 0; p < passes; ++p) {
             std::fprintf(raw, "%s\t%d\t%d\t%.6f", CandidateTable[row].Name, r, p, value);
             for (int i = 0; i < BenchmarkStringCount; ++i) std::fprintf(raw, "\t%.9g", e.wall[p][i]);
