@@ -17,10 +17,14 @@
 //   cpuminP   minP on the thread's CPU clock
 //   settle    passes until minP moves less than 0.5 % from one pass to the
 //             next (at least 3), then that estimate
+//   cal1      minP of counts turned into clock cycles by a chain of dependent
+//             additions timed right before each measurement (shown as
+//             seconds at 3 GHz)
 //   multiK    with --threads K > 1: the same passes run at the same moments on
 //             K - 1 more processors as well; per string the least over all
 //             of them (slow phases of one processor need not be slow phases
 //             of another)
+//   calmultiK multiK of the counts turned into cycles as in cal1
 // Also the steal time of the processor during each run (/proc/stat).
 //
 // Usage: stable-bench [--runs R] [--passes P] [--slice K/N] [--cpu C]
@@ -50,6 +54,7 @@
 #include <atomic>
 
 #include "app/CandidateRegistry.h"
+#include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
@@ -101,9 +106,30 @@ double ValueLike(const std::vector<double>& seconds) {
 }
 
 struct Extended {
-  // [pass][string] seconds, by counter and by thread CPU clock
-  std::vector<std::vector<double>> wall, cpu;
+  // [pass][string] seconds, by counter and by thread CPU clock; and the
+  // seconds a chain of CalibrationAdds dependent additions took right before
+  std::vector<std::vector<double>> wall, cpu, cal;
 };
+
+constexpr uint32_t CalibrationLoops = 8192;  // 8 dependent adds each
+constexpr double CalibrationAdds = 8.0 * CalibrationLoops;
+constexpr double NominalHz = 3.0e9;
+
+// One addition per clock cycle whatever else the core does: the chain's
+// length in time is the clock period of this moment.
+__attribute__((noinline)) int64_t CalibrationTicks() {
+  int64_t start, stop;
+  BenchmarkCounter.ReadCounter(start);
+  uint32_t value = 0, loops = CalibrationLoops;
+  asm volatile(
+      "1:\n\t"
+      "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+      "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+      "dec %1\n\tjnz 1b"
+      : "+r"(value), "+r"(loops)::"cc");
+  BenchmarkCounter.ReadCounter(stop);
+  return stop - start;
+}
 
 Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
   Extended e;
@@ -112,8 +138,9 @@ Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
   for (int i = 0; i < BenchmarkStringCount; ++i) order[i] = i;
   for (int p = 0; p < passes; ++p) {
     std::shuffle(order.begin(), order.end(), random);
-    std::vector<double> wall(BenchmarkStringCount), cpu(BenchmarkStringCount);
+    std::vector<double> wall(BenchmarkStringCount), cpu(BenchmarkStringCount), cal(BenchmarkStringCount);
     for (int i : order) {
+      cal[i] = static_cast<double>(CalibrationTicks()) / static_cast<double>(frequency);
       const double c0 = ThreadSeconds();
       const int64_t ticks = MeasureBenchmarkCalls(BenchmarkStrings[i].Data(), &last);
       const double c1 = ThreadSeconds();
@@ -122,6 +149,7 @@ Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
     }
     e.wall.push_back(wall);
     e.cpu.push_back(cpu);
+    e.cal.push_back(cal);
   }
   return e;
 }
@@ -205,7 +233,24 @@ std::vector<double> Figures(double value, const Extended& e, const std::vector<E
           trim,
           PerStringMinValue(e.cpu, passes),
           settle};
+  // In cycles (seconds at the clock of that moment, by the chain), given back
+  // as seconds at NominalHz.
+  const auto calibrated = [](const Extended& x) {
+    std::vector<std::vector<double>> out = x.wall;
+    for (size_t p = 0; p < out.size(); ++p)
+      for (int i = 0; i < BenchmarkStringCount; ++i)
+        out[p][i] = x.wall[p][i] * (CalibrationAdds / NominalHz) / x.cal[p][i];
+    return out;
+  };
+  std::vector<std::vector<double>> allCal = calibrated(e);
+  for (const Extended& h : helpers)
+    if (h.wall.size() == e.wall.size()) {
+      const auto c = calibrated(h);
+      allCal.insert(allCal.end(), c.begin(), c.end());
+    }
+  figures.push_back(PerStringMinValue(calibrated(e), passes));
   if (!helpers.empty()) figures.push_back(PerStringMinValue(all, static_cast<int>(all.size())));
+  if (!helpers.empty()) figures.push_back(PerStringMinValue(allCal, static_cast<int>(allCal.size())));
   return figures;
 }
 
@@ -261,7 +306,9 @@ int main(int argc, char** argv) {
     for (int h : helpers) std::printf(" %d", h);
     std::printf("\n");
   }
+  if (!library) FigureNames.push_back("cal1");
   if (!library && !helpers.empty()) FigureNames.push_back("multi" + std::to_string(threads));
+  if (!library && !helpers.empty()) FigureNames.push_back("calmulti" + std::to_string(threads));
   BuildBenchmarkStrings();
   std::FILE* raw = rawPath.empty() ? nullptr : std::fopen(rawPath.c_str(), "w");
   if (!rawPath.empty() && !raw) {
