@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/CandidateRegistry.h"
+#include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CharPosFunction.h"
 #include "platform/Environment.h"
@@ -31,6 +32,44 @@ void CheckContractOn(const char* str) {
   if (TakeContractBreaks() != 0) throw EFailure("The candidate does not keep the registers of the calling contract");
 }
 
+struct Measurement {
+  const char* Str;
+  volatile int32_t* Last;
+  int64_t Elapsed;
+  bool CounterFailed;
+};
+
+// Out of line, like the timing run's measurement, so that between the two
+// counter reads there is nothing but the calls: per call the two argument
+// registers, the indirect call through CurrentCandidate, the store of the
+// result into the volatile `last` and the loop counter. Runs inside one
+// guarded region, which a fault leaves without unwinding through here:
+// nothing here may need cleaning up, and nothing may throw.
+__attribute__((noinline, regparm(1))) void MeasureInRegion(void* argument) {
+  Measurement& m = *static_cast<Measurement*>(argument);
+  const char* str = m.Str;
+  volatile int32_t* last = m.Last;
+  int64_t start, stop;
+  if (!BenchmarkCounter.ReadCounter(start)) {
+    m.CounterFailed = true;
+    return;
+  }
+  for (uint32_t n = StableCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('T'), str);
+  for (uint32_t n = StableCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('X'), str);
+  if (!BenchmarkCounter.ReadCounter(stop)) {
+    m.CounterFailed = true;
+    return;
+  }
+  m.Elapsed = stop - start;
+}
+
+int64_t MeasureStableCalls(const char* str, volatile int32_t* last) {
+  Measurement m{str, last, 0, false};
+  CallGuardedRegion(MeasureInRegion, &m);
+  if (m.CounterFailed) throw EFailure("QueryPerformanceCounter failed");
+  return m.Elapsed;
+}
+
 }  // namespace
 
 StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
@@ -44,8 +83,8 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   StableFigure figure;
   figure.Passes = static_cast<int>(passes.Elapsed.size());
   for (int i = 1; i <= BenchmarkStringCount; ++i) {
-    const double point =
-        static_cast<double>(BenchScale) * (static_cast<double>(least[i - 1]) / static_cast<double>(frequency));
+    const double ticks = static_cast<double>(least[i - 1]) * (static_cast<double>(BenchCallCount) / StableCallCount);
+    const double point = static_cast<double>(BenchScale) * (ticks / static_cast<double>(frequency));
     figure.Points.push_back(point);
     figure.Total += point / i;
   }
@@ -71,7 +110,7 @@ std::vector<std::vector<int64_t>> MeasurePasses(const std::vector<std::vector<in
   volatile int32_t last = 0;
   for (const std::vector<int>& order : orders) {
     std::vector<int64_t> elapsed(BenchmarkStringCount);
-    for (int index : order) elapsed[index] = MeasureBenchmarkCalls(BenchmarkStrings[index].Data(), &last);
+    for (int index : order) elapsed[index] = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
     passes.push_back(std::move(elapsed));
   }
   return passes;

@@ -4,12 +4,13 @@
 //
 // On a shared machine the processor runs fast and slow by turns, in phases of
 // seconds, and a slow phase can cover all three back-to-back measurements a
-// string gets in the timing run. Here each string gets one measurement (40000
-// 'T' + 40000 'X' calls, as in the timing run) in each of several passes over
-// all strings, every pass in its own shuffled order, so a string's
-// measurements lie seconds apart. The least of them is the string's count: a
-// slowdown only lengthens measurements, and one fast moment per string is
-// enough. The slow phases of one processor of a virtual machine are not
+// string gets in the timing run. Here each string gets one short measurement
+// (4000 'T' + 4000 'X' calls, a tenth of the timing run's) in each of many
+// passes over all strings, every pass in its own shuffled order, so a string's
+// measurements lie spread over the whole run. The least of them, times ten, is
+// the string's count: a slowdown only lengthens measurements, and one fast
+// moment per string is enough; short measurements fit into short fast
+// moments. The slow phases of one processor of a virtual machine are not
 // those of another (the host shares each with other guests on its own
 // schedule), so the same passes run at the same moments on two more
 // processors as well, and the least is taken over all of them. The figure sums
@@ -19,7 +20,10 @@
 
 #include "benchmark/TimingCore.h"
 
-constexpr int StablePassCount = 6;
+constexpr int StablePassCount = 60;
+// Calls per sought character in one measurement; the counts are scaled to the
+// timing run's BenchCallCount.
+constexpr uint32_t StableCallCount = 4000;
 // Processors measuring at the same time, the calling one included.
 constexpr int StableProcessorCount = 3;
 
@@ -37,7 +41,8 @@ struct StablePasses {
 };
 
 // The arithmetic alone: per string the least elapsed count over the passes,
-// turned into seconds at `frequency`. Raises EFailure when there are no
+// scaled from StableCallCount to BenchCallCount calls and turned into seconds
+// at `frequency`. Raises EFailure when there are no
 // passes, a pass does not hold one count per string, or the frequency is not
 // positive.
 StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency);
@@ -52,9 +57,9 @@ std::vector<std::vector<int>> StablePassOrders(int passes);
 std::vector<int> StableHelperProcessors(int count = StableProcessorCount - 1);
 
 // Measures CurrentCandidate on the benchmark strings, which must have been
-// built: `passes` passes, one measurement per string and pass through the
-// timing run's own measurement (counter reads around the bare calls, nothing
-// else between them), on the calling thread and, at the same moments, on one
+// built: `passes` passes, one measurement per string and pass, built like the
+// timing run's (counter reads around the bare calls through CurrentCandidate,
+// nothing else between them, one guarded region each), on the calling thread and, at the same moments, on one
 // thread pinned to each of `helpers`. A candidate that breaks the calling
 // contract raises EFailure, a fault inside it EProcessorFault, a counter
 // failure EFailure, as in the timing run, whichever thread met it. Run it

@@ -19,14 +19,15 @@
 
 namespace {
 
-constexpr int64_t Frequency = 1000000;
-constexpr int64_t TicksPerCharacter = 1000;
+constexpr int64_t Frequency = 1000000000;
+constexpr int64_t TicksPerCharacter = 1;
 
-// The fake machine: a measurement of string s costs length(s) x
+// The fake machine: every call on string s costs length(s) x
 // TicksPerCharacter ticks at full speed, times the slowdown (per mille) that
 // the schedule gives the measurement's index. Every measuring thread has its
 // own fake processor.
 thread_local int32_t lastLength = 0;
+thread_local int64_t calls = 0;
 thread_local int64_t now = 0;
 thread_local int64_t reads = 0;
 int64_t (*slowdownPerMille)(int64_t measurement) = nullptr;
@@ -36,6 +37,7 @@ std::thread::id mainThread;
 
 CHARPOS_CC int32_t LengthRecordingCandidate(uint32_t, const char* str) {
   lastLength = reinterpret_cast<const int32_t*>(str)[-1];
+  ++calls;
   return 1;
 }
 
@@ -43,8 +45,10 @@ bool ReadFakeCounter(int64_t& ticks) {
   // Odd reads end a measurement: by then the candidate has seen its string.
   if (reads % 2 == 1) {
     const bool helper = std::this_thread::get_id() != mainThread && helperSlowdownPerMille != 0;
-    now += lastLength * TicksPerCharacter * (helper ? helperSlowdownPerMille : slowdownPerMille(reads / 2)) / 1000;
+    now += calls * lastLength * TicksPerCharacter * (helper ? helperSlowdownPerMille : slowdownPerMille(reads / 2)) /
+           1000;
   }
+  calls = 0;
   ++reads;
   ticks = now;
   return true;
@@ -110,11 +114,13 @@ TEST_F(StableFigureTest, FullSpeedGivesTheLengthsOfTheStrings) {
   double total = 0;
   for (int i = 1; i <= 255; ++i) {
     const int length = i + (i - 1) % 17;
-    const double point = 30000.0 * length * TicksPerCharacter / Frequency;
+    const double point = 30000.0 * 80000 * length * TicksPerCharacter / Frequency;
     EXPECT_DOUBLE_EQ(figure.Points[i - 1], point) << "string " << i;
     total += point / i;
   }
   EXPECT_DOUBLE_EQ(figure.Total, total);
+  // A machine at one steady speed gives the value of the timing run.
+  EXPECT_DOUBLE_EQ(figure.Total, TimingRunValue(FullSpeed));
 }
 
 TEST_F(StableFigureTest, SpeedChangesBetweenMeasurementsDoNotMoveTheFigure) {
@@ -189,14 +195,15 @@ TEST_F(StableFigureTest, FigureTakesTheLeastOfEachStringOverThePasses) {
   passes.Elapsed[2][0] = 3000;
   passes.Elapsed[1][1] = 4000;  // string 2: least in the second
   passes.Elapsed[2][254] = 1000;  // string 255: least in the last
+  // Counts of 4000 + 4000 calls stand for ten times as much: 40000 + 40000.
   const StableFigure figure = StableFigureOf(passes, 1000);
-  EXPECT_DOUBLE_EQ(figure.Points[0], 30000.0 * 2);
-  EXPECT_DOUBLE_EQ(figure.Points[1], 30000.0 * 4);
-  EXPECT_DOUBLE_EQ(figure.Points[2], 30000.0 * 5);
-  EXPECT_DOUBLE_EQ(figure.Points[254], 30000.0 * 1);
+  EXPECT_DOUBLE_EQ(figure.Points[0], 30000.0 * 20);
+  EXPECT_DOUBLE_EQ(figure.Points[1], 30000.0 * 40);
+  EXPECT_DOUBLE_EQ(figure.Points[2], 30000.0 * 50);
+  EXPECT_DOUBLE_EQ(figure.Points[254], 30000.0 * 10);
   double total = 0;
   for (int i = 1; i <= 255; ++i) total += figure.Points[i - 1] / i;
-  EXPECT_DOUBLE_EQ(figure.Total, total);
+  EXPECT_NEAR(figure.Total, total, total * 1e-12);
   EXPECT_EQ(figure.Passes, 3);
 }
 

@@ -29,6 +29,8 @@
 //
 // Usage: stable-bench [--runs R] [--passes P] [--slice K/N] [--cpu C]
 //                     [--raw FILE] [--only TEXT] [--threads K] [--helpers C,C]
+// --short-calls N makes each extended measurement N + N calls instead of
+// 40000 + 40000 (scaled back), for more, shorter measurements at one cost.
 // --raw writes every per-pass per-string count for later analysis.
 // --library times, beside the value, only the figure the tool reports
 // (TimeStableFigure, on the --helpers processors or its own choice), and
@@ -60,6 +62,7 @@
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
 #include "platform/FaultGuard.h"
+#include "platform/GuardedCall.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 
@@ -131,6 +134,37 @@ __attribute__((noinline)) int64_t CalibrationTicks() {
   return stop - start;
 }
 
+// Shorter measurements than the timing run's: `shortCalls` 'T' calls and as
+// many 'X' calls, scaled to 40000 + 40000 afterwards. 0: the timing run's own.
+uint32_t shortCalls = 0;
+
+struct ShortMeasurement {
+  const char* Str;
+  volatile int32_t* Last;
+  uint32_t Calls;
+  int64_t Elapsed;
+};
+
+__attribute__((noinline, regparm(1))) void MeasureShortInRegion(void* argument) {
+  ShortMeasurement& m = *static_cast<ShortMeasurement*>(argument);
+  const char* str = m.Str;
+  volatile int32_t* last = m.Last;
+  const uint32_t calls = m.Calls;
+  int64_t start, stop;
+  BenchmarkCounter.ReadCounter(start);
+  for (uint32_t n = calls; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('T'), str);
+  for (uint32_t n = calls; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('X'), str);
+  BenchmarkCounter.ReadCounter(stop);
+  m.Elapsed = stop - start;
+}
+
+int64_t MeasureCalls(const char* str, volatile int32_t* last) {
+  if (shortCalls == 0) return MeasureBenchmarkCalls(str, last);
+  ShortMeasurement m{str, last, shortCalls, 0};
+  CallGuardedRegion(MeasureShortInRegion, &m);
+  return m.Elapsed;
+}
+
 Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
   Extended e;
   volatile int32_t last = 0;
@@ -142,9 +176,10 @@ Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
     for (int i : order) {
       cal[i] = static_cast<double>(CalibrationTicks()) / static_cast<double>(frequency);
       const double c0 = ThreadSeconds();
-      const int64_t ticks = MeasureBenchmarkCalls(BenchmarkStrings[i].Data(), &last);
+      const int64_t ticks = MeasureCalls(BenchmarkStrings[i].Data(), &last);
       const double c1 = ThreadSeconds();
-      wall[i] = static_cast<double>(ticks) / static_cast<double>(frequency);
+      wall[i] = static_cast<double>(ticks) / static_cast<double>(frequency) *
+                (shortCalls ? static_cast<double>(BenchCallCount) / shortCalls : 1.0);
       cpu[i] = c1 - c0;
     }
     e.wall.push_back(wall);
@@ -274,6 +309,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--helpers") && i + 1 < argc) helperList = argv[++i];
     else if (!std::strcmp(argv[i], "--library")) library = true;
+    else if (!std::strcmp(argv[i], "--short-calls") && i + 1 < argc) shortCalls = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(2, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--compare") && i + 2 < argc) compareA = argv[++i], compareB = argv[++i];
     else {
