@@ -91,8 +91,8 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   return figure;
 }
 
-std::vector<std::vector<int>> StablePassOrders(int passes) {
-  std::mt19937 shuffle(20250101u);
+std::vector<std::vector<int>> StablePassOrders(int passes, int processor) {
+  std::mt19937 shuffle(20250101u + static_cast<unsigned>(processor));
   std::vector<std::vector<int>> orders;
   std::vector<int> order(BenchmarkStringCount);
   std::iota(order.begin(), order.end(), 0);
@@ -147,7 +147,6 @@ StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
     throw EFailure("Benchmark strings not built");
   if (passes < 1) throw EFailure("No measurement passes");
   for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
-  const std::vector<std::vector<int>> orders = StablePassOrders(passes);
 
   // The helpers start together with the calling thread: each is pinned,
   // raised and ready first, so that all measure the same stretch of time.
@@ -170,7 +169,7 @@ StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
       while (!go.load()) std::this_thread::yield();
       try {
         FaultGuard guard;
-        results[h].Passes = MeasurePasses(orders);
+        results[h].Passes = MeasurePasses(StablePassOrders(passes, static_cast<int>(h) + 1));
       } catch (...) {
         results[h].Error = std::current_exception();
       }
@@ -180,7 +179,7 @@ StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
   while (ready.load() < static_cast<int>(helpers.size())) std::this_thread::yield();
   go = true;
   try {
-    result.Elapsed = MeasurePasses(orders);
+    result.Elapsed = MeasurePasses(StablePassOrders(passes));
   } catch (...) {
     ownError = std::current_exception();
   }

@@ -47,9 +47,11 @@ struct StablePasses {
 // positive.
 StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency);
 
-// Order of the strings in each pass: a fixed shuffle sequence, so that two
-// candidates timed one after the other see the same orders.
-std::vector<std::vector<int>> StablePassOrders(int passes);
+// Order of the strings in each pass on the calling processor (helper 0) or
+// on helper h: fixed shuffle sequences, so that two candidates timed one after
+// the other see the same orders, and one of their own for each processor, so
+// that the processors measure different strings at any one moment.
+std::vector<std::vector<int>> StablePassOrders(int passes, int processor = 0);
 
 // Up to `count` processors for helpers: allowed ones other than the calling
 // thread's, spread evenly over the allowed list (neighbours are more likely to

@@ -186,6 +186,8 @@ TEST_F(StableFigureTest, EveryPassVisitsEveryStringOnceInItsOwnOrder) {
   }
   EXPECT_EQ(distinct.size(), orders.size());
   EXPECT_EQ(StablePassOrders(StablePassCount), orders);  // the same for every candidate
+  EXPECT_NE(StablePassOrders(StablePassCount, 1), orders);  // another for each processor
+  EXPECT_EQ(StablePassOrders(StablePassCount, 1), StablePassOrders(StablePassCount, 1));
 }
 
 TEST_F(StableFigureTest, FigureTakesTheLeastOfEachStringOverThePasses) {
