@@ -322,9 +322,6 @@ int main(int argc, char** argv) {
   InstallFaultHandlers();
   const int cpu = PinToProcessor(cpuWanted);
   const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
-  if (library) passes = StablePassCount;
-  std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d, threads %d\n",
-              cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes, threads);
   // Helper processors: spread over the allowed ones, away from this one.
   std::vector<int> helpers;
   {
@@ -335,7 +332,10 @@ int main(int argc, char** argv) {
     for (int h = 1; helpers.empty() && h < threads; ++h) helpers.push_back((cpu + h * total / threads) % total);
     while (static_cast<int>(helpers.size()) >= threads) helpers.pop_back();
   }
-  if (library && helperList.empty()) helpers = StableHelperProcessors();
+  if ((library || !compareA.empty()) && helperList.empty()) helpers = StableHelperProcessors();
+  if (library || !compareA.empty()) passes = StablePassCount, threads = static_cast<int>(helpers.size()) + 1;
+  std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d, processors %d\n",
+              cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes, threads);
   if (library || !compareA.empty()) {
     FigureNames = {"value", "stable"};
     std::printf("helper processors:");
