@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CharPosFunction.h"

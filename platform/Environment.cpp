@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -109,19 +110,6 @@ std::string ParseDistribution(const std::string& osReleaseText) {
   return version.empty() ? name : name + " " + version;
 }
 
-std::vector<int> AllowedProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    std::vector<int> processors;
-    for (int p = 0; p < CPU_SETSIZE; ++p)
-      if (CPU_ISSET(p, &set)) processors.push_back(p);
-    return processors;
-  }
-  const auto field = ParseAllowedListField(FileText("/proc/self/status"));
-  return field ? ParseProcessorList(*field) : std::vector<int>{};
-}
-
 int CurrentProcessor() { return sched_getcpu(); }
 
 std::optional<int> CurrentNice() {
@@ -152,7 +140,14 @@ EnvironmentWatch::EnvironmentWatch(int processorUsed, std::optional<int> niceBef
 
 EnvironmentRecord EnvironmentWatch::Finish() const {
   EnvironmentRecord record;
-  record.AllowedProcessors = AllowedProcessors();
+  try {
+    record.AllowedProcessors = AllowedProcessors();
+  } catch (const std::exception&) {
+    // The record only describes the run; an unreadable affinity mask leaves
+    // the list empty ("unknown") rather than failing the run it describes.
+    const auto field = ParseAllowedListField(FileText("/proc/self/status"));
+    if (field) record.AllowedProcessors = ParseProcessorList(*field);
+  }
   record.ProcessorUsed = processor_;
   record.NiceBefore = niceBefore_;
   record.NiceAsked = niceAsked_;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProcessorThreads.h"  // AllowedProcessors
+
 // --- parsers -------------------------------------------------------------------
 
 // Processor numbers of a list such as "0-3,8,10-11" (the Cpus_allowed_list
@@ -30,8 +32,6 @@ std::string ParseDistribution(const std::string& osReleaseText);
 
 // --- readers -------------------------------------------------------------------
 
-// The processors the calling thread may run on; empty when unknown.
-std::vector<int> AllowedProcessors();
 // The processor the calling thread runs on now, or -1.
 int CurrentProcessor();
 // The calling thread's nice value, or empty when it cannot be read.

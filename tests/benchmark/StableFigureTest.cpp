@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"

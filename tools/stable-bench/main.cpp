@@ -31,6 +31,7 @@
 //                     [--raw FILE] [--only TEXT] [--threads K] [--helpers C,C]
 // --short-calls N makes each extended measurement N + N calls instead of
 // 40000 + 40000 (scaled back), for more, shorter measurements at one cost.
+// --no-pin leaves the thread unpinned; --value-only times the value alone.
 // --raw writes every per-pass per-string count for later analysis.
 // --library times, beside the value, only the figure the tool reports
 // (TimeStableFigure, on the --helpers processors or its own choice), and
@@ -55,7 +56,7 @@
 #include <vector>
 #include <atomic>
 
-#include "app/CandidateRegistry.h"
+#include "candidates/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/StableFigure.h"
@@ -293,7 +294,7 @@ std::vector<double> Figures(double value, const Extended& e, const std::vector<E
 
 int main(int argc, char** argv) {
   int threads = 1, rounds = 10;
-  bool library = false;
+  bool library = false, pin = true, valueOnly = false;
   std::string compareA, compareB;
   std::string helperList;  // "a,b": the helper processors, else spread out
   int runs = 20, passes = 8, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
@@ -309,6 +310,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--helpers") && i + 1 < argc) helperList = argv[++i];
     else if (!std::strcmp(argv[i], "--library")) library = true;
+    else if (!std::strcmp(argv[i], "--no-pin")) pin = false;
+    else if (!std::strcmp(argv[i], "--value-only")) valueOnly = library = true;
     else if (!std::strcmp(argv[i], "--short-calls") && i + 1 < argc) shortCalls = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(2, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--compare") && i + 2 < argc) compareA = argv[++i], compareB = argv[++i];
@@ -320,7 +323,9 @@ int main(int argc, char** argv) {
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();
-  const int cpu = PinToProcessor(cpuWanted);
+  // --no-pin leaves the calling thread free to move, to measure what pinning
+  // is worth; the steal time is then read for all processors together.
+  const int cpu = pin ? PinToProcessor(cpuWanted) : -1;
   const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
   // Helper processors: spread over the allowed ones, away from this one.
   std::vector<int> helpers;
@@ -418,7 +423,8 @@ int main(int argc, char** argv) {
         Extended e;
         std::vector<Extended> helperPasses;
         double stable = 0;
-        if (library) stable = TimeStableFigure(frequency, StablePassCount, helpers).Total;
+        if (valueOnly) stable = value;
+        else if (library) stable = TimeStableFigure(frequency, StablePassCount, helpers).Total;
         else if (!helpers.empty()) helperPasses = MeasureOnSeveral(passes, frequency, random, helpers, e);
         else e = MeasureExtended(passes, frequency, random);
         const double t2 = WallSeconds();
