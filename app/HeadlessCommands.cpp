@@ -3,8 +3,10 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 
+#include "app/CommandLineSwitches.h"
 #include "app/RunProgress.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
@@ -53,14 +55,74 @@ class RowRun {
 
 const std::vector<LongOptionSpec>& CharPosLongOptions() {
   static const std::vector<LongOptionSpec> table{
-      {"help", LongOptionKind::Flag},       {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
-      {"validate", LongOptionKind::List},   {"check", LongOptionKind::List},
+      {"help", LongOptionKind::Flag},     {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
+      {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
+      {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
+      {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
   };
   return table;
 }
 
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
-  return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check");
+  return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check") || arguments.Has("bench") ||
+         arguments.Has("compare");
+}
+
+int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback) {
+  const std::vector<std::string>& values = arguments.Values(name);
+  if (values.empty()) return fallback;
+  if (values.size() > 1) throw ELongOptionUsage("--" + name + " is given more than once");
+  const std::string& text = values.front();
+  int count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc() || end != text.data() + text.size() || count < 2)
+    throw ELongOptionUsage("--" + name + " needs a whole number of at least 2, not '" + text + "'");
+  return count;
+}
+
+void CheckLongOptionUse(const ParsedArguments& arguments) {
+  if (arguments.Has("runs") && !arguments.Has("bench")) throw ELongOptionUsage("--runs goes with --bench");
+  if (arguments.Has("rounds") && !arguments.Has("compare")) throw ELongOptionUsage("--rounds goes with --compare");
+  CountOption(arguments, "runs", DefaultBenchRuns);
+  CountOption(arguments, "rounds", DefaultCompareRounds);
+  if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
+    throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
+                           std::to_string(arguments.Values("compare").size()));
+  for (const char* option : {"json", "csv"}) {
+    if (!arguments.Has(option)) continue;
+    const std::string name = std::string("--") + option;
+    if (arguments.Values(option).size() > 1) throw ELongOptionUsage(name + " is given more than once");
+    if (arguments.Has("bench") && arguments.Has("compare"))
+      throw ELongOptionUsage(name + " exports one command: give --bench or --compare, not both");
+    // The commands without a window run instead of the window's -B and -V.
+    const bool exported = HasHeadlessCommand(arguments)
+                              ? arguments.Has("bench") || arguments.Has("compare")
+                              : HasCommandLineSwitch(arguments.Others, 'B') || HasCommandLineSwitch(arguments.Others, 'V');
+    if (!exported) throw ELongOptionUsage(name + " needs a command whose results it exports: --bench, --compare, -B or -V");
+  }
+}
+
+int RowMatchingOne(const std::string& pattern, const std::string& option) {
+  std::vector<int> rows;
+  for (int row = 0; row < CandidateRowCount(); ++row)
+    if (fnmatch(pattern.c_str(), CandidateRowAt(row).Name.c_str(), 0) == 0) rows.push_back(row);
+  if (rows.empty())
+    throw ELongOptionUsage("no candidate matches the pattern '" + pattern + "' of --" + option + " (see charpos --list)");
+  if (rows.size() > 1) {
+    std::string names;
+    for (size_t i = 0; i < rows.size() && i < 3; ++i) names += (i ? ", " : "") + CandidateRowAt(rows[i]).Name;
+    if (rows.size() > 3) names += ", ...";
+    throw ELongOptionUsage("the pattern '" + pattern + "' of --" + option + " matches " + std::to_string(rows.size()) +
+                           " candidates (" + names + "); it must name one");
+  }
+  return rows.front();
+}
+
+ExportTargets ExportTargetsOf(const ParsedArguments& arguments) {
+  ExportTargets targets;
+  if (arguments.Has("json")) targets.Json = arguments.Values("json").back();
+  if (arguments.Has("csv")) targets.Csv = arguments.Values("csv").back();
+  return targets;
 }
 
 void LoadCandidateFiles(const std::vector<std::string>& files) {
@@ -135,19 +197,32 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
 }
 
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
-  std::vector<int> validateRows, checkRows;
+  std::vector<int> validateRows, checkRows, benchRows;
+  int runs = 0, rounds = 0, compareA = -1, compareB = -1;
   try {
-    // Every pattern is looked at before anything runs.
+    // Every option and pattern is looked at before anything runs.
+    CheckLongOptionUse(arguments);
     if (arguments.Has("validate")) validateRows = RowsMatching(arguments.Values("validate"));
     if (arguments.Has("check")) checkRows = RowsMatching(arguments.Values("check"));
+    if (arguments.Has("bench")) benchRows = RowsMatching(arguments.Values("bench"));
+    runs = CountOption(arguments, "runs", DefaultBenchRuns);
+    rounds = CountOption(arguments, "rounds", DefaultCompareRounds);
+    if (arguments.Has("compare")) {
+      compareA = RowMatchingOne(arguments.Values("compare")[0], "compare");
+      compareB = RowMatchingOne(arguments.Values("compare")[1], "compare");
+    }
   } catch (const ELongOptionUsage& e) {
     std::fprintf(err, "charpos: %s\n", e.what());
     return ExitUsage;
   }
+  const ExportTargets exports = ExportTargetsOf(arguments);
   InstallFaultHandlers();
   int exitCode = 0;
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
   if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
+  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, exports, out, err));
+  if (arguments.Has("compare"))
+    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, exports, out, err));
   return exitCode;
 }

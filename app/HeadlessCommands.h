@@ -8,16 +8,39 @@
 #include <vector>
 
 #include "app/LongOptions.h"
+#include "app/TimingCommands.h"
 
 // Bad usage: an option without its value, a pattern that matches no row, a
-// candidate file that cannot be taken.
+// candidate file that cannot be taken, options that do not fit together.
 constexpr int ExitUsage = 2;
 
-// help, candidate, list, validate, check.
+// help, candidate, list, validate, check, bench, compare, runs, rounds, json,
+// csv.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // True when the arguments ask for one of the commands without a window.
 bool HasHeadlessCommand(const ParsedArguments& arguments);
+
+// Raises ELongOptionUsage, naming the option and the value at fault, when
+// the options do not fit together: --runs without --bench, --rounds without
+// --compare, a count that is no whole number of at least 2, --compare
+// without exactly two items, --json or --csv given twice or without a
+// command to export (--bench or --compare; -B or -V when no command without a
+// window is given, since those then run instead), or with both --bench and
+// --compare.
+void CheckLongOptionUse(const ParsedArguments& arguments);
+
+// The value of a count option (--runs, --rounds): `fallback` when it is not
+// given; ELongOptionUsage naming the value when it is no whole number of at
+// least 2.
+int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback);
+
+// The row whose name matches `pattern` (a shell-style pattern, or simply the
+// name); ELongOptionUsage naming the pattern when it matches none or several.
+int RowMatchingOne(const std::string& pattern, const std::string& option);
+
+// The files --json and --csv name, empty when not given.
+ExportTargets ExportTargetsOf(const ParsedArguments& arguments);
 
 // Loads every file given with --candidate, in the order given, and adds its
 // rows after the rows already there. Raises EFailure with the loader's
@@ -39,7 +62,7 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
 // first failing probe".
 int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress);
 
-// Runs what the arguments ask for, in the order list, validate, check, and
-// returns the exit code: 2 on bad usage (said on `err`), else the worst of the
-// commands' codes.
+// Runs what the arguments ask for, in the order list, validate, check, bench,
+// compare, and returns the exit code: 2 on bad usage (said on `err`, before
+// anything runs), else the worst of the commands' codes.
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err);

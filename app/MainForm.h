@@ -130,6 +130,10 @@ class TMainForm {
   // Progress of Validate All and Benchmark All (RunStartedHook, CandidateDoneHook).
   RunStartedHook OnRunStarted;
   CandidateDoneHook OnCandidateDone;
+  // Called when the unattended run's Validate All or Benchmark All has ended
+  // (not when it failed), before the program ends; its result is the exit
+  // code. The exports of -B and -V are written here.
+  std::function<int()> OnBatchRunDone;
 
  private:
   std::string caption_ = DesignCaption;

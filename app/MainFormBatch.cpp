@@ -66,5 +66,6 @@ void TMainForm::BatchRunMessageHandler() {
   // A failure of the run leaves through here: the program does not end by
   // itself, the caller shows the message and the window stays open.
   run->Click();
-  if (Shell.Terminate) Shell.Terminate(0);
+  const int exitCode = OnBatchRunDone ? OnBatchRunDone() : 0;
+  if (Shell.Terminate) Shell.Terminate(exitCode);
 }

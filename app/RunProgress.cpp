@@ -8,6 +8,8 @@ void RunProgress::Start(int count, Clock::time_point now) {
   started_ = now;
 }
 
+void RunProgress::Drop(int count) { count_ -= count; }
+
 std::string RunProgress::Line(int index, const std::string& name, const std::string& result,
                               Clock::time_point now) const {
   const int done = index + 1;

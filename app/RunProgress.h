@@ -11,6 +11,9 @@ class RunProgress {
   using Clock = std::chrono::steady_clock;
 
   void Start(int count, Clock::time_point now);
+  // Takes `count` rows off the total, rows that will not be done after all
+  // (the further runs of a candidate that failed).
+  void Drop(int count);
   // The line for row `index` (0-based) done at `now`.
   std::string Line(int index, const std::string& name, const std::string& result, Clock::time_point now) const;
 

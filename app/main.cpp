@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/BatchRunRecord.h"
 #include "app/CommandLineSwitches.h"
 #include "app/HeadlessCommands.h"
 #include "app/LongOptions.h"
@@ -178,6 +179,12 @@ int main(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
+  try {
+    CheckLongOptionUse(parsed);
+  } catch (const ELongOptionUsage& e) {
+    std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
+    return ExitUsage;
+  }
   // The user's files are loaded before any window, so that a file that cannot
   // be taken ends the program with the file named instead of a window
   // without its rows.
@@ -206,7 +213,10 @@ int main(int argc, char** argv) {
   if (!display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!availability.Platform.empty()) setenv("QT_QPA_PLATFORM", availability.Platform.c_str(), 1);
 
-  const int exitCode = RunWithWindow(argc, argv, arguments, display);
+  // Benchmark All's word on a priority it did not get, and the exports of
+  // both runs, ride on the form's hooks.
+  BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), ExportTargetsOf(parsed), stderr);
+  const int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
   ReleaseLongLivedStrings();
   return exitCode;
 }

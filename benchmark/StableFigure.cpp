@@ -1,7 +1,5 @@
 #include "benchmark/StableFigure.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -17,6 +15,7 @@
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 
@@ -114,13 +113,6 @@ std::vector<std::vector<int64_t>> MeasurePasses(const std::vector<std::vector<in
     passes.push_back(std::move(elapsed));
   }
   return passes;
-}
-
-bool PinCallingThread(int processor) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(processor, &set);
-  return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <semaphore>
+#include <vector>
 
 #include "platform/Failure.h"
 
@@ -142,4 +143,23 @@ std::vector<uint32_t> RunPinnedToEachProcessor(uint32_t count, PinnedWork work, 
   results.reserve(threads.Entries.size());
   for (const PinnedThreads::Entry& entry : threads.Entries) results.push_back(entry.State->Result.load());
   return results;
+}
+
+bool PinCallingThread(int processor) {
+  if (processor < 0 || processor >= CPU_SETSIZE) return false;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(processor, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+CallingThreadPin::CallingThreadPin() : previous_(sizeof(cpu_set_t)) {
+  restore_ = sched_getaffinity(0, previous_.size(), reinterpret_cast<cpu_set_t*>(previous_.data())) == 0;
+  const int processor = sched_getcpu();
+  // Without the old mask the pin could not be undone: better not to pin.
+  if (restore_ && PinCallingThread(processor)) processor_ = processor;
+}
+
+CallingThreadPin::~CallingThreadPin() {
+  if (processor_ >= 0) sched_setaffinity(0, previous_.size(), reinterpret_cast<const cpu_set_t*>(previous_.data()));
 }

@@ -8,6 +8,29 @@
 // when the system does not say.
 std::vector<int> AllowedProcessors();
 
+// Pins the calling thread to `processor` alone; false when the system refuses.
+bool PinCallingThread(int processor);
+
+// Keeps the calling thread on the processor it runs on when the scope starts,
+// so that a timing run is not moved between processors (each with load of its
+// own) halfway; gives the thread back its previous affinity mask at the end.
+class CallingThreadPin {
+ public:
+  CallingThreadPin();
+  ~CallingThreadPin();
+  CallingThreadPin(const CallingThreadPin&) = delete;
+  CallingThreadPin& operator=(const CallingThreadPin&) = delete;
+
+  // The processor the thread is kept on, or -1 when it could not be pinned
+  // (then it runs as before).
+  int Processor() const { return processor_; }
+
+ private:
+  int processor_ = -1;
+  bool restore_ = false;
+  std::vector<unsigned char> previous_;  // the old mask, as sched_getaffinity gave it
+};
+
 // Work run on a pinned thread; its result is handed back to the starter.
 using PinnedWork = uint32_t (*)();
 

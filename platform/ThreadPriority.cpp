@@ -48,6 +48,10 @@ bool SetPlatformThreadPriority(ThreadPriority priority) {
 
 bool SetCurrentThreadPriority(ThreadPriority priority) { return currentSetter(priority); }
 
+int NiceValueOf(ThreadPriority priority) {
+  return std::clamp(StartingNice() + (priority == ThreadPriority::Lowest ? 2 : -2), -20, 19);
+}
+
 ScopedThreadPrioritySetter::ScopedThreadPrioritySetter(Setter setter) : saved_(currentSetter) {
   currentSetter = setter;
 }

@@ -8,6 +8,10 @@ enum class ThreadPriority { Lowest, Highest };
 // False when the priority could not be set at all.
 bool SetCurrentThreadPriority(ThreadPriority priority);
 
+// The nice value a level asks for (within -20..19), so that a run can tell
+// whether it got it.
+int NiceValueOf(ThreadPriority priority);
+
 // The platform call behind SetCurrentThreadPriority.
 bool SetPlatformThreadPriority(ThreadPriority priority);
 

@@ -163,7 +163,7 @@ std::string ExportJsonText(const ExportDocument& d) {
     for (size_t r = 0; r < candidate.Runs.size(); ++r) {
       const ExportRun& run = candidate.Runs[r];
       out += r ? ",\n      " : "\n      ";
-      out += "{\"value\": " + Number(run.Value) + ", \"stable\": " + Optional(run.Stable) +
+      out += "{\"value\": " + Optional(run.Value) + ", \"stable\": " + Optional(run.Stable) +
              ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) + "}";
     }
     out += candidate.Runs.empty() ? "]}" : "\n    ]}";
@@ -200,7 +200,7 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
     for (size_t r = 0; r < c.Runs.size(); ++r) {
       const ExportRun& run = c.Runs[r];
       const std::string number = std::to_string(r + 1);
-      runs += CsvRow({c.Name, c.AlignmentDigit, number, Number(run.Value), CsvOptional(run.Stable)});
+      runs += CsvRow({c.Name, c.AlignmentDigit, number, CsvOptional(run.Value), CsvOptional(run.Stable)});
       const size_t strings = std::max(run.ValuePoints.size(), run.StablePoints.size());
       for (size_t i = 0; i < strings; ++i)
         points += CsvRow({c.Name, c.AlignmentDigit, number, std::to_string(i + 1),

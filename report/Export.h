@@ -8,9 +8,9 @@
 #include "platform/Environment.h"
 
 struct ExportRun {
-  double Value = 0;                  // the benchmark value of the run
+  std::optional<double> Value;       // the benchmark value, when measured
   std::optional<double> Stable;      // the steadier figure, when measured
-  std::vector<double> ValuePoints;   // per string 1..255
+  std::vector<double> ValuePoints;   // per string 1..255, when measured
   std::vector<double> StablePoints;  // per string 1..255, when measured
 };
 

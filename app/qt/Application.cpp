@@ -9,7 +9,8 @@
 #include "app/qt/MainWindow.h"
 #include "platform/X87.h"
 
-int RunWithWindow(int& argc, char** argv, const std::vector<std::string>& arguments, bool display) {
+int RunWithWindow(int& argc, char** argv, const std::vector<std::string>& arguments, bool display,
+                  const std::function<void(TMainForm&)>& prepareForm) {
   int exitCode = 0;
   // Qt's own code, the message loop included, runs with exceptions masked.
   X87ControlWordScope toolkit(DefaultControlWord);
@@ -36,6 +37,8 @@ int RunWithWindow(int& argc, char** argv, const std::vector<std::string>& argume
       std::fflush(stderr);
     };
   }
+
+  if (prepareForm) prepareForm(form);
 
   window.RunHandler([&form] { form.FormCreate(); });
   if (failed) {

@@ -1,8 +1,11 @@
 #pragma once
 // The program's run with its window, toolkit and all, behind one call so that
 // program start (app/main.cpp) includes no toolkit header.
+#include <functional>
 #include <string>
 #include <vector>
+
+class TMainForm;
 
 // Exit codes beyond the run's own 0.
 constexpr int ExitFailure = 1;      // a failure was reported on standard error
@@ -14,4 +17,7 @@ constexpr int ExitNeedsWindow = 2;  // nothing to do without a display
 // and message goes to standard error and ends the run with ExitFailure, and
 // Validate All and Benchmark All write one progress line per row there.
 // Toolkit code runs under the toolkit's x87 control word throughout.
-int RunWithWindow(int& argc, char** argv, const std::vector<std::string>& arguments, bool display);
+// `prepareForm` gets the form once the run's own hooks are set, before
+// FormCreate: what the caller adds to the hooks comes after them.
+int RunWithWindow(int& argc, char** argv, const std::vector<std::string>& arguments, bool display,
+                  const std::function<void(TMainForm&)>& prepareForm = {});

@@ -24,6 +24,16 @@ TEST(RunProgress, EstimatesTheTimeLeftFromTheRowsSoFar) {
     EXPECT_EQ(progress.Line(c.index, "CharPos_QZV_Hll_1_a", "Passed", t0 + milliseconds(c.elapsedMs)), c.line);
 }
 
+TEST(RunProgress, RowsDroppedOnTheWayLeaveTheTotalAndTheEstimate) {
+  const RunProgress::Clock::time_point t0{};
+  RunProgress progress;
+  progress.Start(10, t0);
+  EXPECT_EQ(progress.Line(1, "CharPos_X", "run 1", t0 + std::chrono::seconds(20)), " 2/10 CharPos_X run 1 (1 min 20 s left)");
+  progress.Drop(4);
+  EXPECT_EQ(progress.Line(2, "CharPos_Y", "run 1", t0 + std::chrono::seconds(30)), " 3/6 CharPos_Y run 1 (30 s left)");
+  EXPECT_EQ(progress.Line(5, "CharPos_Y", "run 2", t0 + std::chrono::seconds(60)), " 6/6 CharPos_Y run 2 (0 s left)");
+}
+
 TEST(RunProgress, TimeLeftReadsInSecondsMinutesOrHours) {
   struct Case {
     double seconds;

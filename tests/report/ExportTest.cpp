@@ -44,6 +44,7 @@ ExportDocument SampleDocument() {
   c.AlignmentDigit = "0";
   c.Runs.push_back({269.25, 261.0, Points(1), Points(0.5)});
   c.Runs.push_back({301.0, std::nullopt, Points(2), {}});
+  c.Runs.push_back({std::nullopt, 250.5, {}, Points(3)});  // the steadier figure alone, as a comparison measures
   d.Candidates.push_back(c);
   d.Comparison = ExportComparison{"CharPos_Nox_Hll_1_a", "CharPos_Nox_Hll_1_b", 1.0021, 0.993, 1.011,
                                   "no difference found (\u00b1 0.9 %)", 20};
@@ -79,7 +80,7 @@ TEST_F(ExportTest, JsonReadsBackWithEveryField) {
   const JsonValue& c = j["candidates"][0];
   EXPECT_EQ(c["name"].String, "CharPos_QZV_Hll_1_a");
   EXPECT_EQ(c["alignment"].String, "0");
-  ASSERT_EQ(c["runs"].Array.size(), 2u);
+  ASSERT_EQ(c["runs"].Array.size(), 3u);
   EXPECT_EQ(c["runs"][0]["value"].Number, 269.25);
   EXPECT_EQ(c["runs"][0]["stable"].Number, 261.0);
   ASSERT_EQ(c["runs"][0]["value_points"].Array.size(), 255u);
@@ -89,6 +90,10 @@ TEST_F(ExportTest, JsonReadsBackWithEveryField) {
   }
   EXPECT_TRUE(c["runs"][1]["stable"].IsNull());
   EXPECT_TRUE(c["runs"][1]["stable_points"].Array.empty());
+  EXPECT_TRUE(c["runs"][2]["value"].IsNull());
+  EXPECT_EQ(c["runs"][2]["stable"].Number, 250.5);
+  EXPECT_TRUE(c["runs"][2]["value_points"].Array.empty());
+  EXPECT_EQ(c["runs"][2]["stable_points"].Array.size(), 255u);
 
   const JsonValue& k = j["comparison"];
   EXPECT_EQ(k["a"].String, "CharPos_Nox_Hll_1_a");
@@ -159,11 +164,13 @@ TEST_F(ExportTest, CsvFieldsAndFiles) {
   EXPECT_EQ(runs,
             "candidate,alignment,run,value,stable\r\n"
             "CharPos_QZV_Hll_1_a,0,1,269.25,261\r\n"
-            "CharPos_QZV_Hll_1_a,0,2,301,\r\n");
+            "CharPos_QZV_Hll_1_a,0,2,301,\r\n"
+            "CharPos_QZV_Hll_1_a,0,3,,250.5\r\n");
   const std::string points = FileText("run-points.csv");
   EXPECT_EQ(points.substr(0, points.find("\r\n")), "candidate,alignment,run,string,value_point,stable_point");
-  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + 2 * 255);
+  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + 3 * 255);
   EXPECT_NE(points.find("\r\nCharPos_QZV_Hll_1_a,0,2,255,38.42857142857143,\r\n"), std::string::npos);
+  EXPECT_NE(points.find("\r\nCharPos_QZV_Hll_1_a,0,3,1,,3.142857142857143\r\n"), std::string::npos);
   const std::string environment = FileText("run-environment.csv");
   EXPECT_NE(environment.find("\r\nnice_obtained,0\r\n"), std::string::npos);
   EXPECT_NE(environment.find("\r\nprocessors_allowed,0 1 2 14\r\n"), std::string::npos);

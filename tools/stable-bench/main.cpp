@@ -59,11 +59,13 @@
 #include "candidates/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/RepeatedTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 
@@ -71,11 +73,7 @@ namespace {
 
 int PinToProcessor(int cpu) {
   if (cpu < 0) cpu = sched_getcpu();
-  if (cpu < 0) return -1;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+  return PinCallingThread(cpu) ? cpu : -1;
 }
 
 // Steal ticks of processor `cpu` so far (field 8 of its /proc/stat line).
@@ -381,17 +379,10 @@ int main(int argc, char** argv) {
         return TimeStableFigure(frequency, StablePassCount, helpers).Total;
       };
       figure(a), figure(b);  // warm-up
-      std::vector<PairedRound> paired;
       const double t0 = WallSeconds();
-      for (int r = 0; r < rounds; ++r) {
-        // A B B A, then B A A B: neither candidate always goes first.
-        const bool aFirst = r % 2 == 0;
-        double fa = 0, fb = 0;
-        if (aFirst) fa += figure(a), fb += figure(b), fb += figure(b), fa += figure(a);
-        else fb += figure(b), fa += figure(a), fa += figure(a), fb += figure(b);
-        paired.push_back({fa / 2, fb / 2});
-        std::fprintf(stderr, "round %d: %.2f %.2f\n", r + 1, fa / 2, fb / 2);
-      }
+      const std::vector<PairedRound> paired = RunPairedRounds(
+          rounds, [&](bool isB) { return figure(isB ? b : a); },
+          [](int r, const PairedRound& round) { std::fprintf(stderr, "round %d: %.2f %.2f\n", r + 1, round.A, round.B); });
       const PairedComparison c = ComparePaired(paired);
       std::printf("a\tb\tratio\tci_low\tci_high\tverdict\n%s\t%s\t%.4f\t%.4f\t%.4f\t%s\n", compareA.c_str(),
                   compareB.c_str(), c.Ratio, c.CiLow, c.CiHigh, c.Verdict.c_str());

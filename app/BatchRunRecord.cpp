@@ -1,0 +1,80 @@
+#include "app/BatchRunRecord.h"
+
+#include <utility>
+
+#include "app/MainForm.h"
+#include "platform/ThreadPriority.h"
+#include "report/NumberText.h"
+#include "report/ReportLine.h"
+
+BatchRunRecord::BatchRunRecord(bool benchmark, ExportTargets exports, std::FILE* err)
+    : benchmark_(benchmark), exports_(std::move(exports)), err_(err), niceBefore_(CurrentNice()) {
+  document_.Command = benchmark ? "benchmark" : "validate";
+}
+
+void BatchRunRecord::Attach(TMainForm& form) {
+  RunStartedHook started = form.OnRunStarted;
+  form.OnRunStarted = [this, started](int count) {
+    if (started) started(count);
+    RunStarted();
+  };
+  CandidateDoneHook done = form.OnCandidateDone;
+  form.OnCandidateDone = [this, done, &form](int index, const std::string& name, const std::string& result) {
+    if (done) done(index, name, result);
+    CandidateDone(form, name);
+  };
+  form.OnBatchRunDone = [this, &form] { return RunDone(form); };
+}
+
+void BatchRunRecord::RunStarted() {
+  // The drivers set the priority before they start; this is the first moment
+  // at which it can be read.
+  const ThreadPriority level = benchmark_ ? ThreadPriority::Highest : ThreadPriority::Lowest;
+  watch_.emplace(-1, niceBefore_, NiceValueOf(level));
+  document_.Candidates.clear();
+  if (!benchmark_ || warned_) return;
+  EnvironmentRecord priority;
+  priority.NiceAsked = NiceValueOf(level);
+  priority.NiceObtained = CurrentNice();
+  priority.PriorityRaised = priority.NiceObtained && *priority.NiceObtained <= *priority.NiceAsked;
+  const std::string warning = PriorityWarning(priority);
+  if (warning.empty()) return;
+  warned_ = true;
+  std::fprintf(err_, "charpos: %s\n", warning.c_str());
+  std::fflush(err_);
+}
+
+void BatchRunRecord::CandidateDone(const TMainForm& form, const std::string& name) {
+  // The candidate's line is in the pane, though Benchmark All's ordering may
+  // have moved it; the chart holds its points until the next one starts.
+  std::optional<ReportLine> line;
+  for (const std::string& text : form.ReportRichEdit.Lines()) {
+    ReportLine parsed = ParseReportLine(text);
+    if (parsed.Name == name) line = std::move(parsed);
+  }
+  // A line of a failed timing run has "Exception" where the digit stands; the
+  // address field still shows the entry it came from.
+  std::string digit = line ? line->Alignment : "";
+  if (digit == "Exception") {
+    const std::string& address = form.AddressEdit.Text();
+    digit = address.empty() ? "" : address.substr(address.size() - 1);
+  }
+  ExportCandidate candidate{name, digit, {}};
+  double value = 0;
+  if (benchmark_ && line && line->Alignment != "Exception" && TryStrToFloat(line->Value, value)) {
+    ExportRun run;
+    run.Value = value;
+    for (const TLineSeries::Point& point : form.Series1.Points()) run.ValuePoints.push_back(point.Y);
+    candidate.Runs.push_back(std::move(run));
+  }
+  document_.Candidates.push_back(std::move(candidate));
+}
+
+int BatchRunRecord::RunDone(const TMainForm& form) {
+  if (!exports_.Any()) return 0;
+  document_.Lines = form.ReportRichEdit.Lines();
+  if (!watch_) watch_.emplace(-1, niceBefore_, std::nullopt);
+  document_.Environment = watch_->Finish();
+  DescribeMachine(document_);
+  return WriteExports(document_, exports_, err_) ? 0 : 1;
+}

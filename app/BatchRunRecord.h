@@ -1,0 +1,43 @@
+#pragma once
+// What the unattended run (-B, -V) records beside its report file: a word on
+// standard error when Benchmark All does not get the highest priority, and,
+// when asked for with --json or --csv, the export of the block it wrote (the
+// report lines, each candidate with its value and the 255 points the chart
+// got, and the environment). It rides on the form's progress hooks and the
+// end of the batch run, so the drivers and the report files stay as they are.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/TimingCommands.h"
+#include "platform/Environment.h"
+#include "report/Export.h"
+
+class TMainForm;
+
+class BatchRunRecord {
+ public:
+  // `benchmark`: the run is Benchmark All (-B), else Validate All (-V).
+  BatchRunRecord(bool benchmark, ExportTargets exports, std::FILE* err);
+
+  // Chains the form's OnRunStarted and OnCandidateDone after the hooks it
+  // already has, and sets OnBatchRunDone. The form must outlive the record's
+  // use of it.
+  void Attach(TMainForm& form);
+
+  // The document as the run so far filled it.
+  const ExportDocument& Document() const { return document_; }
+
+ private:
+  void RunStarted();
+  void CandidateDone(const TMainForm& form, const std::string& name);
+  int RunDone(const TMainForm& form);
+
+  bool benchmark_;
+  ExportTargets exports_;
+  std::FILE* err_;
+  std::optional<int> niceBefore_;
+  std::optional<EnvironmentWatch> watch_;
+  bool warned_ = false;
+  ExportDocument document_;
+};

@@ -1,0 +1,323 @@
+#include "app/TimingCommands.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <exception>
+#include <optional>
+
+#include "app/RunProgress.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/RepeatedTiming.h"
+#include "benchmark/StableFigure.h"
+#include "benchmark/Statistics.h"
+#include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
+#include "platform/Environment.h"
+#include "platform/FaultGuard.h"
+#include "platform/ProcessorThreads.h"
+#include "platform/ThreadPriority.h"
+#include "sysinfo/SystemInfoUnit.h"
+
+namespace {
+
+// A tab or line break inside a message would split the line for a script.
+std::string OneLine(std::string text) {
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+std::string AlignmentDigitOf(int row) { return std::string(1, AddressText(CandidateRowAt(row).Entry).back()); }
+
+void PrintLine(std::FILE* file, const std::string& line) {
+  std::fprintf(file, "%s\n", line.c_str());
+  std::fflush(file);
+}
+
+std::vector<int> AllowedOrNone() {
+  try {
+    return AllowedProcessors();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::vector<int> HelpersOrNone() {
+  try {
+    return StableHelperProcessors();
+  } catch (const std::exception&) {
+    return {};  // the figure is then measured on the calling processor alone
+  }
+}
+
+// What a timing command holds for its whole duration: the calling thread on
+// one processor, the highest priority it can get, the helper processors of
+// the steadier figure, and the watch on steal time. The helpers and the
+// allowed list are taken before the thread is pinned, since afterwards the
+// thread's own mask names its processor alone.
+class TimingSession {
+ public:
+  explicit TimingSession(std::FILE* progress) : allowed_(AllowedOrNone()), helpers_(HelpersOrNone()) {
+    // The processor the thread was pinned to cannot help as well.
+    helpers_.erase(std::remove(helpers_.begin(), helpers_.end(), pin_.Processor()), helpers_.end());
+    const std::optional<int> before = CurrentNice();
+    SetCurrentThreadPriority(ThreadPriority::Highest);
+    EnvironmentRecord priority;
+    priority.NiceAsked = NiceValueOf(ThreadPriority::Highest);
+    priority.NiceObtained = CurrentNice();
+    priority.PriorityRaised = priority.NiceObtained && *priority.NiceObtained <= *priority.NiceAsked;
+    const std::string warning = PriorityWarning(priority);
+    if (!warning.empty()) PrintLine(progress, "charpos: " + warning);
+    watch_.emplace(pin_.Processor(), before, priority.NiceAsked);
+    if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount) BuildBenchmarkStrings();
+  }
+
+  const std::vector<int>& Helpers() const { return helpers_; }
+
+  EnvironmentRecord Finish() const {
+    EnvironmentRecord record = watch_->Finish();
+    record.AllowedProcessors = allowed_;
+    return record;
+  }
+
+ private:
+  std::vector<int> allowed_;
+  std::vector<int> helpers_;
+  CallingThreadPin pin_;  // after the two above: they must see the mask unpinned
+  std::optional<EnvironmentWatch> watch_;
+};
+
+// The counter's frequency, or the failure said on `progress`.
+std::optional<int64_t> Frequency(std::FILE* progress) {
+  try {
+    return ReadBenchmarkFrequency();
+  } catch (const std::exception& e) {
+    PrintLine(progress, std::string("charpos: ") + e.what());
+    return std::nullopt;
+  }
+}
+
+std::string RunText(int run, int runs) { return std::to_string(run + 1) + " of " + std::to_string(runs); }
+
+}  // namespace
+
+std::string PlainFixed(double value, int decimals) {
+  char text[400];
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string BenchHeaderLine() {
+  return "name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
+         "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns";
+}
+
+std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit,
+                            const std::vector<double>& values, const std::vector<double>& stables) {
+  std::string line = name + "\t" + alignmentDigit;
+  if (values.empty() || stables.empty()) return line + std::string(9, '\t');
+  for (const std::vector<double>* sample : {&values, &stables})
+    for (const double figure : {Median(*sample), Minimum(*sample), Maximum(*sample), RunSpreadPercent(*sample)})
+      line.append(1, '\t').append(PlainFixed(figure, 2));
+  return line.append(1, '\t').append(std::to_string(values.size()));
+}
+
+std::string CompareHeaderLine() { return "a\tb\tratio\tci_low\tci_high\tverdict\trounds"; }
+
+std::string CompareResultLine(const std::string& a, const std::string& b, const ExportComparison* comparison) {
+  if (!comparison) return a + "\t" + b + std::string(5, '\t');
+  return a + "\t" + b + "\t" + PlainFixed(comparison->Ratio, 4) + "\t" + PlainFixed(comparison->CiLow, 4) + "\t" +
+         PlainFixed(comparison->CiHigh, 4) + "\t" + comparison->Verdict + "\t" + std::to_string(comparison->Rounds);
+}
+
+void DescribeMachine(ExportDocument& document) {
+  try {
+    document.ToolVersion = ToolVersionText();
+    document.CpuText = CpuIdentificationText();
+    const double hz = CpuClockHz();
+    if (hz > 0) document.MeasuredClockMHz = hz / 1e6;
+  } catch (const std::exception&) {
+    // The export describes the run; what cannot be read stays empty.
+  }
+}
+
+bool WriteExports(const ExportDocument& document, const ExportTargets& targets, std::FILE* err) {
+  bool written = true;
+  const auto attempt = [&](const std::string& path, void (*write)(const ExportDocument&, const std::string&)) {
+    if (path.empty()) return;
+    try {
+      write(document, path);
+    } catch (const std::exception& e) {
+      PrintLine(err, std::string("charpos: ") + e.what());
+      written = false;
+    }
+  };
+  attempt(targets.Json, WriteExportJson);
+  attempt(targets.Csv, WriteExportCsv);
+  return written;
+}
+
+int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets& exports, std::FILE* out,
+                    std::FILE* progress) {
+  struct Row {
+    int Index;
+    std::string Name, Digit;
+    std::vector<CandidateRun> Runs;
+    bool Failed = false;
+  };
+  std::vector<Row> table;
+  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}});
+
+  TimingSession session(progress);
+  const std::optional<int64_t> frequency = Frequency(progress);
+  if (!frequency) return 1;
+  PrintLine(progress, "charpos: timing " + std::to_string(table.size()) + (table.size() == 1 ? " candidate, " : " candidates, ") +
+                          std::to_string(runs) + " runs each, after one warm-up run each");
+  const auto fail = [progress](Row& row, const std::string& when, const std::exception& e) {
+    row.Failed = true;
+    PrintLine(progress, "charpos: " + row.Name + " failed " + when + ": " + OneLine(e.what()));
+  };
+
+  // The first timing of a candidate pays for cold caches and branch
+  // predictors and a processor not yet at speed; it does not count.
+  for (Row& row : table) {
+    try {
+      SelectCandidate(row.Index);
+      FaultGuard guard;
+      TimeCurrentCandidate(*frequency, nullptr);
+    } catch (const std::exception& e) {
+      fail(row, "in its warm-up run", e);
+    }
+  }
+  RunProgress progressLines;
+  progressLines.Start(static_cast<int>(std::count_if(table.begin(), table.end(), [](const Row& r) { return !r.Failed; })) * runs,
+                      RunProgress::Clock::now());
+  int done = 0;
+  // Run by run over all rows, so that a slow phase of the machine falls on
+  // every row alike instead of on all runs of one.
+  for (int run = 0; run < runs; ++run) {
+    for (Row& row : table) {
+      if (row.Failed) continue;
+      try {
+        SelectCandidate(row.Index);
+        FaultGuard guard;
+        row.Runs.push_back(TimeCandidateRun(*frequency, session.Helpers()));
+      } catch (const std::exception& e) {
+        fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", e);
+        progressLines.Drop(runs - run);
+        continue;
+      }
+      const CandidateRun& measured = row.Runs.back();
+      PrintLine(progress, progressLines.Line(done++, row.Name,
+                                             "run " + RunText(run, runs) + ": value " + PlainFixed(measured.Value.Total, 2) +
+                                                 ", stable " + PlainFixed(measured.Stable.Total, 2),
+                                             RunProgress::Clock::now()));
+    }
+  }
+
+  ExportDocument document;
+  document.Command = "bench";
+  const auto emit = [&](const std::string& line) {
+    std::fprintf(out, "%s\n", line.c_str());
+    document.Lines.push_back(line);
+  };
+  emit(BenchHeaderLine());
+  bool anyFailed = false;
+  for (const Row& row : table) {
+    std::vector<double> values, stables;
+    if (!row.Failed)
+      for (const CandidateRun& r : row.Runs) values.push_back(r.Value.Total), stables.push_back(r.Stable.Total);
+    anyFailed = anyFailed || row.Failed;
+    emit(BenchResultLine(row.Name, row.Digit, values, stables));
+  }
+  std::fflush(out);
+  int exitCode = anyFailed ? 1 : 0;
+  if (exports.Any()) {
+    document.Environment = session.Finish();
+    DescribeMachine(document);
+    for (const Row& row : table) {
+      ExportCandidate candidate{row.Name, row.Digit, {}};
+      for (const CandidateRun& r : row.Runs)
+        candidate.Runs.push_back({r.Value.Total, r.Stable.Total, r.ValuePoints, r.Stable.Points});
+      document.Candidates.push_back(std::move(candidate));
+    }
+    if (!WriteExports(document, exports, progress)) exitCode = 1;
+  }
+  return exitCode;
+}
+
+int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& exports, std::FILE* out,
+                      std::FILE* progress) {
+  ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}};
+  ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}};
+
+  TimingSession session(progress);
+  const std::optional<int64_t> frequency = Frequency(progress);
+  if (!frequency) return 1;
+  PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name + " (A) in " + std::to_string(rounds) +
+                          " rounds, after one warm-up figure each");
+
+  int figures = 0;  // measured so far, the two warm-ups first
+  const ExportCandidate* measuring = nullptr;
+  const auto figure = [&](bool isB) {
+    ExportCandidate& candidate = isB ? b : a;
+    measuring = &candidate;
+    ++figures;
+    SelectCandidate(isB ? rowB : rowA);
+    FaultGuard guard;
+    const StableFigure f = TimeStableFigure(*frequency, StablePassCount, session.Helpers());
+    if (figures > 2) candidate.Runs.push_back({std::nullopt, f.Total, {}, f.Points});
+    return f.Total;
+  };
+
+  std::vector<PairedRound> paired;
+  bool failed = false;
+  try {
+    figure(false);
+    figure(true);
+    RunProgress progressLines;
+    progressLines.Start(rounds, RunProgress::Clock::now());
+    paired = RunPairedRounds(rounds, figure, [&](int round, const PairedRound& r) {
+      const std::array<bool, 4> order = PairedRoundOrder(round);
+      std::string sequence;
+      for (bool isB : order) sequence += sequence.empty() ? (isB ? "B" : "A") : (isB ? " B" : " A");
+      PrintLine(progress, progressLines.Line(round, "round", sequence + ": A " + PlainFixed(r.A, 2) + ", B " +
+                                                                 PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4),
+                                             RunProgress::Clock::now()));
+    });
+  } catch (const std::exception& e) {
+    const std::string when =
+        figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, rounds);
+    PrintLine(progress, "charpos: " + (measuring ? measuring->Name : a.Name) + " failed " + when + ": " + OneLine(e.what()));
+    failed = true;
+  }
+
+  std::optional<ExportComparison> comparison;
+  if (!failed) {
+    try {
+      const PairedComparison c = ComparePaired(paired);
+      comparison = ExportComparison{a.Name, b.Name, c.Ratio, c.CiLow, c.CiHigh, c.Verdict, c.Rounds};
+    } catch (const std::exception& e) {
+      PrintLine(progress, std::string("charpos: the comparison failed: ") + e.what());
+      failed = true;
+    }
+  }
+
+  ExportDocument document;
+  document.Command = "compare";
+  for (const std::string& line : {CompareHeaderLine(), CompareResultLine(a.Name, b.Name, comparison ? &*comparison : nullptr)}) {
+    std::fprintf(out, "%s\n", line.c_str());
+    document.Lines.push_back(line);
+  }
+  std::fflush(out);
+  int exitCode = failed ? 1 : 0;
+  if (exports.Any()) {
+    document.Environment = session.Finish();
+    DescribeMachine(document);
+    document.Candidates = {a, b};
+    document.Comparison = comparison;
+    if (!WriteExports(document, exports, progress)) exitCode = 1;
+  }
+  return exitCode;
+}
