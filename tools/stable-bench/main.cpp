@@ -323,7 +323,11 @@ int main(int argc, char** argv) {
   InstallFaultHandlers();
   // --no-pin leaves the calling thread free to move, to measure what pinning
   // is worth; the steal time is then read for all processors together.
+  // The library's helpers are chosen from the allowed processors before the
+  // pin: afterwards the thread's own mask names only the pinned one.
+  std::vector<int> libraryHelpers = StableHelperProcessors();
   const int cpu = pin ? PinToProcessor(cpuWanted) : -1;
+  libraryHelpers.erase(std::remove(libraryHelpers.begin(), libraryHelpers.end(), cpu), libraryHelpers.end());
   const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
   // Helper processors: spread over the allowed ones, away from this one.
   std::vector<int> helpers;
@@ -335,7 +339,7 @@ int main(int argc, char** argv) {
     for (int h = 1; helpers.empty() && h < threads; ++h) helpers.push_back((cpu + h * total / threads) % total);
     while (static_cast<int>(helpers.size()) >= threads) helpers.pop_back();
   }
-  if ((library || !compareA.empty()) && helperList.empty()) helpers = StableHelperProcessors();
+  if ((library || !compareA.empty()) && helperList.empty()) helpers = libraryHelpers;
   if (library || !compareA.empty()) passes = StablePassCount, threads = static_cast<int>(helpers.size()) + 1;
   std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d, processors %d\n",
               cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes, threads);
