@@ -59,7 +59,8 @@ struct EnvironmentRecord {
 };
 
 // Takes the steal count at construction; Finish() fills in the rest of the
-// record for the run that lay in between.
+// record for the run that lay in between. The allowed processors are the
+// calling thread's: read on a pinned thread they name its processor alone.
 class EnvironmentWatch {
  public:
   EnvironmentWatch(int processorUsed, std::optional<int> niceBefore, std::optional<int> niceAsked);

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev:i386 libgmock-dev:i386
   fonts-liberation xvfb xauth
   locales  # localedef, for the tests under a decimal-comma locale
+  python3  # reads the exported JSON back in the end-to-end tests
 )
 
 sudo_cmd=()

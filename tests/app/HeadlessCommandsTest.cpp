@@ -61,4 +61,116 @@ TEST(ListCommand, OneTabSeparatedLinePerRowWithItsSource) {
   EXPECT_EQ(lines[80], "81\tCharPos_Example_Asm_1\t" + last + "\t" + last.back() + "\t" + file + "\n");
 }
 
+// What RunHeadlessCommands printed and returned for one command line.
+struct CommandRun {
+  int ExitCode = -1;
+  std::string Out, Err;
+};
+
+std::string TextOf(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[512];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
+
+CommandRun RunCommandLine(const std::vector<std::string>& arguments) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  CommandRun run;
+  run.ExitCode = RunHeadlessCommands(ParseLongOptions(arguments, CharPosLongOptions()), out, err);
+  run.Out = TextOf(out);
+  run.Err = TextOf(err);
+  return run;
+}
+
+struct UsageCase {
+  std::vector<std::string> Arguments;
+  std::string Message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  for (const std::string& a : c.Arguments) *os << a << ' ';
+}
+
+class TimingCommandUsage : public ::testing::TestWithParam<UsageCase> {};
+
+// Refused before anything runs (the --list in front prints nothing), with the
+// option and the value at fault named.
+TEST_P(TimingCommandUsage, IsRefusedBeforeAnythingRuns) {
+  std::vector<std::string> arguments{"--list"};
+  arguments.insert(arguments.end(), GetParam().Arguments.begin(), GetParam().Arguments.end());
+  const CommandRun run = RunCommandLine(arguments);
+  EXPECT_EQ(run.ExitCode, ExitUsage);
+  EXPECT_EQ(run.Err, "charpos: " + GetParam().Message + "\n");
+  EXPECT_EQ(run.Out, "");
+}
+
+const std::string A = "CharPos_QZV_Hll_1_a";
+const std::string B = "CharPos_Nox_Hll_1_b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimingCommandUsage,
+    ::testing::Values(
+        UsageCase{{"--bench", A, "--runs", "1"}, "--runs needs a whole number of at least 2, not '1'"},
+        UsageCase{{"--bench", A, "--runs=0"}, "--runs needs a whole number of at least 2, not '0'"},
+        UsageCase{{"--bench", A, "--runs", "-3"}, "--runs needs a whole number of at least 2, not '-3'"},
+        UsageCase{{"--bench", A, "--runs", "2.5"}, "--runs needs a whole number of at least 2, not '2.5'"},
+        UsageCase{{"--bench", A, "--runs", "five"}, "--runs needs a whole number of at least 2, not 'five'"},
+        UsageCase{{"--bench", A, "--runs", "+4"}, "--runs needs a whole number of at least 2, not '+4'"},
+        UsageCase{{"--bench", A, "--runs", "99999999999"},
+                  "--runs needs a whole number of at least 2, not '99999999999'"},
+        UsageCase{{"--bench", A, "--runs", "3", "--runs", "4"}, "--runs is given more than once"},
+        UsageCase{{"--runs", "3"}, "--runs goes with --bench"},
+        UsageCase{{"--compare", A, B, "--rounds", "1"}, "--rounds needs a whole number of at least 2, not '1'"},
+        UsageCase{{"--compare", A, B, "--rounds", "8 "}, "--rounds needs a whole number of at least 2, not '8 '"},
+        UsageCase{{"--bench", A, "--rounds", "4"}, "--rounds goes with --compare"},
+        UsageCase{{"--compare", A}, "--compare needs exactly two candidates, A and B, not 1"},
+        UsageCase{{"--compare", A, B, A}, "--compare needs exactly two candidates, A and B, not 3"},
+        UsageCase{{"--compare", "CharPos_Mine", B},
+                  "no candidate matches the pattern 'CharPos_Mine' of --compare (see charpos --list)"},
+        UsageCase{{"--compare", A, "CharPos_QZV_Hll_1_[ab]"},
+                  "the pattern 'CharPos_QZV_Hll_1_[ab]' of --compare matches 2 candidates (CharPos_QZV_Hll_1_a, "
+                  "CharPos_QZV_Hll_1_b); it must name one"},
+        UsageCase{{"--compare", "*_a", B},
+                  "the pattern '*_a' of --compare matches 20 candidates (CharPos_QZV_Hll_1_a, CharPos_YXTU_IA32_1_a, "
+                  "CharPos_WQB_MMX_1_a, ...); it must name one"},
+        UsageCase{{"--bench", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
+        UsageCase{{"--json", "out.json"},
+                  "--json needs a command whose results it exports: --bench, --compare, -B or -V"},
+        // With a command without a window, -B is not carried out: nothing to export.
+        UsageCase{{"--csv", "out.csv", "-B"},
+                  "--csv needs a command whose results it exports: --bench, --compare, -B or -V"},
+        UsageCase{{"--bench", A, "--json", "a.json", "--json", "b.json"}, "--json is given more than once"},
+        UsageCase{{"--bench", A, "--compare", A, B, "--csv", "out.csv"},
+                  "--csv exports one command: give --bench or --compare, not both"}));
+
+TEST(TimingCommandUsage, FittingOptionsPass) {
+  const std::vector<std::vector<std::string>> fitting{
+      {"-B", "--json", "out.json"},
+      {"/v", "--csv", "out.csv", "--json", "out.json"},
+      {"--bench", A, "--runs", "02", "--json", "out.json"},
+      {"--compare", A, B, "--rounds=3", "--csv", "out.csv"},
+      {"--bench", A, "--compare", A, B, "-B"},  // two commands, nothing exported
+  };
+  for (const auto& arguments : fitting)
+    EXPECT_NO_THROW(CheckLongOptionUse(ParseLongOptions(arguments, CharPosLongOptions()))) << arguments[0];
+}
+
+TEST(TimingCommandUsage, CountsAndTheirDefaults) {
+  const ParsedArguments given = ParseLongOptions({"--bench", A, "--runs", "02"}, CharPosLongOptions());
+  EXPECT_EQ(CountOption(given, "runs", DefaultBenchRuns), 2);
+  EXPECT_EQ(CountOption(given, "rounds", DefaultCompareRounds), DefaultCompareRounds);
+}
+
+TEST(TimingCommandUsage, ACompareItemIsANameOrAPatternOfOneRow) {
+  EXPECT_EQ(RowMatchingOne(A, "compare"), 0);
+  EXPECT_EQ(RowMatchingOne("CharPos_QZV_Hll_1_[a]", "compare"), 0);
+  const int b = RowMatchingOne(B, "compare");
+  EXPECT_EQ(CandidateRowAt(b).Name, B);
+  EXPECT_EQ(RowMatchingOne("*Nox_Hll_1_b", "compare"), b);
+}
+
 }  // namespace

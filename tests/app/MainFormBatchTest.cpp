@@ -171,6 +171,25 @@ TEST_F(BatchRun, WindowIsEnabledAgainWhenProcessingMessagesFails) {
   EXPECT_EQ(events_, expected);
 }
 
+// The exports are written once the run has ended; what they return is the
+// exit code. A failed run does not get that far.
+TEST_F(BatchRun, TheRunDoneHookComesAfterTheRunAndGivesTheExitCode) {
+  form_.OnBatchRunDone = [this] {
+    events_.push_back("RunDone");
+    return 1;
+  };
+  form_.CommandLineArguments = {"-B"};
+  form_.BatchRunMessageHandler();
+  const std::vector<std::string> expected{"Show", "Disable", "ProcessMessages", "Enable", "BenchmarkAll", "RunDone",
+                                          "Terminate 1"};
+  EXPECT_EQ(events_, expected);
+
+  events_.clear();
+  form_.BenchmarkAllButton.OnClick = [] { throw EFailure("QueryPerformanceCounter failed"); };
+  EXPECT_THROW(form_.BatchRunMessageHandler(), EFailure);
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "RunDone"), 0);
+}
+
 TEST_F(BatchRun, RunsWithoutShellHooks) {
   form_.Shell = {};
   form_.CommandLineArguments = {"-V"};

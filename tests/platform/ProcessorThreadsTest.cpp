@@ -32,6 +32,24 @@ TEST(ProcessorThreads, AllowedProcessorsAreTheAffinityMask) {
   EXPECT_EQ(AllowedProcessors(), AffinityOfThisProcess());
 }
 
+TEST(ProcessorThreads, APinKeepsTheThreadOnItsProcessorAndGivesTheOldMaskBack) {
+  const std::vector<int> before = AffinityOfThisProcess();
+  {
+    CallingThreadPin pin;
+    ASSERT_GE(pin.Processor(), 0);
+    EXPECT_EQ(AffinityOfThisProcess(), std::vector<int>{pin.Processor()});
+    EXPECT_EQ(sched_getcpu(), pin.Processor());
+  }
+  EXPECT_EQ(AffinityOfThisProcess(), before);
+}
+
+TEST(ProcessorThreads, PinningToAProcessorThatIsNotThereIsRefused) {
+  const std::vector<int> before = AffinityOfThisProcess();
+  EXPECT_FALSE(PinCallingThread(-1));
+  EXPECT_FALSE(PinCallingThread(CPU_SETSIZE));
+  EXPECT_EQ(AffinityOfThisProcess(), before);
+}
+
 TEST(ProcessorThreads, TheIthThreadRunsOnTheIthAllowedProcessor) {
   const std::vector<int> cpus = AffinityOfThisProcess();
   const std::vector<uint32_t> ran = RunPinnedToEachProcessor(static_cast<uint32_t>(cpus.size()), ProcessorRunningThis, 1000);

@@ -16,6 +16,9 @@ TEST(ThreadPriority, LowestIsTwoAboveTheStartAndHighestNeverLowersIt) {
   const int start = ThreadNice();
   ASSERT_TRUE(SetCurrentThreadPriority(ThreadPriority::Lowest));
   EXPECT_EQ(ThreadNice(), start + 2);
+  EXPECT_EQ(NiceValueOf(ThreadPriority::Lowest), start + 2);
+  // What Highest asks for, whether or not it is granted.
+  EXPECT_EQ(NiceValueOf(ThreadPriority::Highest), start - 2);
   ASSERT_TRUE(SetCurrentThreadPriority(ThreadPriority::Highest));
   if (geteuid() == 0) {
     EXPECT_EQ(ThreadNice(), start - 2);
