@@ -1,0 +1,69 @@
+#!/bin/sh
+# "charpos --bench" times two rows twice without a window: a header naming the
+# columns, one line per row whose figures fit together, one progress line per
+# candidate run, and the JSON and CSV exports with the same lines, both
+# figures and 255 points of each for every run, and the environment.
+. "$(dirname "$0")/common.sh"
+run_headless --bench 'CharPos_WQB_SSE2_1_[ab]' --runs 2 --json bench.json --csv bench.csv
+[ "$code" -eq 0 ] || fail "exit code $code"
+[ "$(wc -l <stdout.txt)" -eq 3 ] || fail "not a header and one line per row"
+
+# Every column found by its name; medians within the ends, spreads not negative.
+awk -F '\t' '
+  NR == 1 {
+    for (i = 1; i <= NF; i++) col[$i] = i
+    split("name alignment value_median value_min value_max value_spread_pct stable_median stable_min stable_max stable_spread_pct runs", want, " ")
+    for (k in want) if (!(want[k] in col)) { print "no column " want[k]; bad = 1 }
+    if (NF != 11) { print "not 11 columns: " NF; bad = 1 }
+    next
+  }
+  {
+    if (NF != 11) { print "line " NR " has " NF " fields"; bad = 1 }
+    if ($col["name"] != "CharPos_WQB_SSE2_1_" (NR == 2 ? "a" : "b")) { print "line " NR " names " $col["name"]; bad = 1 }
+    if ($col["alignment"] !~ /^[0-9A-F]$/) { print "alignment " $col["alignment"]; bad = 1 }
+    if ($col["runs"] != 2) { print "runs " $col["runs"]; bad = 1 }
+    for (k = 1; k <= 2; k++) {
+      f = k == 1 ? "value" : "stable"
+      for (c = 0; c < 4; c++) {
+        v = $col[f (c == 0 ? "_median" : c == 1 ? "_min" : c == 2 ? "_max" : "_spread_pct")]
+        if (v !~ /^[0-9]+\.[0-9][0-9]$/) { print f " figure " v " is no number with two decimals"; bad = 1 }
+      }
+      if ($col[f "_min"] + 0 > $col[f "_median"] + 0 || $col[f "_median"] + 0 > $col[f "_max"] + 0 || $col[f "_min"] + 0 <= 0) {
+        print f ": min " $col[f "_min"] ", median " $col[f "_median"] ", max " $col[f "_max"]; bad = 1
+      }
+    }
+  }
+  END { exit bad }' stdout.txt >columns.txt || fail "columns: $(cat columns.txt)"
+
+[ "$(grep -cE '^ *[0-9]/4 CharPos_WQB_SSE2_1_[ab] run [12] of 2: value [0-9]+\.[0-9]{2}, stable [0-9]+\.[0-9]{2} \([0-9a-z ]+ left\)$' stderr.txt)" -eq 4 ] ||
+  fail "not one progress line per candidate run"
+
+python3 - <<'PY' >json.txt 2>&1 || fail "JSON: $(cat json.txt)"
+import json
+d = json.load(open("bench.json"))
+out = open("stdout.txt").read().splitlines()
+assert d["command"] == "bench", d["command"]
+assert d["lines"] == out, "lines differ from standard output"
+e = d["environment"]
+for key in ("cpu", "measured_clock_mhz", "processors_allowed", "processor_used", "nice_before", "nice_asked",
+            "nice_obtained", "priority_raised", "steal_seconds", "kernel", "distribution"):
+    assert key in e, "no environment." + key
+assert e["cpu"] and e["kernel"] and d["tool_version"], "empty texts"
+assert e["processor_used"] in e["processors_allowed"], "processor used is not an allowed one"
+assert [c["name"] for c in d["candidates"]] == ["CharPos_WQB_SSE2_1_a", "CharPos_WQB_SSE2_1_b"]
+for c, line in zip(d["candidates"], out[1:]):
+    assert len(c["runs"]) == 2, c["name"] + ": not two runs"
+    for r in c["runs"]:
+        assert len(r["value_points"]) == 255 and len(r["stable_points"]) == 255, c["name"] + ": not 255 points"
+        assert r["value"] > 0 and r["stable"] > 0
+    fields = line.split("\t")
+    # The median of two runs is their mean.
+    for name, column in (("value", 2), ("stable", 6)):
+        mean = sum(r[name] for r in c["runs"]) / 2
+        assert abs(mean - float(fields[column])) <= 0.0051, "%s %s: %r against %s" % (c["name"], name, mean, fields[column])
+PY
+
+[ "$(wc -l <bench.csv)" -eq 5 ] || fail "bench.csv is not a header and four runs"
+[ "$(wc -l <bench-points.csv)" -eq $((1 + 4 * 255)) ] || fail "bench-points.csv is not a header and 4 x 255 points"
+grep -q "^command,bench$cr\$" bench-environment.csv || fail "bench-environment.csv names no command"
+echo "ok: $(sed -n 2p stdout.txt)"
