@@ -50,7 +50,7 @@ size_t Utf8Length(const std::string& text, size_t i) {
 
 std::string Array(const std::vector<double>& values) {
   std::string out = "[";
-  for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + Number(values[i]);
+  for (size_t i = 0; i < values.size(); ++i) out.append(i ? "," : "").append(Number(values[i]));
   return out + "]";
 }
 
@@ -80,7 +80,7 @@ void WriteWhole(const std::string& path, const std::string& text) {
 
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
-  for (size_t i = 0; i < fields.size(); ++i) row += (i ? "," : "") + CsvField(fields[i]);
+  for (size_t i = 0; i < fields.size(); ++i) row.append(i ? "," : "").append(CsvField(fields[i]));
   return row + "\r\n";
 }
 
