@@ -111,7 +111,11 @@ PairedComparison ComparePaired(const std::vector<PairedRound>& rounds) {
 
 std::string PairedVerdict(double ratio, double ciLow, double ciHigh) {
   const std::string plusMinus = "(\u00b1 " + Percent1((ciHigh - ciLow) * 100 / 2) + " %)";
-  if (ciLow <= 1 && 1 <= ciHigh) return "no difference found " + plusMinus;
+  const std::string difference = Percent1(std::fabs(ratio - 1) * 100);
+  // A difference that shows as 0.0 % is none a user can act on, however
+  // narrow the interval that excludes 1.
+  const bool showsAsZero = std::lround(std::fabs(ratio - 1) * 1000) == 0;
+  if ((ciLow <= 1 && 1 <= ciHigh) || showsAsZero) return "no difference found " + plusMinus;
   const bool slower = ratio > 1;
-  return "B is " + Percent1(std::fabs(ratio - 1) * 100) + (slower ? " % slower " : " % faster ") + plusMinus;
+  return "B is " + difference + (slower ? " % slower " : " % faster ") + plusMinus;
 }

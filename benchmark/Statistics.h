@@ -51,5 +51,6 @@ PairedComparison ComparePaired(const std::vector<PairedRound>& rounds);
 
 // The verdict for a ratio and its interval: "B is 12.3 % slower (± 0.8 %)",
 // "B is 4.0 % faster (± 0.9 %)", or, when the interval holds 1, "no difference
-// found (± 0.9 %)". The ± is half the interval's width in percent of A.
+// found (± 0.9 %)", also when the difference shows as 0.0 %. The ± is half
+// the interval's width in percent of A.
 std::string PairedVerdict(double ratio, double ciLow, double ciHigh);

@@ -111,6 +111,10 @@ TEST(StatisticsTest, VerdictTexts) {
       {0.960, 0.951, 0.969, "B is 4.0 % faster (\u00b1 0.9 %)"},
       {1.002, 0.993, 1.011, "no difference found (\u00b1 0.9 %)"},
       {1.010, 1.000, 1.020, "no difference found (\u00b1 1.0 %)"},  // 1 on the edge is still inside
+      // Outside 1 by less than the text can show: no difference either.
+      {1.0004, 1.0001, 1.0008, "no difference found (\u00b1 0.0 %)"},
+      {0.9996, 0.9992, 0.9999, "no difference found (\u00b1 0.0 %)"},
+      {1.0006, 1.0003, 1.0009, "B is 0.1 % slower (\u00b1 0.0 %)"},
   };
   for (const Case& c : cases) EXPECT_EQ(PairedVerdict(c.ratio, c.low, c.high), c.verdict);
 }
