@@ -118,6 +118,28 @@ TEST_F(BenchmarkDriversTest, RepeatBenchAddsTwentyOrderedLinesOfTheSelectedCandi
   EXPECT_EQ(form.Series1.Points().size(), 255u);
 }
 
+// Only the twentieth run is fast (7650, the others 7803), and the largest
+// alignment spread is between it and an earlier 9000 of copy b. Taken before
+// the last ordering, the new line still at the bottom, that pair reads 9000
+// over 7650; Repeat Bench takes the alignment spread again over the ordered
+// pane, where the 7650 has moved to the top.
+TEST_F(BenchmarkDriversTest, RepeatBenchTakesTheAlignmentSpreadAgainOverTheOrderedPane) {
+  std::vector<int64_t> factors(19, 1020);
+  factors.push_back(1000);
+  ScopedBenchmarkCounter counter(VaryingRunsCounter(Frequency, Base, factors));
+  FixtureForm fixture({{"Empty_a", EmptyCandidate}});
+  TMainForm& form = fixture.Form;
+  form.ReportRichEdit.Add("Empty_b\t0\t9000");
+  form.RepeatBenchButtonClick();
+  ASSERT_EQ(form.ReportRichEdit.Count(), 21);
+  EXPECT_EQ(ValueOf(form.ReportRichEdit[0]), "7650");
+  EXPECT_EQ(form.AlignMaxSpreadBenchPercentageEdit.Text(), "16.2");
+  EXPECT_EQ(form.AlignFunctionName1Edit.Text(), "Empty_a");
+  EXPECT_EQ(form.AlignSpreadBench1Edit.Text(), "7650");
+  EXPECT_EQ(form.AlignFunctionName2Edit.Text(), "Empty_b");
+  EXPECT_EQ(form.AlignSpreadBench2Edit.Text(), "9000");
+}
+
 TEST_F(BenchmarkDriversTest, MaxSpreadKeepsTheLargestRunSpreadOfAllCandidates) {
   // 20 runs per candidate: the first alternates 1000/1020 (2.0 %), the
   // second 1000/1060 (5.8 %), the third 1000/1040 (3.9 %).

@@ -114,8 +114,13 @@ TEST(CpuModelNameTest, Tables) {
   EXPECT_EQ(CpuModelName("GenuineIntel", 4, 6), "");
   EXPECT_EQ(CpuModelName("GenuineIntel", 5, 8), "Intel Mobile Pentium MMX");
   EXPECT_EQ(CpuModelName("GenuineIntel", 6, 13), "Intel Pentium M [Dothan]");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 0), "Pentium 4 [Willamette]");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 1), "Pentium 4 [Willamette]");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 2), "Pentium 4 [Northwood]");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 3), "Pentium 4 [Prescott]");
   EXPECT_EQ(CpuModelName("GenuineIntel", 15, 4), "Pentium 4 [Prescott]");
   EXPECT_EQ(CpuModelName("GenuineIntel", 15, 5), "");
+  EXPECT_EQ(CpuModelName("GenuineIntel", 15, 6), "");
   EXPECT_EQ(CpuModelName("GenuineIntel", 31, 2), "") << "extended family 1 matches no row";
   EXPECT_EQ(CpuModelName("GenuineIntel", 15, 18), "");
   EXPECT_EQ(CpuModelName("AuthenticAMD", 4, 15), "AMD Am5x86-WB");
