@@ -50,16 +50,16 @@ std::vector<int> HelpersOrNone() {
   }
 }
 
-// What a timing command holds for its whole duration: the calling thread on
-// one processor, the highest priority it can get, the helper processors of
-// the steadier figure, and the watch on steal time. The helpers and the
-// allowed list are taken before the thread is pinned, since afterwards the
-// thread's own mask names its processor alone.
+// What a timing command holds for its whole duration: the highest priority
+// the calling thread can get, the helper processors of the steadier figure,
+// and the watch on steal time. The thread is not pinned for the whole
+// command: kept on the processor it started on, the benchmark value's run
+// spread came out no lower than when the system could move it (on a shared
+// machine the processor it started on may be the busy one). The steadier
+// figure keeps its threads on processors of their own while it measures.
 class TimingSession {
  public:
   explicit TimingSession(std::FILE* progress) : allowed_(AllowedOrNone()), helpers_(HelpersOrNone()) {
-    // The processor the thread was pinned to cannot help as well.
-    helpers_.erase(std::remove(helpers_.begin(), helpers_.end(), pin_.Processor()), helpers_.end());
     const std::optional<int> before = CurrentNice();
     SetCurrentThreadPriority(ThreadPriority::Highest);
     EnvironmentRecord priority;
@@ -68,7 +68,7 @@ class TimingSession {
     priority.PriorityRaised = priority.NiceObtained && *priority.NiceObtained <= *priority.NiceAsked;
     const std::string warning = PriorityWarning(priority);
     if (!warning.empty()) PrintLine(progress, "charpos: " + warning);
-    watch_.emplace(pin_.Processor(), before, priority.NiceAsked);
+    watch_.emplace(-1, before, priority.NiceAsked);  // steal time over all processors
     if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount) BuildBenchmarkStrings();
   }
 
@@ -83,7 +83,6 @@ class TimingSession {
  private:
   std::vector<int> allowed_;
   std::vector<int> helpers_;
-  CallingThreadPin pin_;  // after the two above: they must see the mask unpinned
   std::optional<EnvironmentWatch> watch_;
 };
 

@@ -6,8 +6,8 @@
 //             row the median, least, largest and run spread of both;
 //   --compare two rows in paired rounds on the steadier figure: the ratio
 //             B / A, its 95 % interval and a verdict.
-// Both keep the calling thread on one processor and at the highest priority
-// it can get (saying once when that is less than asked for), print
+// Both run the calling thread at the highest priority it can get (saying
+// once when that is less than asked for), print
 // tab-separated lines on standard output and progress on standard error, and
 // can export everything they measured (--json, --csv).
 #include <cstdio>

@@ -140,6 +140,9 @@ StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
   if (passes < 1) throw EFailure("No measurement passes");
   for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
 
+  // Every thread of the measurement on a processor of its own for as long as
+  // it lasts: the calling thread stays where it is unless that is a helper's.
+  const CallingThreadPin pin(helpers);
   // The helpers start together with the calling thread: each is pinned,
   // raised and ready first, so that all measure the same stretch of time.
   struct Helper {

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <memory>
@@ -153,11 +154,23 @@ bool PinCallingThread(int processor) {
   return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-CallingThreadPin::CallingThreadPin() : previous_(sizeof(cpu_set_t)) {
-  restore_ = sched_getaffinity(0, previous_.size(), reinterpret_cast<cpu_set_t*>(previous_.data())) == 0;
-  const int processor = sched_getcpu();
+CallingThreadPin::CallingThreadPin() : CallingThreadPin(std::vector<int>{}) {}
+
+CallingThreadPin::CallingThreadPin(const std::vector<int>& avoid) : previous_(sizeof(cpu_set_t)) {
+  cpu_set_t* previous = reinterpret_cast<cpu_set_t*>(previous_.data());
+  restore_ = sched_getaffinity(0, previous_.size(), previous) == 0;
   // Without the old mask the pin could not be undone: better not to pin.
-  if (restore_ && PinCallingThread(processor)) processor_ = processor;
+  if (!restore_) return;
+  const auto avoided = [&](int p) { return std::find(avoid.begin(), avoid.end(), p) != avoid.end(); };
+  int processor = sched_getcpu();
+  if (processor < 0) return;
+  if (avoided(processor)) {
+    processor = -1;
+    for (int p = 0; p < CPU_SETSIZE && processor < 0; ++p)
+      if (CPU_ISSET(p, previous) && !avoided(p)) processor = p;
+    if (processor < 0) return;  // nowhere else to go: left as it was
+  }
+  if (PinCallingThread(processor)) processor_ = processor;
 }
 
 CallingThreadPin::~CallingThreadPin() {

@@ -12,11 +12,15 @@ std::vector<int> AllowedProcessors();
 bool PinCallingThread(int processor);
 
 // Keeps the calling thread on the processor it runs on when the scope starts,
-// so that a timing run is not moved between processors (each with load of its
-// own) halfway; gives the thread back its previous affinity mask at the end.
+// so that a measurement is not moved between processors (each with load of
+// its own) halfway; gives the thread back its previous affinity mask at the
+// end. With `avoid`, a thread that runs on one of those processors is kept on
+// the first processor it may use that is not among them instead (the
+// processors other threads of the same measurement hold).
 class CallingThreadPin {
  public:
   CallingThreadPin();
+  explicit CallingThreadPin(const std::vector<int>& avoid);
   ~CallingThreadPin();
   CallingThreadPin(const CallingThreadPin&) = delete;
   CallingThreadPin& operator=(const CallingThreadPin&) = delete;

@@ -49,7 +49,7 @@ for key in ("cpu", "measured_clock_mhz", "processors_allowed", "processor_used",
             "nice_obtained", "priority_raised", "steal_seconds", "kernel", "distribution"):
     assert key in e, "no environment." + key
 assert e["cpu"] and e["kernel"] and d["tool_version"], "empty texts"
-assert e["processor_used"] in e["processors_allowed"], "processor used is not an allowed one"
+assert e["processor_used"] is None, "the command is not pinned for its whole run"
 assert [c["name"] for c in d["candidates"]] == ["CharPos_WQB_SSE2_1_a", "CharPos_WQB_SSE2_1_b"]
 for c, line in zip(d["candidates"], out[1:]):
     assert len(c["runs"]) == 2, c["name"] + ": not two runs"

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sched.h>
 
 #include <atomic>
@@ -41,6 +43,32 @@ TEST(ProcessorThreads, APinKeepsTheThreadOnItsProcessorAndGivesTheOldMaskBack) {
     EXPECT_EQ(sched_getcpu(), pin.Processor());
   }
   EXPECT_EQ(AffinityOfThisProcess(), before);
+}
+
+TEST(ProcessorThreads, APinAvoidsTheProcessorsOfTheOtherThreads) {
+  const std::vector<int> before = AffinityOfThisProcess();
+  if (before.size() < 2) GTEST_SKIP() << "needs two processors";
+  // Whichever processor the thread is on, avoiding it (and one more) moves
+  // the pin to the first allowed one that is left.
+  const int now = sched_getcpu();
+  std::vector<int> avoid{now};
+  for (int p : before)
+    if (p != now && avoid.size() < 2 && before.size() > 2) avoid.push_back(p);
+  int expected = -1;
+  for (int p : before)
+    if (expected < 0 && std::find(avoid.begin(), avoid.end(), p) == avoid.end()) expected = p;
+  {
+    CallingThreadPin pin(avoid);
+    EXPECT_EQ(pin.Processor(), expected);
+    EXPECT_EQ(AffinityOfThisProcess(), std::vector<int>{expected});
+  }
+  EXPECT_EQ(AffinityOfThisProcess(), before);
+  {
+    // Nowhere left to go: the thread stays as it was, unpinned.
+    CallingThreadPin pin(before);
+    EXPECT_EQ(pin.Processor(), -1);
+    EXPECT_EQ(AffinityOfThisProcess(), before);
+  }
 }
 
 TEST(ProcessorThreads, PinningToAProcessorThatIsNotThereIsRefused) {
