@@ -4,8 +4,16 @@
 // built, references computed or results compared; the ratio of the two is the
 // cost of the harness.
 //
-//   validation-bench [report-file]   (default: a file in the temp folder)
+//   validation-bench [--rounds N] [report-file]
+//                    (defaults: 3 rounds, a file in the temp folder)
+//
+// A shared machine changes speed in phases of seconds, longer than either
+// measurement, so the two take turns for N rounds (Validate All first, then
+// the bare calls first, by turns) and the ratio is that of the least time of
+// each: a slow phase only lengthens a measurement.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -65,8 +73,19 @@ CHARPOS_CC int32_t RecordingCandidate(uint32_t chr, const char* str) {
 
 int main(int argc, char** argv) {
   SetX87ControlWord(ToolControlWord);
-  const std::string reportFile =
-      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "charpos-validation-bench.txt").string();
+  int rounds = 3;
+  std::string reportFile = (std::filesystem::temp_directory_path() / "charpos-validation-bench.txt").string();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+      if (rounds < 1) {
+        std::fprintf(stderr, "validation-bench: --rounds needs a whole number of at least 1, not '%s'\n", argv[i]);
+        return 2;
+      }
+    } else {
+      reportFile = argv[i];
+    }
+  }
   std::filesystem::remove(reportFile);
 
   // 1. Record the probes of one suite run.
@@ -93,40 +112,64 @@ int main(int argc, char** argv) {
   std::printf("probes per candidate: %zu (%zu distinct strings)\n", probes.size(), strings.size());
 
   // 2. Validate All as the user runs it.
-  TMainForm form;
-  form.ValidationFileName = reportFile;
-  form.ReportFileLines = std::make_unique<std::vector<std::string>>();
-  const Clock::time_point validateStart = Clock::now();
-  form.ValidateAllButtonClick();
-  const double validateSeconds = SecondsSince(validateStart);
   int passed = 0;
-  for (const std::string& line : form.ReportRichEdit.Lines())
-    if (line.size() >= 6 && line.compare(line.size() - 6, 6, "Passed") == 0) ++passed;
+  const auto validateAll = [&] {
+    std::filesystem::remove(reportFile);
+    TMainForm form;
+    form.ValidationFileName = reportFile;
+    form.ReportFileLines = std::make_unique<std::vector<std::string>>();
+    const Clock::time_point start = Clock::now();
+    form.ValidateAllButtonClick();
+    const double seconds = SecondsSince(start);
+    passed = 0;
+    for (const std::string& line : form.ReportRichEdit.Lines())
+      if (line.size() >= 6 && line.compare(line.size() - 6, 6, "Passed") == 0) ++passed;
+    return seconds;
+  };
 
   // 3. The same probes as bare calls, candidate by candidate, through the
   // same guarded thunk as the suite's calls: the difference is the harness.
-  double bareSeconds = 0;
   double slowest = 0;
   const char* slowestName = "";
   int32_t sink = 0;
-  for (const CandidateEntry& entry : CandidateTable) {
-    const Clock::time_point start = Clock::now();
-    try {
-      FaultGuard guard;
-      const CharPosFunction f = entry.Entry;
-      for (const Probe& probe : probes) sink += CallCandidate(f, probe.chr, pointers[probe.string]);
-    } catch (const std::exception& failure) {
-      std::printf("%s: %s\n", entry.Name, failure.what());
+  const auto bareCalls = [&] {
+    double total = 0;
+    for (const CandidateEntry& entry : CandidateTable) {
+      const Clock::time_point start = Clock::now();
+      try {
+        FaultGuard guard;
+        const CharPosFunction f = entry.Entry;
+        for (const Probe& probe : probes) sink += CallCandidate(f, probe.chr, pointers[probe.string]);
+      } catch (const std::exception& failure) {
+        std::printf("%s: %s\n", entry.Name, failure.what());
+      }
+      const double seconds = SecondsSince(start);
+      total += seconds;
+      if (seconds > slowest) {
+        slowest = seconds;
+        slowestName = entry.Name;
+      }
     }
-    const double seconds = SecondsSince(start);
-    bareSeconds += seconds;
-    if (seconds > slowest) {
-      slowest = seconds;
-      slowestName = entry.Name;
+    return total;
+  };
+
+  double validateSeconds = 0, bareSeconds = 0;
+  for (int round = 0; round < rounds; ++round) {
+    double v = 0, bare = 0;
+    if (round % 2 == 0) {
+      v = validateAll();
+      bare = bareCalls();
+    } else {
+      bare = bareCalls();
+      v = validateAll();
     }
+    std::printf("round %d: Validate All %.3f s, bare calls %.3f s, ratio %.2f\n", round + 1, v, bare, v / bare);
+    validateSeconds = round == 0 ? v : std::min(validateSeconds, v);
+    bareSeconds = round == 0 ? bare : std::min(bareSeconds, bare);
   }
 
   const double totalProbes = static_cast<double>(probes.size()) * CandidateCount;
+  std::printf("least of %d rounds:\n", rounds);
   std::printf("Validate All: %.3f s wall for %d candidates, %d passed (%.1f ns per probe)\n", validateSeconds,
               CandidateCount, passed, validateSeconds * 1e9 / totalProbes);
   std::printf("bare candidate calls of the same probes: %.3f s (%.1f ns per call; slowest %s %.3f s)\n",
