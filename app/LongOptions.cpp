@@ -35,13 +35,13 @@ ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments,
     }
     const size_t equals = argument.find('=');
     const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const LongOptionSpec* spec = FindOption(table, name);
-    if (spec == nullptr) {
+    const LongOptionSpec* option = FindOption(table, name);
+    if (option == nullptr) {
       parsed.Others.push_back(argument);
       continue;
     }
     std::vector<std::string>& values = parsed.Options[name];
-    switch (spec->Kind) {
+    switch (option->Kind) {
       case LongOptionKind::Flag:
         if (equals != std::string::npos) throw ELongOptionUsage("--" + name + " takes no value");
         break;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -11,18 +10,11 @@
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"
+#include "tests/support/X87State.h"
 
 extern "C" uint32_t CallGuardedWithKnownRegisters(const void* code, uint32_t eax, const char* edx, uint32_t out[5]);
 
 namespace {
-
-uint16_t X87TagWord() {
-  uint8_t environment[28];
-  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
-  uint16_t tag;
-  std::memcpy(&tag, environment + 8, sizeof tag);
-  return tag;
-}
 
 // The tool's own x87 arithmetic after a call: must neither fault nor drift.
 double SixOnX87() {

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "platform/Failure.h"
+#include "platform/ProcessorThreads.h"
 #include "platform/ProgramPath.h"
 #include "tests/sysinfo/CpuidFixtures.h"
 
@@ -225,16 +226,6 @@ const CountCase CountCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CountTest, testing::ValuesIn(CountCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-std::vector<int> Allowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  std::vector<int> cpus;
-  for (int i = 0; i < CPU_SETSIZE; ++i)
-    if (CPU_ISSET(i, &set)) cpus.push_back(i);
-  return cpus;
-}
-
 // Answers leaf 1 with an APIC identifier made from the processor the calling
 // thread runs on, and records where each thread ran.
 class ApicByProcessor : public CpuidSource {
@@ -260,7 +251,7 @@ class ApicByProcessor : public CpuidSource {
 };
 
 TEST(AnyOddApicIdTest, OneThreadPinnedToEachAllowedProcessor) {
-  const std::vector<int> cpus = Allowed();
+  const std::vector<int> cpus = AllowedProcessors();
   ASSERT_EQ(SystemProcessorCount(), cpus.size());
   ApicByProcessor even([](int cpu) { return 2u * static_cast<uint32_t>(cpu); });
   {

@@ -8,18 +8,10 @@
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"
+#include "tests/support/X87State.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
-
-uint16_t X87TagWord() {
-  uint8_t environment[28];
-  // FNSTENV masks every exception; FLDENV puts the environment back.
-  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
-  uint16_t tag;
-  std::memcpy(&tag, environment + 8, sizeof tag);
-  return tag;
-}
 
 // x87 arithmetic under the tool's control word: with a stack left full this
 // raises; on a clean unit it gives 6.

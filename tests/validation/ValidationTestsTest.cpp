@@ -94,24 +94,28 @@ TEST_F(WithCandidate, ProbeCountsOfAPassingCandidate) {
   EXPECT_EQ(total, 6785991);
 }
 
+// A string of the given byte values.
+std::string Chars(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+// The texts the tests of the mixed and the prefixed strings are built from.
+const std::string mixed =
+    "abcdefghijklmnopqrstuvwzxyABCDEFGHIJKLMNOPQRSTUVWZX1234567890"
+    "\x40\xA3\x24\x7B\x5B\x5D\x7D\x7C\x7E\x5C\x2B\xB4\xA8\x2C\x2E\x2D"
+    "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A";
+const std::string prefix =
+    "ABCDEFGHIJKLMNOPQRTSUVZXY"
+    "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A\x3B"
+    "1234567890"
+    "\x2B\xB4\xA8\x2D\x2E\x2C\x3C\x40\xA3\x24\x5B\x5D\x7D\x7C\x7E\x5C";
+
 // Each probe sees the characters its loops give, outermost loop first.
 TEST_F(WithCandidate, ProbesSeeTheGivenStringsInLoopOrder) {
-  auto bytes = [](std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
-  };
-  const std::string mixed =
-      "abcdefghijklmnopqrstuvwzxyABCDEFGHIJKLMNOPQRSTUVWZX1234567890"
-      "\x40\xA3\x24\x7B\x5B\x5D\x7D\x7C\x7E\x5C\x2B\xB4\xA8\x2C\x2E\x2D"
-      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A";
-  const std::string prefix =
-      "ABCDEFGHIJKLMNOPQRTSUVZXY"
-      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A\x3B"
-      "1234567890"
-      "\x2B\xB4\xA8\x2D\x2E\x2C\x3C\x40\xA3\x24\x5B\x5D\x7D\x7C\x7E\x5C";
-  const std::string tripleFirst = bytes({100, 210, 20, 35, 55});
-  const std::string tripleLast = bytes({110, 220, 30, 40, 60});
+  const std::string tripleFirst = Chars({100, 210, 20, 35, 55});
+  const std::string tripleLast = Chars({110, 220, 30, 40, 60});
   struct Case {
     int test;  // index into AllTests()
     int firstChr;
@@ -121,16 +125,16 @@ TEST_F(WithCandidate, ProbesSeeTheGivenStringsInLoopOrder) {
   } cases[] = {
       {0, 'Y', "", 0, "12345678"},
       {2, 0, mixed, 255, mixed},
-      {3, 0, bytes({0}), 255, bytes({255})},
-      {4, 0, bytes({0, 0}), 100, bytes({100, 100})},
-      {5, 60, bytes({0, 140, 230}), 80, bytes({10, 150, 255})},
-      {6, 0, bytes({0, 230, 85, 70}), 255, bytes({10, 240, 90, 74})},
+      {3, 0, Chars({0}), 255, Chars({255})},
+      {4, 0, Chars({0, 0}), 100, Chars({100, 100})},
+      {5, 60, Chars({0, 140, 230}), 80, Chars({10, 150, 255})},
+      {6, 0, Chars({0, 230, 85, 70}), 255, Chars({10, 240, 90, 74})},
       {7, 8, "Welcome my dear - to the register check", 8, "Welcome my dear - to the register check"},
-      {8, 100, bytes({0, 15, 205, 30, 40}), 255, bytes({5, 20, 210, 40, 50})},
+      {8, 100, Chars({0, 15, 205, 30, 40}), 255, Chars({5, 20, 210, 40, 50})},
       {9, 'T', "T", 'X', std::string(255, 'A') + "T"},
       {10, 20, tripleFirst + tripleFirst + tripleFirst, 25, tripleLast + tripleLast + tripleLast},
-      {11, 0, prefix + bytes({0, 0, 0, 0, 0, 0}), 5, prefix + bytes({5, 5, 5, 5, 5, 5})},
-      {12, 0, bytes({0, 1, 2, 3, 4, 5, 6, 7}), 5, bytes({2, 3, 4, 5, 6, 7, 8, 9})},
+      {11, 0, prefix + Chars({0, 0, 0, 0, 0, 0}), 5, prefix + Chars({5, 5, 5, 5, 5, 5})},
+      {12, 0, Chars({0, 1, 2, 3, 4, 5, 6, 7}), 5, Chars({2, 3, 4, 5, 6, 7, 8, 9})},
       {13, 'z', "", 'z', ""},
   };
   Use(RecordingFixture);
@@ -268,27 +272,12 @@ CHARPOS_CC int32_t WrongAtGivenProbes(uint32_t chr, const char* str) {
   return CorrectFixture(chr, str);
 }
 
-std::string Chars(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s += static_cast<char>(v);
-  return s;
-}
-
 // Two wrong probes in one test, the second later in its loops. Tests 1 and 3
 // stop at the first mismatch. The nested-loop tests end only the character
 // loop at a mismatch and go on with the next string, so the later mismatch
 // overwrites the message, and the test fails after all its loops: every
 // probe is made except those left in the two character loops.
 TEST_F(WithCandidate, MismatchStopsOneLoopTestsButOnlyTheCharacterLoopOfNestedOnes) {
-  const std::string mixed =
-      "abcdefghijklmnopqrstuvwzxyABCDEFGHIJKLMNOPQRSTUVWZX1234567890"
-      "\x40\xA3\x24\x7B\x5B\x5D\x7D\x7C\x7E\x5C\x2B\xB4\xA8\x2C\x2E\x2D"
-      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A";
-  const std::string prefix =
-      "ABCDEFGHIJKLMNOPQRTSUVZXY"
-      "\x21\x22\x23\xA4\x25\x26\x2F\x28\x29\x3D\x3F\x60\x5E\x2A\x5F\x3A\x3B"
-      "1234567890"
-      "\x2B\xB4\xA8\x2D\x2E\x2C\x3C\x40\xA3\x24\x5B\x5D\x7D\x7C\x7E\x5C";
   const std::string tripleFirst = Chars({100, 210, 20, 35, 55});
   const std::string tripleLast = Chars({110, 220, 25, 40, 60});
   struct Case {
