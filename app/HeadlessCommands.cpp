@@ -8,6 +8,7 @@
 
 #include "app/CommandLineSwitches.h"
 #include "app/RunProgress.h"
+#include "benchmark/RepeatedTiming.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
 #include "controls/FormControls.h"
@@ -58,7 +59,8 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"help", LongOptionKind::Flag},     {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
       {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
-      {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
+      {"budget", LongOptionKind::Value},  {"precision", LongOptionKind::Value}, {"json", LongOptionKind::Value},
+      {"csv", LongOptionKind::Value},
   };
   return table;
 }
@@ -72,19 +74,46 @@ int CountOption(const ParsedArguments& arguments, const std::string& name, int f
   const std::vector<std::string>& values = arguments.Values(name);
   if (values.empty()) return fallback;
   if (values.size() > 1) throw ELongOptionUsage("--" + name + " is given more than once");
+  // The rounds of a comparison are its most; it always runs the least.
+  const int least = name == "rounds" ? LeastPairedRounds : 2;
   const std::string& text = values.front();
   int count = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc() || end != text.data() + text.size() || count < 2)
-    throw ELongOptionUsage("--" + name + " needs a whole number of at least 2, not '" + text + "'");
+  if (error != std::errc() || end != text.data() + text.size() || count < least)
+    throw ELongOptionUsage("--" + name + " needs a whole number of at least " + std::to_string(least) + ", not '" + text +
+                           "'");
   return count;
+}
+
+double DecimalOption(const ParsedArguments& arguments, const std::string& name, double fallback, double least,
+                     double most, const std::string& what) {
+  const std::vector<std::string>& values = arguments.Values(name);
+  if (values.empty()) return fallback;
+  if (values.size() > 1) throw ELongOptionUsage("--" + name + " is given more than once");
+  const std::string& text = values.front();
+  double number = 0;
+  // Digits and one '.', whatever the locale: no sign, exponent, "inf" or "nan".
+  const bool plain = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+  if (!plain || error != std::errc() || end != text.data() + text.size() || !(number >= least && number <= most)) {
+    char range[80];
+    std::snprintf(range, sizeof range, "%g to %g", least, most);
+    throw ELongOptionUsage("--" + name + " needs " + what + " from " + range + ", not '" + text + "'");
+  }
+  return number;
 }
 
 void CheckLongOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("runs") && !arguments.Has("bench")) throw ELongOptionUsage("--runs goes with --bench");
   if (arguments.Has("rounds") && !arguments.Has("compare")) throw ELongOptionUsage("--rounds goes with --compare");
+  if (arguments.Has("precision") && !arguments.Has("compare"))
+    throw ELongOptionUsage("--precision goes with --compare");
+  if (arguments.Has("budget") && !arguments.Has("bench") && !arguments.Has("compare"))
+    throw ELongOptionUsage("--budget goes with --bench or --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
   CountOption(arguments, "rounds", DefaultCompareRounds);
+  BudgetOption(arguments);
+  PrecisionOption(arguments);
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
                            std::to_string(arguments.Values("compare").size()));
@@ -100,6 +129,18 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
                               : HasCommandLineSwitch(arguments.Others, 'B') || HasCommandLineSwitch(arguments.Others, 'V');
     if (!exported) throw ELongOptionUsage(name + " needs a command whose results it exports: --bench, --compare, -B or -V");
   }
+}
+
+StableBudget BudgetOption(const ParsedArguments& arguments) {
+  StableBudget budget;
+  budget.Seconds = DecimalOption(arguments, "budget", DefaultStableBudgetSeconds, LeastBudgetSeconds, MostBudgetSeconds,
+                                 "a number of seconds");
+  return budget;
+}
+
+double PrecisionOption(const ParsedArguments& arguments) {
+  return DecimalOption(arguments, "precision", DefaultComparePrecision, LeastPrecisionPercent, MostPrecisionPercent,
+                       "a percentage");
 }
 
 int RowMatchingOne(const std::string& pattern, const std::string& option) {
@@ -199,6 +240,8 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
   std::vector<int> validateRows, checkRows, benchRows;
   int runs = 0, rounds = 0, compareA = -1, compareB = -1;
+  StableBudget budget;
+  double precision = DefaultComparePrecision;
   try {
     // Every option and pattern is looked at before anything runs.
     CheckLongOptionUse(arguments);
@@ -207,6 +250,8 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
     if (arguments.Has("bench")) benchRows = RowsMatching(arguments.Values("bench"));
     runs = CountOption(arguments, "runs", DefaultBenchRuns);
     rounds = CountOption(arguments, "rounds", DefaultCompareRounds);
+    budget = BudgetOption(arguments);
+    precision = PrecisionOption(arguments);
     if (arguments.Has("compare")) {
       compareA = RowMatchingOne(arguments.Values("compare")[0], "compare");
       compareB = RowMatchingOne(arguments.Values("compare")[1], "compare");
@@ -221,8 +266,8 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
   if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
-  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, exports, out, err));
+  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err));
   if (arguments.Has("compare"))
-    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, exports, out, err));
+    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, precision, budget, exports, out, err));
   return exitCode;
 }

@@ -14,16 +14,24 @@
 // candidate file that cannot be taken, options that do not fit together.
 constexpr int ExitUsage = 2;
 
-// help, candidate, list, validate, check, bench, compare, runs, rounds, json,
-// csv.
+// help, candidate, list, validate, check, bench, compare, runs, rounds,
+// budget, precision, json, csv.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // True when the arguments ask for one of the commands without a window.
 bool HasHeadlessCommand(const ParsedArguments& arguments);
 
+// The range of --budget, in seconds, and of --precision, in percent.
+constexpr double LeastBudgetSeconds = 0.1;
+constexpr double MostBudgetSeconds = 600;
+constexpr double LeastPrecisionPercent = 0.01;
+constexpr double MostPrecisionPercent = 50;
+
 // Raises ELongOptionUsage, naming the option and the value at fault, when
-// the options do not fit together: --runs without --bench, --rounds without
-// --compare, a count that is no whole number of at least 2, --compare
+// the options do not fit together: --runs without --bench, --rounds or
+// --precision without --compare, --budget without either, a count that is no
+// whole number of at least 2 (of at least 4 for --rounds), a budget or a
+// precision that is no plain decimal number within its range, --compare
 // without exactly two items, --json or --csv given twice or without a
 // command to export (--bench or --compare; -B or -V when no command without a
 // window is given, since those then run instead), or with both --bench and
@@ -32,8 +40,14 @@ void CheckLongOptionUse(const ParsedArguments& arguments);
 
 // The value of a count option (--runs, --rounds): `fallback` when it is not
 // given; ELongOptionUsage naming the value when it is no whole number of at
-// least 2.
+// least 2 (--rounds: LeastPairedRounds).
 int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback);
+
+// The budget of every steadier figure (--budget SECONDS), the default when
+// not given; the precision of --compare (--precision PCT). ELongOptionUsage
+// naming the value when it is out of range or no plain decimal number.
+StableBudget BudgetOption(const ParsedArguments& arguments);
+double PrecisionOption(const ParsedArguments& arguments);
 
 // The row whose name matches `pattern` (a shell-style pattern, or simply the
 // name); ELongOptionUsage naming the pattern when it matches none or several.

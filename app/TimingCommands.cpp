@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -98,6 +99,23 @@ std::optional<int64_t> Frequency(std::FILE* progress) {
 
 std::string RunText(int run, int runs) { return std::to_string(run + 1) + " of " + std::to_string(runs); }
 
+// The steadier figure of a progress line: "59.27 (± 0.4 %)", with
+// ", unsettled" when it did not settle.
+std::string StableText(const StableFigure& f) {
+  std::string text = PlainFixed(f.Total, 2) + " (\u00b1 " + (f.ErrorPercent ? PlainFixed(*f.ErrorPercent, 1) : std::string("?")) + " %";
+  return text + (f.Settled ? ")" : ", unsettled)");
+}
+
+ExportRun StableExportRun(const StableFigure& f) {
+  ExportRun run;
+  run.Stable = f.Total;
+  run.StablePoints = f.Points;
+  run.StableErrorPercent = f.ErrorPercent;
+  run.Settled = f.Settled;
+  run.NsPerCall = NanosecondsPerCall(f);
+  return run;
+}
+
 }  // namespace
 
 std::string PlainFixed(double value, int decimals) {
@@ -107,19 +125,39 @@ std::string PlainFixed(double value, int decimals) {
   return std::string(text, result.ptr);
 }
 
-std::string BenchHeaderLine() {
-  return "name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
-         "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns";
+BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs) {
+  BenchRowSample sample;
+  for (const ExportRun& r : runs) {
+    if (!r.Value || !r.Stable) continue;
+    sample.Values.push_back(*r.Value);
+    sample.Stables.push_back(*r.Stable);
+    sample.StableErrors.push_back(r.StableErrorPercent);
+    sample.Settled.push_back(r.Settled.value_or(false));
+    if (r.NsPerCall) sample.NsPerCall.push_back(*r.NsPerCall);
+  }
+  return sample;
 }
 
-std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit,
-                            const std::vector<double>& values, const std::vector<double>& stables) {
+std::string BenchHeaderLine() {
+  return "name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
+         "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns\tstable_err_pct\tsettled\tns_per_call";
+}
+
+std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample) {
   std::string line = name + "\t" + alignmentDigit;
-  if (values.empty() || stables.empty()) return line + std::string(9, '\t');
-  for (const std::vector<double>* sample : {&values, &stables})
-    for (const double figure : {Median(*sample), Minimum(*sample), Maximum(*sample), RunSpreadPercent(*sample)})
+  if (sample.Values.empty() || sample.Stables.empty()) return line + std::string(12, '\t');
+  for (const std::vector<double>* figures : {&sample.Values, &sample.Stables})
+    for (const double figure : {Median(*figures), Minimum(*figures), Maximum(*figures), RunSpreadPercent(*figures)})
       line.append(1, '\t').append(PlainFixed(figure, 2));
-  return line.append(1, '\t').append(std::to_string(values.size()));
+  line.append(1, '\t').append(std::to_string(sample.Values.size()));
+  std::vector<double> errors;
+  for (const std::optional<double>& e : sample.StableErrors)
+    if (e) errors.push_back(*e);
+  const std::vector<double>& ns = sample.NsPerCall;
+  line.append(1, '\t').append(errors.empty() ? "" : PlainFixed(Median(errors), 2));
+  const bool settled = !sample.Settled.empty() && std::all_of(sample.Settled.begin(), sample.Settled.end(), [](bool b) { return b; });
+  line.append(1, '\t').append(settled ? "yes" : "no");
+  return line.append(1, '\t').append(ns.empty() ? "" : PlainFixed(Median(ns), 3));
 }
 
 std::string CompareHeaderLine() { return "a\tb\tratio\tci_low\tci_high\tverdict\trounds"; }
@@ -128,6 +166,14 @@ std::string CompareResultLine(const std::string& a, const std::string& b, const 
   if (!comparison) return a + "\t" + b + std::string(5, '\t');
   return a + "\t" + b + "\t" + PlainFixed(comparison->Ratio, 4) + "\t" + PlainFixed(comparison->CiLow, 4) + "\t" +
          PlainFixed(comparison->CiHigh, 4) + "\t" + comparison->Verdict + "\t" + std::to_string(comparison->Rounds);
+}
+
+std::string CompareVerdictText(const std::string& verdict, int rounds, bool precisionReached, double precisionPercent) {
+  const std::string text = verdict + " in " + std::to_string(rounds) + (rounds == 1 ? " round" : " rounds");
+  if (precisionReached) return text;
+  char shortest[64];
+  const auto end = std::to_chars(shortest, shortest + sizeof shortest, precisionPercent).ptr;
+  return text + ", the most (\u00b1 " + std::string(shortest, end) + " % not reached)";
 }
 
 void DescribeMachine(ExportDocument& document) {
@@ -157,12 +203,12 @@ bool WriteExports(const ExportDocument& document, const ExportTargets& targets, 
   return written;
 }
 
-int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets& exports, std::FILE* out,
-                    std::FILE* progress) {
+int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
+                    std::FILE* out, std::FILE* progress) {
   struct Row {
     int Index;
     std::string Name, Digit;
-    std::vector<CandidateRun> Runs;
+    std::vector<ExportRun> Runs;
     bool Failed = false;
   };
   std::vector<Row> table;
@@ -172,7 +218,9 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
   const std::optional<int64_t> frequency = Frequency(progress);
   if (!frequency) return 1;
   PrintLine(progress, "charpos: timing " + std::to_string(table.size()) + (table.size() == 1 ? " candidate, " : " candidates, ") +
-                          std::to_string(runs) + " runs each, after one warm-up run each");
+                          std::to_string(runs) + " runs each, after one warm-up run each; the steadier figure " +
+                          PlainFixed(budget.Seconds, 1) + " s per run (up to " +
+                          PlainFixed(budget.Seconds * budget.MostBudgets, 1) + " s while unsettled)");
   const auto fail = [progress](Row& row, const std::string& when, const std::exception& e) {
     row.Failed = true;
     PrintLine(progress, "charpos: " + row.Name + " failed " + when + ": " + OneLine(e.what()));
@@ -198,19 +246,23 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
   for (int run = 0; run < runs; ++run) {
     for (Row& row : table) {
       if (row.Failed) continue;
+      CandidateRun measured;
       try {
         SelectCandidate(row.Index);
         FaultGuard guard;
-        row.Runs.push_back(TimeCandidateRun(*frequency, session.Helpers()));
+        measured = TimeCandidateRun(*frequency, session.Helpers(), budget);
       } catch (const std::exception& e) {
         fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", e);
         progressLines.Drop(runs - run);
         continue;
       }
-      const CandidateRun& measured = row.Runs.back();
+      ExportRun exported = StableExportRun(measured.Stable);
+      exported.Value = measured.Value.Total;
+      exported.ValuePoints = measured.ValuePoints;
+      row.Runs.push_back(std::move(exported));
       PrintLine(progress, progressLines.Line(done++, row.Name,
                                              "run " + RunText(run, runs) + ": value " + PlainFixed(measured.Value.Total, 2) +
-                                                 ", stable " + PlainFixed(measured.Stable.Total, 2),
+                                                 ", stable " + StableText(measured.Stable),
                                              RunProgress::Clock::now()));
     }
   }
@@ -224,70 +276,86 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
   emit(BenchHeaderLine());
   bool anyFailed = false;
   for (const Row& row : table) {
-    std::vector<double> values, stables;
-    if (!row.Failed)
-      for (const CandidateRun& r : row.Runs) values.push_back(r.Value.Total), stables.push_back(r.Stable.Total);
     anyFailed = anyFailed || row.Failed;
-    emit(BenchResultLine(row.Name, row.Digit, values, stables));
+    emit(BenchResultLine(row.Name, row.Digit, row.Failed ? BenchRowSample{} : BenchSampleOf(row.Runs)));
   }
   std::fflush(out);
+  // A figure that stayed unsettled is still the least the machine allowed,
+  // but no stretch of time confirmed it: the user should know which rows.
+  for (const Row& row : table) {
+    const auto unsettled = std::count_if(row.Runs.begin(), row.Runs.end(), [](const ExportRun& r) { return !r.Settled.value_or(true); });
+    if (!row.Failed && unsettled > 0)
+      PrintLine(progress, "charpos: " + row.Name + ": the steadier figure stayed unsettled in " + std::to_string(unsettled) +
+                              " of " + std::to_string(row.Runs.size()) +
+                              " runs (the machine was busy nearly throughout; its figures may be high)");
+  }
   int exitCode = anyFailed ? 1 : 0;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
-    for (const Row& row : table) {
-      ExportCandidate candidate{row.Name, row.Digit, {}};
-      for (const CandidateRun& r : row.Runs)
-        candidate.Runs.push_back({r.Value.Total, r.Stable.Total, r.ValuePoints, r.Stable.Points});
-      document.Candidates.push_back(std::move(candidate));
-    }
+    for (const Row& row : table) document.Candidates.push_back({row.Name, row.Digit, row.Runs});
     if (!WriteExports(document, exports, progress)) exitCode = 1;
   }
   return exitCode;
 }
 
-int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& exports, std::FILE* out,
-                      std::FILE* progress) {
+int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
+                      const ExportTargets& exports, std::FILE* out, std::FILE* progress) {
   ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}};
   ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}};
 
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
   if (!frequency) return 1;
-  PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name + " (A) in " + std::to_string(rounds) +
-                          " rounds, after one warm-up figure each");
+  char shortest[64];
+  const std::string precisionText(shortest, std::to_chars(shortest, shortest + sizeof shortest, precision).ptr);
+  PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name + " (A) until the 95 % interval is within \u00b1 " +
+                          precisionText + " % (at least " + std::to_string(LeastPairedRounds) + ", at most " +
+                          std::to_string(mostRounds) + " rounds of four figures, " + PlainFixed(budget.Seconds, 1) +
+                          " s each), after one short warm-up figure each");
 
   int figures = 0;  // measured so far, the two warm-ups first
+  int unsettled = 0;
   const ExportCandidate* measuring = nullptr;
-  const auto figure = [&](bool isB) {
+  const auto measure = [&](bool isB, const StableBudget& use) {
     ExportCandidate& candidate = isB ? b : a;
     measuring = &candidate;
     ++figures;
     SelectCandidate(isB ? rowB : rowA);
     FaultGuard guard;
-    const StableFigure f = TimeStableFigure(*frequency, StablePassCount, session.Helpers());
-    if (figures > 2) candidate.Runs.push_back({std::nullopt, f.Total, {}, f.Points});
+    return TimeStableFigure(*frequency, use, session.Helpers());
+  };
+  const auto figure = [&](bool isB) {
+    const StableFigure f = measure(isB, budget);
+    (isB ? b : a).Runs.push_back(StableExportRun(f));
+    if (!f.Settled) ++unsettled;
     return f.Total;
   };
 
-  std::vector<PairedRound> paired;
+  PairedRun paired;
   bool failed = false;
   try {
-    figure(false);
-    figure(true);
+    // The warm-up is for caches, predictors and the processor's speed, which
+    // a quarter of the budget covers; it does not count.
+    const StableBudget warmUp{budget.Seconds / 4, 1};
+    measure(false, warmUp);
+    measure(true, warmUp);
     RunProgress progressLines;
-    progressLines.Start(rounds, RunProgress::Clock::now());
-    paired = RunPairedRounds(rounds, figure, [&](int round, const PairedRound& r) {
+    progressLines.Start(mostRounds, RunProgress::Clock::now());
+    std::vector<PairedRound> sofar;
+    paired = RunPairedRoundsToPrecision(mostRounds, precision, figure, [&](int round, const PairedRound& r) {
       const std::array<bool, 4> order = PairedRoundOrder(round);
       std::string sequence;
       for (bool isB : order) sequence += sequence.empty() ? (isB ? "B" : "A") : (isB ? " B" : " A");
-      PrintLine(progress, progressLines.Line(round, "round", sequence + ": A " + PlainFixed(r.A, 2) + ", B " +
-                                                                 PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4),
-                                             RunProgress::Clock::now()));
+      std::string detail = sequence + ": A " + PlainFixed(r.A, 2) + ", B " + PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4);
+      sofar.push_back(r);
+      if (sofar.size() >= 2) {
+        detail += ", \u00b1 " + PlainFixed(HalfWidthPercent(ComparePaired(sofar)), 1) + " %";
+      }
+      PrintLine(progress, progressLines.Line(round, "round", detail, RunProgress::Clock::now()));
     });
   } catch (const std::exception& e) {
-    const std::string when =
-        figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, rounds);
+    const std::string when = figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, mostRounds);
     PrintLine(progress, "charpos: " + (measuring ? measuring->Name : a.Name) + " failed " + when + ": " + OneLine(e.what()));
     failed = true;
   }
@@ -295,8 +363,9 @@ int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& expor
   std::optional<ExportComparison> comparison;
   if (!failed) {
     try {
-      const PairedComparison c = ComparePaired(paired);
-      comparison = ExportComparison{a.Name, b.Name, c.Ratio, c.CiLow, c.CiHigh, c.Verdict, c.Rounds};
+      const PairedComparison c = ComparePaired(paired.Rounds);
+      comparison = ExportComparison{a.Name, b.Name, c.Ratio, c.CiLow, c.CiHigh,
+                                    CompareVerdictText(c.Verdict, c.Rounds, paired.PrecisionReached, precision), c.Rounds};
     } catch (const std::exception& e) {
       PrintLine(progress, std::string("charpos: the comparison failed: ") + e.what());
       failed = true;
@@ -310,6 +379,10 @@ int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& expor
     document.Lines.push_back(line);
   }
   std::fflush(out);
+  if (unsettled > 0)
+    PrintLine(progress, "charpos: " + std::to_string(unsettled) + " of " + std::to_string(figures - 2) +
+                            " figures stayed unsettled (the machine was busy nearly throughout); the rounds' scatter, "
+                            "and so the interval, includes them");
   int exitCode = failed ? 1 : 0;
   if (exports.Any()) {
     document.Environment = session.Finish();

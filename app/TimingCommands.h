@@ -4,8 +4,10 @@
 //   --bench   every matching row timed in interleaved runs, each run the
 //             benchmark value and, right after it, the steadier figure; per
 //             row the median, least, largest and run spread of both;
-//   --compare two rows in paired rounds on the steadier figure: the ratio
-//             B / A, its 95 % interval and a verdict.
+//   --compare two rows in paired rounds on the steadier figure until the
+//             interval is as narrow as asked: the ratio B / A, its 95 %
+//             interval and a verdict.
+// Every steadier figure spends the same wall time, the budget.
 // Both run the calling thread at the highest priority it can get (saying
 // once when that is less than asked for), print
 // tab-separated lines on standard output and progress on standard error, and
@@ -15,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "benchmark/StableFigure.h"
 #include "report/Export.h"
 
 constexpr int DefaultBenchRuns = 5;
-constexpr int DefaultCompareRounds = 8;
+// The most rounds of a comparison; it stops earlier at the precision.
+constexpr int DefaultCompareRounds = 30;
+// Half-width of the 95 % interval, in percent, at which a comparison stops.
+constexpr double DefaultComparePrecision = 1.0;
 
 // The export files a command was asked for; empty: none.
 struct ExportTargets {
@@ -30,16 +36,31 @@ struct ExportTargets {
 // A number with `decimals` decimals and a '.' whatever the locale says.
 std::string PlainFixed(double value, int decimals);
 
+// What one row's runs measured, one entry per run in each list.
+struct BenchRowSample {
+  std::vector<double> Values, Stables;
+  std::vector<std::optional<double>> StableErrors;  // percent; unset where a figure could not tell
+  std::vector<bool> Settled;
+  std::vector<double> NsPerCall;
+};
+
+// The runs of --bench as that sample.
+BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs);
+
 // The columns of --bench, tab-separated, and one candidate's line from its
 // runs' figures; with no figures (the candidate failed) every column after
-// the alignment is empty.
+// the alignment is empty. stable_err_pct is the median of the runs' known
+// uncertainties (empty when none is known), settled "yes" when every run's
+// figure settled, else "no", ns_per_call the median of the runs'.
 std::string BenchHeaderLine();
-std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit,
-                            const std::vector<double>& values, const std::vector<double>& stables);
+std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample);
 // The columns of --compare and its one line; without a comparison (a
 // candidate failed) the columns after the names are empty.
 std::string CompareHeaderLine();
 std::string CompareResultLine(const std::string& a, const std::string& b, const ExportComparison* comparison);
+// The verdict with the rounds it took: "... in 6 rounds", or, when the most
+// rounds ended it, "... in 30 rounds, the most (± 1 % not reached)".
+std::string CompareVerdictText(const std::string& verdict, int rounds, bool precisionReached, double precisionPercent);
 
 // The processor identification, its measured clock and the tool's version,
 // into the document (the clock is left out when it cannot be measured).
@@ -49,10 +70,13 @@ void DescribeMachine(ExportDocument& document);
 // said on `err` with its name. False when any could not be written.
 bool WriteExports(const ExportDocument& document, const ExportTargets& targets, std::FILE* err);
 
-// The rows are indices as RowsMatching gives them; `runs` and `rounds` at
-// least 2. The return value is the exit code: 0 when all was timed (and
-// exported), 1 when a candidate failed or an export could not be written.
-int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets& exports, std::FILE* out,
-                    std::FILE* progress);
-int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& exports, std::FILE* out,
-                      std::FILE* progress);
+// The rows are indices as RowsMatching gives them; `runs` at least 2,
+// `mostRounds` at least LeastPairedRounds, `precision` in percent above 0.
+// Each steadier figure spends `budget`. The return value is the exit code: 0
+// when all was timed (and exported), 1 when a candidate failed or an export
+// could not be written. A figure that stayed unsettled is said on `progress`
+// with its row, and does not change the exit code.
+int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
+                    std::FILE* out, std::FILE* progress);
+int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
+                      const ExportTargets& exports, std::FILE* out, std::FILE* progress);

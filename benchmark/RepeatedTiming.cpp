@@ -1,12 +1,14 @@
 #include "benchmark/RepeatedTiming.h"
 
+#include <stdexcept>
+
 #include "benchmark/BenchmarkStrings.h"
 
-CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers) {
+CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers, const StableBudget& budget) {
   CandidateRun run;
   run.ValuePoints.reserve(BenchmarkStringCount);
   run.Value = TimeCurrentCandidate(frequency, [&run](int, double figure) { run.ValuePoints.push_back(figure); });
-  run.Stable = TimeStableFigure(frequency, StablePassCount, helpers);
+  run.Stable = TimeStableFigure(frequency, budget, helpers);
   return run;
 }
 
@@ -25,4 +27,25 @@ std::vector<PairedRound> RunPairedRounds(int rounds, const std::function<double(
     if (onRound) onRound(round, result.back());
   }
   return result;
+}
+
+double HalfWidthPercent(const PairedComparison& comparison) { return (comparison.CiHigh - comparison.CiLow) * 100 / 2; }
+
+PairedRun RunPairedRoundsToPrecision(int mostRounds, double precisionPercent, const std::function<double(bool b)>& figure,
+                                     const std::function<void(int round, const PairedRound&)>& onRound) {
+  if (mostRounds < LeastPairedRounds) throw std::invalid_argument("fewer rounds than a comparison needs");
+  if (!(precisionPercent > 0)) throw std::invalid_argument("the precision is not positive");
+  PairedRun run;
+  for (int round = 0; round < mostRounds; ++round) {
+    double a = 0, b = 0;
+    for (const bool isB : PairedRoundOrder(round)) (isB ? b : a) += figure(isB);
+    run.Rounds.push_back({a / 2, b / 2});
+    if (onRound) onRound(round, run.Rounds.back());
+    if (static_cast<int>(run.Rounds.size()) >= LeastPairedRounds &&
+        HalfWidthPercent(ComparePaired(run.Rounds)) <= precisionPercent) {
+      run.PrecisionReached = true;
+      break;
+    }
+  }
+  return run;
 }

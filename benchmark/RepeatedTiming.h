@@ -21,9 +21,10 @@ struct CandidateRun {
 };
 
 // Times CurrentCandidate once, as CandidateRun says, the steadier figure on
-// the calling processor and `helpers`. Needs the benchmark strings; raises
-// as TimeCurrentCandidate and TimeStableFigure do. Run it inside a FaultGuard.
-CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers);
+// the calling processor and `helpers` for `budget`. Needs the benchmark
+// strings; raises as TimeCurrentCandidate and TimeStableFigure do. Run it
+// inside a FaultGuard.
+CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers, const StableBudget& budget = {});
 
 // The candidates of a round's four figures, false for A and true for B:
 // A B B A in the first round, B A A B in the second, and so on by turns, so
@@ -37,3 +38,25 @@ std::array<bool, 4> PairedRoundOrder(int round);
 // Whatever `figure` raises ends the rounds and passes through.
 std::vector<PairedRound> RunPairedRounds(int rounds, const std::function<double(bool b)>& figure,
                                          const std::function<void(int round, const PairedRound&)>& onRound = {});
+
+// Rounds a comparison runs at the least, whatever its interval says: fewer
+// give an interval too unsure of its own width to stop on.
+constexpr int LeastPairedRounds = 4;
+
+// The half-width of a comparison's 95 % interval in percent of A, as its
+// verdict states it after the "±".
+double HalfWidthPercent(const PairedComparison& comparison);
+
+struct PairedRun {
+  std::vector<PairedRound> Rounds;
+  bool PrecisionReached = false;
+};
+
+// Rounds as RunPairedRounds runs them, until the interval's half-width is at
+// most `precisionPercent` (looked at from round LeastPairedRounds on) or
+// `mostRounds` rounds are done. The rule looks at the width alone, never at
+// whether the interval holds 1, so that stopping does not lean the verdict
+// either way. Raises std::invalid_argument when mostRounds is below
+// LeastPairedRounds or the precision is not positive.
+PairedRun RunPairedRoundsToPrecision(int mostRounds, double precisionPercent, const std::function<double(bool b)>& figure,
+                                     const std::function<void(int round, const PairedRound&)>& onRound = {});

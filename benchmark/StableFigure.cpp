@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <numeric>
 #include <random>
@@ -34,6 +35,7 @@ void CheckContractOn(const char* str) {
 struct Measurement {
   const char* Str;
   volatile int32_t* Last;
+  int64_t Start;
   int64_t Elapsed;
   bool CounterFailed;
 };
@@ -59,14 +61,65 @@ __attribute__((noinline, regparm(1))) void MeasureInRegion(void* argument) {
     m.CounterFailed = true;
     return;
   }
+  m.Start = start;
   m.Elapsed = stop - start;
 }
 
-int64_t MeasureStableCalls(const char* str, volatile int32_t* last) {
-  Measurement m{str, last, 0, false};
+// One measurement: its start and its elapsed ticks.
+struct Timed {
+  int64_t Start;
+  int64_t Elapsed;
+};
+
+Timed MeasureStableCalls(const char* str, volatile int32_t* last) {
+  Measurement m{str, last, 0, 0, false};
   CallGuardedRegion(MeasureInRegion, &m);
   if (m.CounterFailed) throw EFailure("QueryPerformanceCounter failed");
-  return m.Elapsed;
+  return {m.Start, m.Elapsed};
+}
+
+// The shuffled orders of one processor, one pass after the other.
+class PassOrders {
+ public:
+  explicit PassOrders(int processor) : shuffle_(20250101u + static_cast<unsigned>(processor)), order_(BenchmarkStringCount) {
+    std::iota(order_.begin(), order_.end(), 0);
+  }
+  const std::vector<int>& Next() {
+    std::shuffle(order_.begin(), order_.end(), shuffle_);
+    return order_;
+  }
+
+ private:
+  std::mt19937 shuffle_;
+  std::vector<int> order_;
+};
+
+}  // namespace
+
+double NanosecondsPerCall(const StableFigure& figure) {
+  if (figure.Points.empty()) return 0;
+  double seconds = 0;
+  for (const double point : figure.Points) seconds += point / BenchScale;
+  return seconds * 1e9 / (static_cast<double>(figure.Points.size()) * 2 * BenchCallCount);
+}
+
+int StableStretchOf(int budget, int64_t sinceStart, int64_t stretchTicks) {
+  const int64_t within = stretchTicks > 0 ? sinceStart / stretchTicks : 0;
+  return budget * StableStretchesPerBudget + static_cast<int>(std::clamp<int64_t>(within, 0, StableStretchesPerBudget - 1));
+}
+
+namespace {
+
+// Sum over strings of 30000 x seconds / string number of least counts.
+double TotalOf(const std::vector<int64_t>& least, int64_t frequency, std::vector<double>* points = nullptr) {
+  double total = 0;
+  for (int i = 1; i <= BenchmarkStringCount; ++i) {
+    const double ticks = static_cast<double>(least[i - 1]) * (static_cast<double>(BenchCallCount) / StableCallCount);
+    const double point = static_cast<double>(BenchScale) * (ticks / static_cast<double>(frequency));
+    if (points) points->push_back(point);
+    total += point / i;
+  }
+  return total;
 }
 
 }  // namespace
@@ -74,45 +127,120 @@ int64_t MeasureStableCalls(const char* str, volatile int32_t* last) {
 StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   if (passes.Elapsed.empty()) throw EFailure("No measurement passes");
   if (frequency <= 0) throw EFailure("The counter frequency is not positive");
-  std::vector<int64_t> least(BenchmarkStringCount, BenchLeastStart);
-  for (const auto& pass : passes.Elapsed) {
+  const bool ownStretches = passes.Stretch.empty();
+  if (!ownStretches && passes.Stretch.size() != passes.Elapsed.size())
+    throw EFailure("The stretches do not match the measurement passes");
+  // Per stretch of time, the least count of each string in it.
+  std::vector<std::vector<int64_t>> leastIn;
+  for (size_t p = 0; p < passes.Elapsed.size(); ++p) {
+    const auto& pass = passes.Elapsed[p];
     if (static_cast<int>(pass.size()) != BenchmarkStringCount) throw EFailure("A measurement pass misses strings");
-    for (int i = 0; i < BenchmarkStringCount; ++i) least[i] = std::min(least[i], pass[i]);
+    if (!ownStretches && passes.Stretch[p].size() != pass.size())
+      throw EFailure("The stretches do not match the measurement passes");
+    for (int i = 0; i < BenchmarkStringCount; ++i) {
+      if (pass[i] < 0) continue;
+      const int stretch = ownStretches ? static_cast<int>(p) : passes.Stretch[p][i];
+      if (stretch < 0) throw EFailure("A measurement lies in no stretch of time");
+      if (stretch >= static_cast<int>(leastIn.size())) leastIn.resize(stretch + 1);
+      std::vector<int64_t>& least = leastIn[stretch];
+      if (least.empty()) least.assign(BenchmarkStringCount, BenchLeastStart);
+      least[i] = std::min(least[i], pass[i]);
+    }
   }
+  std::vector<int64_t> least(BenchmarkStringCount, BenchLeastStart);
+  int stretches = 0;
+  for (const auto& in : leastIn) {
+    if (in.empty()) continue;
+    ++stretches;
+    for (int i = 0; i < BenchmarkStringCount; ++i) least[i] = std::min(least[i], in[i]);
+  }
+  if (std::find(least.begin(), least.end(), BenchLeastStart) != least.end())
+    throw EFailure("A benchmark string was not measured");
+
   StableFigure figure;
   figure.Passes = static_cast<int>(passes.Elapsed.size());
-  for (int i = 1; i <= BenchmarkStringCount; ++i) {
-    const double ticks = static_cast<double>(least[i - 1]) * (static_cast<double>(BenchCallCount) / StableCallCount);
-    const double point = static_cast<double>(BenchScale) * (ticks / static_cast<double>(frequency));
-    figure.Points.push_back(point);
-    figure.Total += point / i;
+  figure.Total = TotalOf(least, frequency, &figure.Points);
+  figure.Stretches = stretches;
+  figure.Seconds = static_cast<double>(passes.Ticks) / static_cast<double>(frequency);
+  figure.Budgets = passes.Budgets;
+  // Leave each stretch out in turn: a string measured in no other stretch
+  // keeps its least (nothing says how it would have come out).
+  // The tool's control word makes an invalid operation trap: no NaN here.
+  if (stretches >= 2 && figure.Total > 0) {
+    double worst = 0;
+    for (size_t s = 0; s < leastIn.size(); ++s) {
+      if (leastIn[s].empty()) continue;
+      std::vector<int64_t> without(BenchmarkStringCount, BenchLeastStart);
+      for (size_t o = 0; o < leastIn.size(); ++o) {
+        if (o == s || leastIn[o].empty()) continue;
+        for (int i = 0; i < BenchmarkStringCount; ++i) without[i] = std::min(without[i], leastIn[o][i]);
+      }
+      for (int i = 0; i < BenchmarkStringCount; ++i)
+        if (without[i] == BenchLeastStart) without[i] = least[i];
+      worst = std::max(worst, TotalOf(without, frequency) / figure.Total - 1);
+    }
+    figure.ErrorPercent = worst * 100;
   }
+  figure.Settled = figure.ErrorPercent && *figure.ErrorPercent <= StableSettledPercent;
   return figure;
 }
 
 std::vector<std::vector<int>> StablePassOrders(int passes, int processor) {
-  std::mt19937 shuffle(20250101u + static_cast<unsigned>(processor));
+  PassOrders next(processor);
   std::vector<std::vector<int>> orders;
-  std::vector<int> order(BenchmarkStringCount);
-  std::iota(order.begin(), order.end(), 0);
-  for (int p = 0; p < passes; ++p) {
-    std::shuffle(order.begin(), order.end(), shuffle);
-    orders.push_back(order);
-  }
+  for (int p = 0; p < passes; ++p) orders.push_back(next.Next());
   return orders;
 }
 
 namespace {
 
-std::vector<std::vector<int64_t>> MeasurePasses(const std::vector<std::vector<int>>& orders) {
-  std::vector<std::vector<int64_t>> passes;
+// What one thread measured in one budget.
+struct ThreadPasses {
+  std::vector<std::vector<int64_t>> Elapsed;
+  std::vector<std::vector<int>> Stretch;
+  int64_t Ticks = 0;           // from its first measurement's start to its last one's end
+  int64_t StretchTicks = 0;    // kept from the thread's first budget
+};
+
+// Passes in `orders`' sequence until `budgetTicks` are spent on this
+// thread's counter; in the first budget (stretchTicks 0 on entry) the first
+// pass is always finished and sets the stretch length. A pass cut short by
+// the end of the budget keeps -1 for the strings it did not reach. A counter
+// that does not move cannot keep this going: at most `mostPasses` passes.
+void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t mostPasses, ThreadPasses& out) {
   volatile int32_t last = 0;
-  for (const std::vector<int>& order : orders) {
-    std::vector<int64_t> elapsed(BenchmarkStringCount);
-    for (int index : order) elapsed[index] = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
-    passes.push_back(std::move(elapsed));
+  const bool first = out.StretchTicks == 0;
+  const int64_t quarter = std::max<int64_t>(1, budgetTicks / StableStretchesPerBudget);
+  bool started = false;
+  int64_t begin = 0, end = 0;
+  for (int64_t p = 0; p < mostPasses; ++p) {
+    const std::vector<int>& order = orders.Next();
+    std::vector<int64_t> elapsed(BenchmarkStringCount, -1);
+    std::vector<int64_t> since(BenchmarkStringCount, 0);
+    bool timeUp = false;
+    for (int index : order) {
+      if (started && (p > 0 || !first) && end - begin >= budgetTicks) {
+        timeUp = true;
+        break;
+      }
+      const Timed t = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
+      if (!started) begin = t.Start, started = true;
+      end = std::max(end, t.Start + t.Elapsed);
+      elapsed[index] = t.Elapsed;
+      since[index] = t.Start - begin;
+    }
+    if (first && p == 0) out.StretchTicks = std::max(quarter, end - begin);
+    const bool any = std::any_of(elapsed.begin(), elapsed.end(), [](int64_t e) { return e >= 0; });
+    if (any) {
+      std::vector<int> stretch(BenchmarkStringCount, -1);
+      for (int i = 0; i < BenchmarkStringCount; ++i)
+        if (elapsed[i] >= 0) stretch[i] = StableStretchOf(budget, since[i], out.StretchTicks);
+      out.Elapsed.push_back(std::move(elapsed));
+      out.Stretch.push_back(std::move(stretch));
+    }
+    if (timeUp || end - begin >= budgetTicks) break;
   }
-  return passes;
+  out.Ticks += end - begin;
 }
 
 }  // namespace
@@ -134,60 +262,75 @@ std::vector<int> StableHelperProcessors(int count) {
   return helpers;
 }
 
-StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
+StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {
   if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount)
     throw EFailure("Benchmark strings not built");
-  if (passes < 1) throw EFailure("No measurement passes");
+  if (!(budget.Seconds > 0) || budget.MostBudgets < 1) throw EFailure("No time budget for the measurement");
+  if (frequency <= 0) throw EFailure("The counter frequency is not positive");
   for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+  const int64_t budgetTicks = std::max<int64_t>(1, std::llround(budget.Seconds * static_cast<double>(frequency)));
+  // No pass is shorter than a millisecond (two million calls), whatever the
+  // counter says.
+  const int64_t mostPasses = static_cast<int64_t>(budget.Seconds * 1000) + 16;
 
   // Every thread of the measurement on a processor of its own for as long as
   // it lasts: the calling thread stays where it is unless that is a helper's.
   const CallingThreadPin pin(helpers);
-  // The helpers start together with the calling thread: each is pinned,
-  // raised and ready first, so that all measure the same stretch of time.
-  struct Helper {
-    std::vector<std::vector<int64_t>> Passes;
-    std::exception_ptr Error;
-  };
-  std::vector<Helper> results(helpers.size());
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
   const uint16_t controlWord = GetX87ControlWord();
-  std::vector<std::thread> threads;
-  for (size_t h = 0; h < helpers.size(); ++h)
-    threads.emplace_back([&, h] {
-      PinCallingThread(helpers[h]);
-      SetCurrentThreadPriority(ThreadPriority::Highest);
-      SetX87ControlWord(controlWord);
-      PrepareThreadForGuardedCalls();
-      ++ready;
-      while (!go.load()) std::this_thread::yield();
-      try {
-        FaultGuard guard;
-        results[h].Passes = MeasurePasses(StablePassOrders(passes, static_cast<int>(h) + 1));
-      } catch (...) {
-        results[h].Error = std::current_exception();
-      }
-    });
+  std::vector<PassOrders> orders;
+  for (size_t t = 0; t <= helpers.size(); ++t) orders.emplace_back(static_cast<int>(t));
+  std::vector<ThreadPasses> measured(helpers.size() + 1);  // the calling thread's first
+
   StablePasses result;
-  std::exception_ptr ownError;
-  while (ready.load() < static_cast<int>(helpers.size())) std::this_thread::yield();
-  go = true;
-  try {
-    result.Elapsed = MeasurePasses(StablePassOrders(passes));
-  } catch (...) {
-    ownError = std::current_exception();
-  }
-  for (std::thread& t : threads) t.join();
-  if (ownError) std::rethrow_exception(ownError);
-  for (size_t h = 0; h < helpers.size(); ++h) {
-    if (results[h].Error) std::rethrow_exception(results[h].Error);
-    for (auto& pass : results[h].Passes) result.Elapsed.push_back(std::move(pass));
-  }
   result.Processors = helpers;
+  for (int b = 0; b < budget.MostBudgets; ++b) {
+    // The helpers start together with the calling thread: each is pinned,
+    // raised and ready first, so that all measure the same stretch of time.
+    std::vector<std::exception_ptr> errors(helpers.size());
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (size_t h = 0; h < helpers.size(); ++h)
+      threads.emplace_back([&, h] {
+        PinCallingThread(helpers[h]);
+        SetCurrentThreadPriority(ThreadPriority::Highest);
+        SetX87ControlWord(controlWord);
+        PrepareThreadForGuardedCalls();
+        ++ready;
+        while (!go.load()) std::this_thread::yield();
+        try {
+          FaultGuard guard;
+          MeasureBudget(orders[h + 1], b, budgetTicks, mostPasses, measured[h + 1]);
+        } catch (...) {
+          errors[h] = std::current_exception();
+        }
+      });
+    std::exception_ptr ownError;
+    while (ready.load() < static_cast<int>(helpers.size())) std::this_thread::yield();
+    go = true;
+    try {
+      MeasureBudget(orders[0], b, budgetTicks, mostPasses, measured[0]);
+    } catch (...) {
+      ownError = std::current_exception();
+    }
+    for (std::thread& t : threads) t.join();
+    if (ownError) std::rethrow_exception(ownError);
+    for (const std::exception_ptr& e : errors)
+      if (e) std::rethrow_exception(e);
+
+    result.Elapsed.clear();
+    result.Stretch.clear();
+    for (const ThreadPasses& t : measured) {
+      result.Elapsed.insert(result.Elapsed.end(), t.Elapsed.begin(), t.Elapsed.end());
+      result.Stretch.insert(result.Stretch.end(), t.Stretch.begin(), t.Stretch.end());
+    }
+    result.Ticks = measured[0].Ticks;
+    result.Budgets = b + 1;
+    if (b + 1 < budget.MostBudgets && StableFigureOf(result, frequency).Settled) break;
+  }
   return result;
 }
 
-StableFigure TimeStableFigure(int64_t frequency, int passes, const std::vector<int>& helpers) {
-  return StableFigureOf(MeasureStablePasses(passes, helpers), frequency);
+StableFigure TimeStableFigure(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {
+  return StableFigureOf(MeasureStablePasses(frequency, budget, helpers), frequency);
 }

@@ -15,37 +15,83 @@
 // schedule), so the same passes run at the same moments on two more
 // processors as well, and the least is taken over all of them. The figure sums
 // 30000 x least seconds / string number, like the value.
+//
+// The passes go on for a time budget, not a number of passes: a fast
+// candidate and a slow one both get the same look at the machine, so the
+// fast ones (the ones users tune) are no longer judged on a few seconds. The
+// budget is cut into stretches of time; how far the figure would rise if its
+// best stretch had not been measured is its uncertainty. When that is more
+// than StableSettledPercent, one stretch decided the figure (the machine was
+// busy the rest of the time): the figure is "unsettled" and the passes go on
+// for another budget, up to StableMostBudgets in all.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "benchmark/TimingCore.h"
 
-constexpr int StablePassCount = 60;
+// The budget when none is given, in seconds of wall time per figure.
+constexpr double DefaultStableBudgetSeconds = 3;
+// Stretches of time a budget is cut into for the figure's uncertainty.
+constexpr int StableStretchesPerBudget = 4;
+// An unsettled figure goes on measuring up to this many budgets in all.
+constexpr int StableMostBudgets = 3;
+// A figure whose uncertainty is at most this is settled.
+constexpr double StableSettledPercent = 1.0;
 // Calls per sought character in one measurement; the counts are scaled to the
 // timing run's BenchCallCount.
 constexpr uint32_t StableCallCount = 4000;
 // Processors measuring at the same time, the calling one included.
 constexpr int StableProcessorCount = 3;
 
+struct StableBudget {
+  double Seconds = DefaultStableBudgetSeconds;  // wall time of one budget
+  int MostBudgets = StableMostBudgets;          // 1: never goes on
+};
+
 struct StableFigure {
   double Total = 0;            // sum over strings of figure / string number
   std::vector<double> Points;  // per string (1..255 at [0..254]): 30000 x least seconds
-  int Passes = 0;               // over all processors
+  int Passes = 0;              // over all processors, the last unfinished ones included
+  int Stretches = 0;           // stretches of time with measurements in them
+  // In percent of the figure: how far it rises when the stretch of time that
+  // lowers it most is left out (the largest leave-one-out change). Not known
+  // with fewer than two stretches: then nothing tells.
+  std::optional<double> ErrorPercent;
+  bool Settled = false;        // ErrorPercent known and at most StableSettledPercent
+  double Seconds = 0;          // wall time measured on the calling thread, by the counter
+  int Budgets = 0;             // budgets spent, 1 .. MostBudgets
 };
 
+// The figure's time per call in nanoseconds, averaged over the 255 strings
+// and both characters: a point is 30000 x the seconds of 2 x 40000 calls.
+double NanosecondsPerCall(const StableFigure& figure);
+
 // Elapsed ticks of every measurement: Elapsed[pass][string number - 1], the
-// passes of all processors together.
+// passes of all processors together; -1 for a string the pass did not reach
+// (the last pass of a budget stops when the time is up). Stretch, when not
+// empty, has the same shape and gives each measurement's stretch of time
+// (0, 1, ...); when empty, every pass is a stretch of its own.
 struct StablePasses {
   std::vector<std::vector<int64_t>> Elapsed;
+  std::vector<std::vector<int>> Stretch;
   std::vector<int> Processors;  // the helpers' processors, beside the calling one
+  int64_t Ticks = 0;            // the calling thread's measuring time, in counter ticks
+  int Budgets = 1;
 };
 
 // The arithmetic alone: per string the least elapsed count over the passes,
 // scaled from StableCallCount to BenchCallCount calls and turned into seconds
-// at `frequency`. Raises EFailure when there are no
-// passes, a pass does not hold one count per string, or the frequency is not
+// at `frequency`; the uncertainty from the stretches. Raises EFailure when
+// there are no passes, a pass does not hold one count per string, a string
+// was never measured, Stretch does not match Elapsed, or the frequency is not
 // positive.
 StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency);
+
+// The stretch of time of a measurement that starts `sinceStart` ticks into
+// budget number `budget` (0-based), stretches being `stretchTicks` long, at
+// most StableStretchesPerBudget per budget.
+int StableStretchOf(int budget, int64_t sinceStart, int64_t stretchTicks);
 
 // Order of the strings in each pass on the calling processor (helper 0) or
 // on helper h: fixed shuffle sequences, so that two candidates timed one after
@@ -59,15 +105,21 @@ std::vector<std::vector<int>> StablePassOrders(int passes, int processor = 0);
 std::vector<int> StableHelperProcessors(int count = StableProcessorCount - 1);
 
 // Measures CurrentCandidate on the benchmark strings, which must have been
-// built: `passes` passes, one measurement per string and pass, built like the
-// timing run's (counter reads around the bare calls through CurrentCandidate,
-// nothing else between them, one guarded region each), on the calling thread and, at the same moments, on one
-// thread pinned to each of `helpers`. A candidate that breaks the calling
-// contract raises EFailure, a fault inside it EProcessorFault, a counter
-// failure EFailure, as in the timing run, whichever thread met it. Run it
-// inside a FaultGuard.
-StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers = {});
+// built: passes, one measurement per string and pass, built like the timing
+// run's (counter reads around the bare calls through CurrentCandidate,
+// nothing else between them, one guarded region each), on the calling thread
+// and, at the same moments, on one thread pinned to each of `helpers`. Each
+// thread measures, by the counter at `frequency`, until the budget is spent
+// (its first pass always whole, so every string has a count); when the
+// figure of all passes so far is not settled, all go on for another budget,
+// up to budget.MostBudgets. A stretch is a quarter of the budget, or the
+// thread's first pass when that took longer. A candidate that breaks the
+// calling contract raises EFailure, a fault inside it EProcessorFault, a
+// counter failure EFailure, as in the timing run, whichever thread met it;
+// so does a budget that is not positive. Run it inside a FaultGuard.
+StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget,
+                                 const std::vector<int>& helpers = {});
 
 // Both together, with the counter's frequency.
-StableFigure TimeStableFigure(int64_t frequency, int passes = StablePassCount,
+StableFigure TimeStableFigure(int64_t frequency, const StableBudget& budget = {},
                               const std::vector<int>& helpers = StableHelperProcessors());

@@ -24,6 +24,7 @@ std::string Number(double value) {
 
 std::string Optional(const std::optional<double>& value) { return value ? Number(*value) : "null"; }
 std::string Optional(const std::optional<int>& value) { return value ? std::to_string(*value) : "null"; }
+std::string Optional(const std::optional<bool>& value) { return value ? (*value ? "true" : "false") : "null"; }
 
 // Length of the valid UTF-8 sequence at text[i], or 0.
 size_t Utf8Length(const std::string& text, size_t i) {
@@ -164,7 +165,8 @@ std::string ExportJsonText(const ExportDocument& d) {
       const ExportRun& run = candidate.Runs[r];
       out += r ? ",\n      " : "\n      ";
       out += "{\"value\": " + Optional(run.Value) + ", \"stable\": " + Optional(run.Stable) +
-             ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) + "}";
+             ", \"stable_err_pct\": " + Optional(run.StableErrorPercent) + ", \"settled\": " + Optional(run.Settled) +
+             ", \"ns_per_call\": " + Optional(run.NsPerCall) + ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) + "}";
     }
     out += candidate.Runs.empty() ? "]}" : "\n    ]}";
   }
@@ -194,13 +196,16 @@ std::vector<std::string> ExportCsvPaths(const std::string& path) {
 }
 
 std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
-  std::string runs = CsvRow({"candidate", "alignment", "run", "value", "stable"});
+  std::string runs =
+      CsvRow({"candidate", "alignment", "run", "value", "stable", "stable_err_pct", "settled", "ns_per_call"});
   std::string points = CsvRow({"candidate", "alignment", "run", "string", "value_point", "stable_point"});
   for (const ExportCandidate& c : d.Candidates)
     for (size_t r = 0; r < c.Runs.size(); ++r) {
       const ExportRun& run = c.Runs[r];
       const std::string number = std::to_string(r + 1);
-      runs += CsvRow({c.Name, c.AlignmentDigit, number, CsvOptional(run.Value), CsvOptional(run.Stable)});
+      runs += CsvRow({c.Name, c.AlignmentDigit, number, CsvOptional(run.Value), CsvOptional(run.Stable),
+                      CsvOptional(run.StableErrorPercent), run.Settled ? (*run.Settled ? "true" : "false") : "",
+                      CsvOptional(run.NsPerCall)});
       const size_t strings = std::max(run.ValuePoints.size(), run.StablePoints.size());
       for (size_t i = 0; i < strings; ++i)
         points += CsvRow({c.Name, c.AlignmentDigit, number, std::to_string(i + 1),

@@ -12,6 +12,11 @@ struct ExportRun {
   std::optional<double> Stable;      // the steadier figure, when measured
   std::vector<double> ValuePoints;   // per string 1..255, when measured
   std::vector<double> StablePoints;  // per string 1..255, when measured
+  // The steadier figure's uncertainty in percent (unset when not measured or
+  // not known), whether it settled, and its time per call in nanoseconds.
+  std::optional<double> StableErrorPercent;
+  std::optional<bool> Settled;
+  std::optional<double> NsPerCall;
 };
 
 struct ExportCandidate {
@@ -50,7 +55,7 @@ std::string JsonString(const std::string& text);
 std::string CsvField(const std::string& text);
 
 // The CSV files of a document, by the name the user gave (base.csv):
-//   base.csv               candidate,alignment,run,value,stable
+//   base.csv               candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call
 //   base-points.csv        candidate,alignment,run,string,value_point,stable_point
 //   base-environment.csv   key,value (comparison and lines included)
 // Their names, in that order.

@@ -114,7 +114,10 @@ TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheBlockWithValuesAndPoints) {
   EXPECT_FALSE(j["tool_version"].String.empty());
 
   const std::string runs = ReadBytes("run.csv");
-  EXPECT_EQ(runs, "candidate,alignment,run,value,stable\r\nCharPos_QZV_Hll_1_a,0,1,269,\r\nCharPos_WQB_SSE2_1_c,8,1,61,\r\n");
+  // Benchmark All has no steadier figure: its columns stay empty.
+  EXPECT_EQ(runs,
+            "candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269,,,,\r\nCharPos_WQB_SSE2_1_c,8,1,61,,,,\r\n");
   EXPECT_FALSE(ReadBytes("run-points.csv").empty());
   EXPECT_NE(ReadBytes("run-environment.csv").find("\r\ncommand,benchmark\r\n"), std::string::npos);
 }

@@ -124,9 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "--runs needs a whole number of at least 2, not '99999999999'"},
         UsageCase{{"--bench", A, "--runs", "3", "--runs", "4"}, "--runs is given more than once"},
         UsageCase{{"--runs", "3"}, "--runs goes with --bench"},
-        UsageCase{{"--compare", A, B, "--rounds", "1"}, "--rounds needs a whole number of at least 2, not '1'"},
-        UsageCase{{"--compare", A, B, "--rounds", "8 "}, "--rounds needs a whole number of at least 2, not '8 '"},
+        // --rounds is the most rounds now, and a comparison runs at least four.
+        UsageCase{{"--compare", A, B, "--rounds", "1"}, "--rounds needs a whole number of at least 4, not '1'"},
+        UsageCase{{"--compare", A, B, "--rounds", "3"}, "--rounds needs a whole number of at least 4, not '3'"},
+        UsageCase{{"--compare", A, B, "--rounds", "8 "}, "--rounds needs a whole number of at least 4, not '8 '"},
         UsageCase{{"--bench", A, "--rounds", "4"}, "--rounds goes with --compare"},
+        UsageCase{{"--bench", A, "--budget", "0"}, "--budget needs a number of seconds from 0.1 to 600, not '0'"},
+        UsageCase{{"--bench", A, "--budget", "0.05"}, "--budget needs a number of seconds from 0.1 to 600, not '0.05'"},
+        UsageCase{{"--bench", A, "--budget=601"}, "--budget needs a number of seconds from 0.1 to 600, not '601'"},
+        UsageCase{{"--bench", A, "--budget", "-2"}, "--budget needs a number of seconds from 0.1 to 600, not '-2'"},
+        UsageCase{{"--compare", A, B, "--budget", "2,5"}, "--budget needs a number of seconds from 0.1 to 600, not '2,5'"},
+        UsageCase{{"--bench", A, "--budget", "1e1"}, "--budget needs a number of seconds from 0.1 to 600, not '1e1'"},
+        UsageCase{{"--bench", A, "--budget", "nan"}, "--budget needs a number of seconds from 0.1 to 600, not 'nan'"},
+        UsageCase{{"--bench", A, "--budget", "3s"}, "--budget needs a number of seconds from 0.1 to 600, not '3s'"},
+        UsageCase{{"--bench", A, "--budget", "2", "--budget", "3"}, "--budget is given more than once"},
+        UsageCase{{"--budget", "2"}, "--budget goes with --bench or --compare"},
+        UsageCase{{"--compare", A, B, "--precision", "0"}, "--precision needs a percentage from 0.01 to 50, not '0'"},
+        UsageCase{{"--compare", A, B, "--precision", "1%"}, "--precision needs a percentage from 0.01 to 50, not '1%'"},
+        UsageCase{{"--compare", A, B, "--precision", "51"}, "--precision needs a percentage from 0.01 to 50, not '51'"},
+        UsageCase{{"--compare", A, B, "--precision", "."}, "--precision needs a percentage from 0.01 to 50, not '.'"},
+        UsageCase{{"--bench", A, "--precision", "1"}, "--precision goes with --compare"},
         UsageCase{{"--compare", A}, "--compare needs exactly two candidates, A and B, not 1"},
         UsageCase{{"--compare", A, B, A}, "--compare needs exactly two candidates, A and B, not 3"},
         UsageCase{{"--compare", "CharPos_Mine", B},
@@ -152,7 +169,9 @@ TEST(TimingCommandUsage, FittingOptionsPass) {
       {"-B", "--json", "out.json"},
       {"/v", "--csv", "out.csv", "--json", "out.json"},
       {"--bench", A, "--runs", "02", "--json", "out.json"},
-      {"--compare", A, B, "--rounds=3", "--csv", "out.csv"},
+      {"--compare", A, B, "--rounds=4", "--csv", "out.csv"},
+      {"--compare", A, B, "--rounds", "40", "--precision", "0.5", "--budget", ".5"},
+      {"--bench", A, "--budget", "600"},
       {"--bench", A, "--compare", A, B, "-B"},  // two commands, nothing exported
   };
   for (const auto& arguments : fitting)
@@ -163,6 +182,13 @@ TEST(TimingCommandUsage, CountsAndTheirDefaults) {
   const ParsedArguments given = ParseLongOptions({"--bench", A, "--runs", "02"}, CharPosLongOptions());
   EXPECT_EQ(CountOption(given, "runs", DefaultBenchRuns), 2);
   EXPECT_EQ(CountOption(given, "rounds", DefaultCompareRounds), DefaultCompareRounds);
+  EXPECT_EQ(BudgetOption(given).Seconds, DefaultStableBudgetSeconds);
+  EXPECT_EQ(BudgetOption(given).MostBudgets, StableMostBudgets);
+  EXPECT_EQ(PrecisionOption(given), DefaultComparePrecision);
+  const ParsedArguments compare =
+      ParseLongOptions({"--compare", A, B, "--budget", "2.5", "--precision=0.25"}, CharPosLongOptions());
+  EXPECT_EQ(BudgetOption(compare).Seconds, 2.5);
+  EXPECT_EQ(PrecisionOption(compare), 0.25);
 }
 
 TEST(TimingCommandUsage, ACompareItemIsANameOrAPatternOfOneRow) {

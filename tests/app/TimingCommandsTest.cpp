@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,30 +19,65 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+BenchRowSample Sample(std::vector<double> values, std::vector<double> stables,
+                      std::vector<std::optional<double>> errors = {}, std::vector<bool> settled = {},
+                      std::vector<double> ns = {}) {
+  const size_t n = values.size();
+  if (errors.empty()) errors.assign(n, 0.5);
+  if (settled.empty()) settled.assign(n, true);
+  if (ns.empty()) ns.assign(n, 4);
+  return {values, stables, errors, settled, ns};
+}
+
 TEST(BenchLines, ColumnsInTheirOrder) {
   EXPECT_EQ(Fields(BenchHeaderLine()),
             (std::vector<std::string>{"name", "alignment", "value_median", "value_min", "value_max", "value_spread_pct",
-                                      "stable_median", "stable_min", "stable_max", "stable_spread_pct", "runs"}));
+                                      "stable_median", "stable_min", "stable_max", "stable_spread_pct", "runs",
+                                      "stable_err_pct", "settled", "ns_per_call"}));
   EXPECT_EQ(Fields(CompareHeaderLine()),
             (std::vector<std::string>{"a", "b", "ratio", "ci_low", "ci_high", "verdict", "rounds"}));
 }
 
 TEST(BenchLines, MedianEndsAndRunSpreadOfEachFigure) {
   struct Case {
-    std::vector<double> values, stables;
+    BenchRowSample sample;
     const char* line;
   } cases[] = {
-      {{200, 100, 150}, {60, 61, 60.5}, "CharPos_X\t4\t150.00\t100.00\t200.00\t66.67\t60.50\t60.00\t61.00\t1.65\t3"},
+      {Sample({200, 100, 150}, {60, 61, 60.5}),
+       "CharPos_X\t4\t150.00\t100.00\t200.00\t66.67\t60.50\t60.00\t61.00\t1.65\t3\t0.50\tyes\t4.000"},
       // An even count: the median is the mean of the middle two.
-      {{10, 30, 20, 40}, {5, 5, 5, 5}, "CharPos_X\t4\t25.00\t10.00\t40.00\t120.00\t5.00\t5.00\t5.00\t0.00\t4"},
-      {{1234567.125, 1234567.125}, {0.004, 0.006}, "CharPos_X\t4\t1234567.12\t1234567.12\t1234567.12\t0.00\t0.01\t0.00\t0.01\t40.00\t2"},
+      {Sample({10, 30, 20, 40}, {5, 5, 5, 5}, {0.1, 0.9, 0.3, 0.2}, {}, {3.1, 3.3, 3.2, 3.4}),
+       "CharPos_X\t4\t25.00\t10.00\t40.00\t120.00\t5.00\t5.00\t5.00\t0.00\t4\t0.25\tyes\t3.250"},
+      {Sample({1234567.125, 1234567.125}, {0.004, 0.006}),
+       "CharPos_X\t4\t1234567.12\t1234567.12\t1234567.12\t0.00\t0.01\t0.00\t0.01\t40.00\t2\t0.50\tyes\t4.000"},
+      // One run unsettled makes the row so; an uncertainty not known is left
+      // out of the median, and with none known the column is empty.
+      {Sample({10, 12, 11}, {9, 9, 9}, {std::nullopt, 2.5, 0.5}, {true, false, true}),
+       "CharPos_X\t4\t11.00\t10.00\t12.00\t18.18\t9.00\t9.00\t9.00\t0.00\t3\t1.50\tno\t4.000"},
+      {Sample({10, 12}, {9, 9}, {std::nullopt, std::nullopt}, {false, false}),
+       "CharPos_X\t4\t11.00\t10.00\t12.00\t18.18\t9.00\t9.00\t9.00\t0.00\t2\t\tno\t4.000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(BenchResultLine("CharPos_X", "4", c.values, c.stables), c.line);
+  for (const Case& c : cases) EXPECT_EQ(BenchResultLine("CharPos_X", "4", c.sample), c.line);
+}
+
+TEST(BenchLines, TheSampleComesFromTheRunsWithBothFigures) {
+  std::vector<ExportRun> runs(3);
+  runs[0].Value = 10, runs[0].Stable = 9, runs[0].StableErrorPercent = 0.5, runs[0].Settled = true, runs[0].NsPerCall = 2;
+  runs[1].Value = 12, runs[1].Stable = 8, runs[1].Settled = false, runs[1].NsPerCall = 3;
+  runs[2].Stable = 7;  // no value: not a run of --bench
+  const BenchRowSample sample = BenchSampleOf(runs);
+  EXPECT_EQ(sample.Values, (std::vector<double>{10, 12}));
+  EXPECT_EQ(sample.Stables, (std::vector<double>{9, 8}));
+  ASSERT_EQ(sample.StableErrors.size(), 2u);
+  EXPECT_EQ(sample.StableErrors[0], 0.5);
+  EXPECT_FALSE(sample.StableErrors[1]);
+  EXPECT_EQ(sample.Settled, (std::vector<bool>{true, false}));
+  EXPECT_EQ(sample.NsPerCall, (std::vector<double>{2, 3}));
 }
 
 TEST(BenchLines, AFailedCandidateKeepsNameAndAlignmentOnly) {
-  const std::string line = BenchResultLine("CharPos_Broken", "c", {}, {});
-  EXPECT_EQ(line, "CharPos_Broken\tc\t\t\t\t\t\t\t\t\t");
+  const std::string line = BenchResultLine("CharPos_Broken", "c", BenchRowSample{});
+  EXPECT_EQ(line, "CharPos_Broken\tc\t\t\t\t\t\t\t\t\t\t\t\t");
   EXPECT_EQ(Fields(line).size(), Fields(BenchHeaderLine()).size());
 }
 
@@ -52,6 +88,15 @@ TEST(CompareLines, RatioAndIntervalWithFourDecimals) {
   const std::string failed = CompareResultLine("CharPos_A", "CharPos_B", nullptr);
   EXPECT_EQ(failed, "CharPos_A\tCharPos_B\t\t\t\t\t");
   EXPECT_EQ(Fields(failed).size(), Fields(CompareHeaderLine()).size());
+}
+
+TEST(CompareLines, TheVerdictSaysTheRoundsItTook) {
+  EXPECT_EQ(CompareVerdictText("B is 3.1 % slower (\u00b1 0.9 %)", 6, true, 1),
+            "B is 3.1 % slower (\u00b1 0.9 %) in 6 rounds");
+  EXPECT_EQ(CompareVerdictText("no difference found (\u00b1 1.6 %)", 30, false, 1),
+            "no difference found (\u00b1 1.6 %) in 30 rounds, the most (\u00b1 1 % not reached)");
+  EXPECT_EQ(CompareVerdictText("no difference found (\u00b1 0.4 %)", 12, false, 0.25),
+            "no difference found (\u00b1 0.4 %) in 12 rounds, the most (\u00b1 0.25 % not reached)");
 }
 
 }  // namespace

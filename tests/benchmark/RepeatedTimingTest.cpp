@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +52,71 @@ TEST(PairedRounds, AFailingFigureEndsTheRounds) {
                                }),
                std::runtime_error);
   EXPECT_EQ(figures, 6);
+}
+
+// Rounds whose B / A lie `spread` percent below and above `center` by
+// turns: the interval narrows round by round as the rounds add up.
+struct ScatteredRounds {
+  double Spread;
+  double Center = 1.03;
+  int Figures = 0;
+  double operator()(bool b) {
+    const int round = Figures++ / 4;
+    return b ? 100 * Center * (1 + (round % 2 ? 1 : -1) * Spread / 100) : 100;
+  }
+};
+
+TEST(PairedRoundsToPrecision, StopAtTheIntervalsWidthOrTheMostRounds) {
+  struct Case {
+    const char* name;
+    double spread;
+    double precision;
+    int mostRounds;
+    int rounds;
+    bool reached;
+  } cases[] = {
+      // Steady rounds: the interval is 0 wide once it may stop.
+      {"steady", 0, 1, 30, LeastPairedRounds, true},
+      // Half-widths 1.89, 1.40, 1.18, 1.02, 0.92 % after rounds 4 to 8.
+      {"one percent", 1, 1, 30, 8, true},
+      {"half a percent", 1, 0.5, 30, 20, true},
+      // Still 1.37 % after 12 rounds: the most rounds end it.
+      {"scattered", 2, 1, 12, 12, false},
+  };
+  for (const Case& c : cases) {
+    ScatteredRounds figure{c.spread};
+    const PairedRun run = RunPairedRoundsToPrecision(c.mostRounds, c.precision, std::ref(figure));
+    EXPECT_EQ(static_cast<int>(run.Rounds.size()), c.rounds) << c.name;
+    EXPECT_EQ(run.PrecisionReached, c.reached) << c.name;
+    EXPECT_EQ(figure.Figures, 4 * c.rounds) << c.name;
+    // It stopped at the first round at which the width was enough.
+    for (size_t n = LeastPairedRounds; n < run.Rounds.size(); ++n)
+      EXPECT_GT(HalfWidthPercent(ComparePaired({run.Rounds.begin(), run.Rounds.begin() + n})), c.precision)
+          << c.name << n;
+    EXPECT_EQ(HalfWidthPercent(ComparePaired(run.Rounds)) <= c.precision, c.reached) << c.name;
+  }
+}
+
+TEST(PairedRoundsToPrecision, TheRuleLooksAtTheWidthNotAtTheVerdict) {
+  // From round 4 on the interval lies above 1; the rounds go on until it is
+  // narrow enough all the same.
+  ScatteredRounds differs{1};
+  const PairedRun run = RunPairedRoundsToPrecision(30, 0.5, std::ref(differs));
+  EXPECT_GT(ComparePaired({run.Rounds.begin(), run.Rounds.begin() + LeastPairedRounds}).CiLow, 1);
+  EXPECT_EQ(run.Rounds.size(), 20u);
+  EXPECT_EQ(ComparePaired(run.Rounds).Verdict.rfind("B is 3.0 % slower", 0), 0u);
+  // Around 1 it stops at the width too, not when the interval holds 1.
+  ScatteredRounds same{1, 1.0};
+  const PairedRun none = RunPairedRoundsToPrecision(30, 1, std::ref(same));
+  EXPECT_EQ(none.Rounds.size(), 7u);  // 1.84, 1.36, 1.15, 0.99 %
+  EXPECT_EQ(ComparePaired(none.Rounds).Verdict.rfind("no difference found", 0), 0u);
+}
+
+TEST(PairedRoundsToPrecision, RefusesTooFewRoundsOrNoPrecision) {
+  const auto one = [](bool) { return 1.0; };
+  EXPECT_THROW(RunPairedRoundsToPrecision(LeastPairedRounds - 1, 1, one), std::invalid_argument);
+  EXPECT_THROW(RunPairedRoundsToPrecision(30, 0, one), std::invalid_argument);
+  EXPECT_THROW(RunPairedRoundsToPrecision(30, -1, one), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The steadier figure with a counter whose speed changes between measurements.
+// The steadier figure with a counter whose speed changes between measurements:
+// what it measures, how long it measures, and when it says it is unsure.
 #include "benchmark/StableFigure.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <thread>
 #include <vector>
@@ -20,7 +22,10 @@
 namespace {
 
 constexpr int64_t Frequency = 1000000000;
-constexpr int64_t TicksPerCharacter = 1;
+// A candidate's cost: ten for a slow one.
+int64_t TicksPerCharacter = 1;
+// Of the fake machine: a pass at full speed takes some 0.28 s.
+constexpr double Budget = 6;
 
 // The fake machine: every call on string s costs length(s) x
 // TicksPerCharacter ticks at full speed, times the slowdown (per mille) that
@@ -60,15 +65,21 @@ bool ReadFakeFrequency(int64_t& ticksPerSecond) {
 
 int64_t FullSpeed(int64_t) { return 1000; }
 int64_t SlowThroughout(int64_t) { return 2100; }
+// Busy throughout: every pass at a speed of its own, no two alike, so
+// whichever stretch of time holds the fastest pass decides the figure.
+int64_t BusyThroughout(int64_t m) { return 1300 + 37 * ((m / BenchmarkStringCount * 7919) % 101); }
+// Busy for seven passes (5.1 s), then at full speed: fast only in the last
+// stretch of the first budget.
+int64_t BusyFirst(int64_t m) { return m < 7 * BenchmarkStringCount ? BusyThroughout(m) : 1000; }
 // Whole passes slow, one at full speed.
 int64_t SlowPassesButTheThird(int64_t m) {
   static const int64_t perPass[] = {1700, 1300, 1000, 2000, 1500, 1200};
   return perPass[(m / BenchmarkStringCount) % 6];
 }
-// Slow and fast in stretches that do not line up with the passes; the last
+// Slow and fast in stretches that do not line up with the passes; the sixth
 // pass runs at full speed.
-int64_t StretchesThenFastLastPass(int64_t m) {
-  if (m >= (StablePassCount - 1) * BenchmarkStringCount) return 1000;
+int64_t StretchesThenFastSixthPass(int64_t m) {
+  if (m / BenchmarkStringCount == 5) return 1000;
   return (m / 97) % 2 ? 1000 : 2400;
 }
 // A slow phase over the first third of every pass, which in the timing run's
@@ -82,18 +93,20 @@ class StableFigureTest : public ::testing::Test {
   void SetUp() override {
     mainThread = std::this_thread::get_id();
     helperSlowdownPerMille = 0;
+    TicksPerCharacter = 1;
     BuildBenchmarkStrings();
     saved_ = CurrentCandidate;
     CurrentCandidate = LengthRecordingCandidate;
   }
   void TearDown() override { CurrentCandidate = saved_; }
 
-  static StableFigure Measure(int64_t (*schedule)(int64_t), const std::vector<int>& helpers = {}) {
+  static StableFigure Measure(int64_t (*schedule)(int64_t), const std::vector<int>& helpers = {},
+                              StableBudget budget = {Budget, StableMostBudgets}) {
     slowdownPerMille = schedule;
     reads = 0;
     ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
     FaultGuard guard;
-    return TimeStableFigure(ReadBenchmarkFrequency(), StablePassCount, helpers);
+    return TimeStableFigure(ReadBenchmarkFrequency(), budget, helpers);
   }
   static double TimingRunValue(int64_t (*schedule)(int64_t)) {
     slowdownPerMille = schedule;
@@ -110,28 +123,35 @@ class StableFigureTest : public ::testing::Test {
 TEST_F(StableFigureTest, FullSpeedGivesTheLengthsOfTheStrings) {
   const StableFigure figure = Measure(FullSpeed);
   ASSERT_EQ(figure.Points.size(), 255u);
-  EXPECT_EQ(figure.Passes, StablePassCount);
-  double total = 0;
+  double total = 0, lengths = 0;
   for (int i = 1; i <= 255; ++i) {
     const int length = i + (i - 1) % 17;
     const double point = 30000.0 * 80000 * length * TicksPerCharacter / Frequency;
     EXPECT_DOUBLE_EQ(figure.Points[i - 1], point) << "string " << i;
     total += point / i;
+    lengths += length;
   }
   EXPECT_DOUBLE_EQ(figure.Total, total);
+  // A tick is a nanosecond and a call costs a tick per character.
+  EXPECT_NEAR(NanosecondsPerCall(figure), lengths / 255, 1e-9);
+  // Every stretch of a steady machine gives the same figure: settled at once.
+  EXPECT_NEAR(figure.ErrorPercent.value_or(-1), 0, 1e-9);
+  EXPECT_TRUE(figure.Settled);
+  EXPECT_EQ(figure.Budgets, 1);
+  EXPECT_EQ(figure.Stretches, StableStretchesPerBudget);
   // A machine at one steady speed gives the value of the timing run.
   EXPECT_DOUBLE_EQ(figure.Total, TimingRunValue(FullSpeed));
 }
 
 TEST_F(StableFigureTest, SpeedChangesBetweenMeasurementsDoNotMoveTheFigure) {
   const StableFigure steady = Measure(FullSpeed);
-  const StableFigure steadyValue{TimingRunValue(FullSpeed), {}, 0};
+  const double steadyValue = TimingRunValue(FullSpeed);
   struct Case {
     const char* name;
     int64_t (*schedule)(int64_t);
   } cases[] = {
       {"slow passes but one", SlowPassesButTheThird},
-      {"stretches out of step with the passes", StretchesThenFastLastPass},
+      {"stretches out of step with the passes", StretchesThenFastSixthPass},
       {"slow first third of each pass", SlowFirstThirdOfEachPass},
   };
   for (const Case& c : cases) {
@@ -141,7 +161,7 @@ TEST_F(StableFigureTest, SpeedChangesBetweenMeasurementsDoNotMoveTheFigure) {
   }
   // The same phases move the timing run's value, which measures each string
   // three times in a row: the fake machine does slow down.
-  EXPECT_GT(TimingRunValue(SlowFirstThirdOfEachPass), steadyValue.Total * 1.05);
+  EXPECT_GT(TimingRunValue(SlowFirstThirdOfEachPass), steadyValue * 1.05);
 }
 
 TEST_F(StableFigureTest, AProcessorSlowThroughoutDoesNotMoveTheFigureWhileAnotherIsFast) {
@@ -150,7 +170,7 @@ TEST_F(StableFigureTest, AProcessorSlowThroughoutDoesNotMoveTheFigureWhileAnothe
   // The calling thread's processor is slow all along, the helpers' are not.
   helperSlowdownPerMille = 1000;
   const StableFigure slowOwn = Measure(SlowThroughout, helpers);
-  EXPECT_EQ(slowOwn.Passes, 3 * StablePassCount);
+  EXPECT_GT(slowOwn.Passes, 2 * Measure(FullSpeed).Passes);  // the helpers' passes count
   EXPECT_DOUBLE_EQ(slowOwn.Total, steady.Total);
   EXPECT_EQ(slowOwn.Points, steady.Points);
   // The helpers slow all along, the calling thread's processor changing speed.
@@ -160,6 +180,87 @@ TEST_F(StableFigureTest, AProcessorSlowThroughoutDoesNotMoveTheFigureWhileAnothe
   // Alone on a processor that is slow all along, the figure cannot know.
   helperSlowdownPerMille = 0;
   EXPECT_NEAR(Measure(SlowThroughout).Total, steady.Total * 2.1, steady.Total * 1e-9);
+}
+
+TEST_F(StableFigureTest, ASlowAndAFastCandidateSpendTheSameWallTime) {
+  const StableFigure fast = Measure(FullSpeed);
+  TicksPerCharacter = 10;
+  const StableFigure slow = Measure(FullSpeed);
+  for (const StableFigure* f : {&fast, &slow}) {
+    EXPECT_GE(f->Seconds, Budget);
+    // The last pass stops when the time is up, within one measurement
+    // (8000 calls on at most 271 characters).
+    EXPECT_LE(f->Seconds, Budget + 8000.0 * 271 * TicksPerCharacter / Frequency);
+    EXPECT_EQ(f->Budgets, 1);
+  }
+  EXPECT_NEAR(slow.Total, fast.Total * 10, fast.Total * 1e-9);
+  EXPECT_GE(fast.Passes, 6 * slow.Passes);
+  EXPECT_GE(slow.Passes, 2);
+}
+
+TEST_F(StableFigureTest, AMachineBusyThroughoutIsUnsettledAfterTheMostBudgets) {
+  struct Case {
+    const char* name;
+    int64_t (*schedule)(int64_t);
+    int budgets;
+    bool settled;
+  } cases[] = {
+      {"steady", FullSpeed, 1, true},
+      {"slow throughout, but steady", SlowThroughout, 1, true},
+      {"busy throughout", BusyThroughout, StableMostBudgets, false},
+      {"busy for the first budget", BusyFirst, 2, true},
+  };
+  for (const Case& c : cases) {
+    const StableFigure f = Measure(c.schedule);
+    EXPECT_EQ(f.Budgets, c.budgets) << c.name;
+    EXPECT_EQ(f.Settled, c.settled) << c.name;
+    EXPECT_EQ(f.Settled, f.ErrorPercent.value_or(100) <= StableSettledPercent) << c.name;
+    EXPECT_GE(f.Seconds, Budget * c.budgets) << c.name;
+    EXPECT_LT(f.Seconds, (Budget + 0.05) * c.budgets) << c.name;
+    EXPECT_EQ(f.Stretches, StableStretchesPerBudget * c.budgets) << c.name;
+  }
+  // Passes at speeds at least 3.7 % apart: leaving out the stretch with the
+  // fastest one raises the figure by that much.
+  EXPECT_GT(Measure(BusyThroughout).ErrorPercent.value_or(0), 3.6);
+  // Told not to go on, it says so after one budget.
+  const StableFigure once = Measure(BusyThroughout, {}, {Budget, 1});
+  EXPECT_EQ(once.Budgets, 1);
+  EXPECT_FALSE(once.Settled);
+  EXPECT_LT(once.Seconds, Budget + 0.05);
+}
+
+TEST_F(StableFigureTest, UncertaintyIsTheLargestRiseWhenOneStretchIsLeftOut) {
+  StablePasses passes;
+  passes.Elapsed.assign(3, std::vector<int64_t>(255, 1000));
+  passes.Elapsed[1].assign(255, 1020);  // stretch 1 is 2 % slower
+  passes.Elapsed[2].assign(255, 1005);
+  passes.Elapsed[2][7] = -1;  // the last pass did not reach string 8
+  passes.Stretch = {std::vector<int>(255, 0), std::vector<int>(255, 1), std::vector<int>(255, 0)};
+  StableFigure f = StableFigureOf(passes, 1000);
+  EXPECT_EQ(f.Stretches, 2);
+  EXPECT_NEAR(f.ErrorPercent.value_or(0), 2.0, 1e-9);  // without stretch 0 only the slower one is left
+  EXPECT_FALSE(f.Settled);
+  passes.Elapsed[1].assign(255, 1008);
+  f = StableFigureOf(passes, 1000);
+  EXPECT_NEAR(f.ErrorPercent.value_or(0), 0.8, 1e-9);
+  EXPECT_TRUE(f.Settled);
+  // A string measured in one stretch alone keeps its least when that one is
+  // left out: nothing says it would have come out higher.
+  passes.Elapsed[1][3] = -1;
+  passes.Elapsed[0][3] = 500;
+  EXPECT_DOUBLE_EQ(StableFigureOf(passes, 1000).Points[3], 30000.0 * 5);
+  EXPECT_LT(StableFigureOf(passes, 1000).ErrorPercent.value_or(100), 1.0);
+  // One stretch alone cannot tell.
+  passes.Stretch = {std::vector<int>(255, 0), std::vector<int>(255, 0), std::vector<int>(255, 0)};
+  f = StableFigureOf(passes, 1000);
+  EXPECT_FALSE(f.ErrorPercent);
+  EXPECT_FALSE(f.Settled);
+  // Stretches must match the passes, and every string must be measured.
+  passes.Stretch.pop_back();
+  EXPECT_THROW(StableFigureOf(passes, 1000), EFailure);
+  passes.Stretch.clear();
+  for (auto& pass : passes.Elapsed) pass[9] = -1;
+  EXPECT_THROW(StableFigureOf(passes, 1000), EFailure);
 }
 
 TEST_F(StableFigureTest, HelperProcessorsAreAllowedOnesSpreadOut) {
@@ -175,8 +276,8 @@ TEST_F(StableFigureTest, HelperProcessorsAreAllowedOnesSpreadOut) {
 }
 
 TEST_F(StableFigureTest, EveryPassVisitsEveryStringOnceInItsOwnOrder) {
-  const auto orders = StablePassOrders(StablePassCount);
-  ASSERT_EQ(orders.size(), static_cast<size_t>(StablePassCount));
+  const auto orders = StablePassOrders(60);
+  ASSERT_EQ(orders.size(), 60u);
   std::set<std::vector<int>> distinct;
   for (const auto& order : orders) {
     std::vector<int> sorted = order;
@@ -185,9 +286,9 @@ TEST_F(StableFigureTest, EveryPassVisitsEveryStringOnceInItsOwnOrder) {
     distinct.insert(order);
   }
   EXPECT_EQ(distinct.size(), orders.size());
-  EXPECT_EQ(StablePassOrders(StablePassCount), orders);  // the same for every candidate
-  EXPECT_NE(StablePassOrders(StablePassCount, 1), orders);  // another for each processor
-  EXPECT_EQ(StablePassOrders(StablePassCount, 1), StablePassOrders(StablePassCount, 1));
+  EXPECT_EQ(StablePassOrders(60), orders);  // the same for every candidate
+  EXPECT_NE(StablePassOrders(60, 1), orders);  // another for each processor
+  EXPECT_EQ(StablePassOrders(60, 1), StablePassOrders(60, 1));
 }
 
 TEST_F(StableFigureTest, FigureTakesTheLeastOfEachStringOverThePasses) {
@@ -226,14 +327,15 @@ TEST_F(StableFigureTest, CounterFailureAndFaultsEndTheMeasurement) {
   {
     ScopedBenchmarkCounter counter(FailingCounter());
     FaultGuard guard;
-    EXPECT_THROW(MeasureStablePasses(2), EFailure);
-    EXPECT_THROW(MeasureStablePasses(2, {CurrentProcessor()}), EFailure);
+    EXPECT_THROW(MeasureStablePasses(Frequency, {1, 1}), EFailure);
+    EXPECT_THROW(MeasureStablePasses(Frequency, {1, 1}, {CurrentProcessor()}), EFailure);
   }
-  CurrentCandidate = FaultingCandidate;
   ScopedBenchmarkCounter counter(KnownTicksCounter({Frequency, 10}));
   FaultGuard guard;
-  EXPECT_THROW(MeasureStablePasses(2), EProcessorFault);
-  EXPECT_THROW(MeasureStablePasses(2, {CurrentProcessor()}), EProcessorFault);
+  EXPECT_THROW(MeasureStablePasses(Frequency, {0, 1}), EFailure);  // no budget
+  CurrentCandidate = FaultingCandidate;
+  EXPECT_THROW(MeasureStablePasses(Frequency, {1, 1}), EProcessorFault);
+  EXPECT_THROW(MeasureStablePasses(Frequency, {1, 1}, {CurrentProcessor()}), EProcessorFault);
 }
 
 }  // namespace

@@ -42,9 +42,11 @@ ExportDocument SampleDocument() {
   ExportCandidate c;
   c.Name = "CharPos_QZV_Hll_1_a";
   c.AlignmentDigit = "0";
-  c.Runs.push_back({269.25, 261.0, Points(1), Points(0.5)});
-  c.Runs.push_back({301.0, std::nullopt, Points(2), {}});
-  c.Runs.push_back({std::nullopt, 250.5, {}, Points(3)});  // the steadier figure alone, as a comparison measures
+  c.Runs.push_back({269.25, 261.0, Points(1), Points(0.5), 0.75, true, 4.125});
+  c.Runs.push_back({301.0, std::nullopt, Points(2), {}, std::nullopt, std::nullopt, std::nullopt});
+  // The steadier figure alone, as a comparison measures it; its uncertainty
+  // not known.
+  c.Runs.push_back({std::nullopt, 250.5, {}, Points(3), std::nullopt, false, 3.5});
   d.Candidates.push_back(c);
   d.Comparison = ExportComparison{"CharPos_Nox_Hll_1_a", "CharPos_Nox_Hll_1_b", 1.0021, 0.993, 1.011,
                                   "no difference found (\u00b1 0.9 %)", 20};
@@ -88,8 +90,16 @@ TEST_F(ExportTest, JsonReadsBackWithEveryField) {
     EXPECT_EQ(c["runs"][0]["value_points"][i].Number, d.Candidates[0].Runs[0].ValuePoints[i]);  // exact round trip
     EXPECT_EQ(c["runs"][0]["stable_points"][i].Number, d.Candidates[0].Runs[0].StablePoints[i]);
   }
+  EXPECT_EQ(c["runs"][0]["stable_err_pct"].Number, 0.75);
+  EXPECT_TRUE(c["runs"][0]["settled"].Bool);
+  EXPECT_EQ(c["runs"][0]["settled"].Type, JsonValue::Kind::Bool);
+  EXPECT_EQ(c["runs"][0]["ns_per_call"].Number, 4.125);
   EXPECT_TRUE(c["runs"][1]["stable"].IsNull());
   EXPECT_TRUE(c["runs"][1]["stable_points"].Array.empty());
+  for (const char* field : {"stable_err_pct", "settled", "ns_per_call"}) EXPECT_TRUE(c["runs"][1][field].IsNull()) << field;
+  EXPECT_TRUE(c["runs"][2]["stable_err_pct"].IsNull());
+  EXPECT_EQ(c["runs"][2]["settled"].Type, JsonValue::Kind::Bool);
+  EXPECT_FALSE(c["runs"][2]["settled"].Bool);
   EXPECT_TRUE(c["runs"][2]["value"].IsNull());
   EXPECT_EQ(c["runs"][2]["stable"].Number, 250.5);
   EXPECT_TRUE(c["runs"][2]["value_points"].Array.empty());
@@ -162,10 +172,10 @@ TEST_F(ExportTest, CsvFieldsAndFiles) {
   WriteExportCsv(d, "run.csv");
   const std::string runs = FileText("run.csv");
   EXPECT_EQ(runs,
-            "candidate,alignment,run,value,stable\r\n"
-            "CharPos_QZV_Hll_1_a,0,1,269.25,261\r\n"
-            "CharPos_QZV_Hll_1_a,0,2,301,\r\n"
-            "CharPos_QZV_Hll_1_a,0,3,,250.5\r\n");
+            "candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269.25,261,0.75,true,4.125\r\n"
+            "CharPos_QZV_Hll_1_a,0,2,301,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,3,,250.5,,false,3.5\r\n");
   const std::string points = FileText("run-points.csv");
   EXPECT_EQ(points.substr(0, points.find("\r\n")), "candidate,alignment,run,string,value_point,stable_point");
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + 3 * 255);

@@ -340,7 +340,7 @@ int main(int argc, char** argv) {
     while (static_cast<int>(helpers.size()) >= threads) helpers.pop_back();
   }
   if ((library || !compareA.empty()) && helperList.empty()) helpers = libraryHelpers;
-  if (library || !compareA.empty()) passes = StablePassCount, threads = static_cast<int>(helpers.size()) + 1;
+  if (library || !compareA.empty()) threads = static_cast<int>(helpers.size()) + 1;
   std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d, processors %d\n",
               cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes, threads);
   if (library || !compareA.empty()) {
@@ -380,7 +380,7 @@ int main(int argc, char** argv) {
       FaultGuard guard;
       const auto figure = [&](CharPosFunction f) {
         CurrentCandidate = f;
-        return TimeStableFigure(frequency, StablePassCount, helpers).Total;
+        return TimeStableFigure(frequency, StableBudget{}, helpers).Total;
       };
       figure(a), figure(b);  // warm-up
       const double t0 = WallSeconds();
@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
         std::vector<Extended> helperPasses;
         double stable = 0;
         if (valueOnly) stable = value;
-        else if (library) stable = TimeStableFigure(frequency, StablePassCount, helpers).Total;
+        else if (library) stable = TimeStableFigure(frequency, StableBudget{}, helpers).Total;
         else if (!helpers.empty()) helperPasses = MeasureOnSeveral(passes, frequency, random, helpers, e);
         else e = MeasureExtended(passes, frequency, random);
         const double t2 = WallSeconds();
