@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev:i386 qt6-base-dev-tools qt6-charts-dev:i386
   libqt6opengl6-dev:i386  # the Charts CMake package needs the OpenGL one
   libgtest-dev:i386 libgmock-dev:i386
+  libbenchmark-dev:i386  # the peer that tools/peer-bench measures against
   fonts-liberation xvfb xauth
   locales  # localedef, for the tests under a decimal-comma locale
   python3  # reads the exported JSON back in the end-to-end tests

@@ -2,9 +2,10 @@
 # "charpos --bench" times two rows twice without a window: a header naming the
 # columns, one line per row whose figures fit together, one progress line per
 # candidate run, and the JSON and CSV exports with the same lines, both
-# figures and 255 points of each for every run, and the environment.
+# figures and 255 points of each for every run, the steadier figure's
+# uncertainty, whether it settled and its time per call, and the environment.
 . "$(dirname "$0")/common.sh"
-run_headless --bench 'CharPos_WQB_SSE2_1_[ab]' --runs 2 --json bench.json --csv bench.csv
+run_headless --bench 'CharPos_WQB_SSE2_1_[ab]' --runs 2 --budget 1 --json bench.json --csv bench.csv
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ "$(wc -l <stdout.txt)" -eq 3 ] || fail "not a header and one line per row"
 
@@ -12,13 +13,16 @@ run_headless --bench 'CharPos_WQB_SSE2_1_[ab]' --runs 2 --json bench.json --csv 
 awk -F '\t' '
   NR == 1 {
     for (i = 1; i <= NF; i++) col[$i] = i
-    split("name alignment value_median value_min value_max value_spread_pct stable_median stable_min stable_max stable_spread_pct runs", want, " ")
+    split("name alignment value_median value_min value_max value_spread_pct stable_median stable_min stable_max stable_spread_pct runs stable_err_pct settled ns_per_call", want, " ")
     for (k in want) if (!(want[k] in col)) { print "no column " want[k]; bad = 1 }
-    if (NF != 11) { print "not 11 columns: " NF; bad = 1 }
+    if (NF != 14) { print "not 14 columns: " NF; bad = 1 }
     next
   }
   {
-    if (NF != 11) { print "line " NR " has " NF " fields"; bad = 1 }
+    if (NF != 14) { print "line " NR " has " NF " fields"; bad = 1 }
+    if ($col["stable_err_pct"] !~ /^([0-9]+\.[0-9][0-9])?$/) { print "stable_err_pct " $col["stable_err_pct"]; bad = 1 }
+    if ($col["settled"] !~ /^(yes|no)$/) { print "settled " $col["settled"]; bad = 1 }
+    if ($col["ns_per_call"] !~ /^[0-9]+\.[0-9][0-9][0-9]$/ || $col["ns_per_call"] + 0 <= 0) { print "ns_per_call " $col["ns_per_call"]; bad = 1 }
     if ($col["name"] != "CharPos_WQB_SSE2_1_" (NR == 2 ? "a" : "b")) { print "line " NR " names " $col["name"]; bad = 1 }
     if ($col["alignment"] !~ /^[0-9A-F]$/) { print "alignment " $col["alignment"]; bad = 1 }
     if ($col["runs"] != 2) { print "runs " $col["runs"]; bad = 1 }
@@ -35,7 +39,7 @@ awk -F '\t' '
   }
   END { exit bad }' stdout.txt >columns.txt || fail "columns: $(cat columns.txt)"
 
-[ "$(grep -cE '^ *[0-9]/4 CharPos_WQB_SSE2_1_[ab] run [12] of 2: value [0-9]+\.[0-9]{2}, stable [0-9]+\.[0-9]{2} \([0-9a-z ]+ left\)$' stderr.txt)" -eq 4 ] ||
+[ "$(grep -cE '^ *[0-9]/4 CharPos_WQB_SSE2_1_[ab] run [12] of 2: value [0-9]+\.[0-9]{2}, stable [0-9]+\.[0-9]{2} \(± ([0-9]+\.[0-9]|\?) %(, unsettled)?\) \([0-9a-z ]+ left\)$' stderr.txt)" -eq 4 ] ||
   fail "not one progress line per candidate run"
 
 python3 - <<'PY' >json.txt 2>&1 || fail "JSON: $(cat json.txt)"
@@ -56,14 +60,22 @@ for c, line in zip(d["candidates"], out[1:]):
     for r in c["runs"]:
         assert len(r["value_points"]) == 255 and len(r["stable_points"]) == 255, c["name"] + ": not 255 points"
         assert r["value"] > 0 and r["stable"] > 0
+        assert r["settled"] in (True, False) and r["ns_per_call"] > 0
+        assert r["stable_err_pct"] is None or r["stable_err_pct"] >= 0
+        # The time per call is the points' mean: 30000 x the seconds of 80000 calls.
+        ns = sum(r["stable_points"]) / 255 / 30000 / 80000 * 1e9
+        assert abs(ns - r["ns_per_call"]) <= 1e-9 * ns, (ns, r["ns_per_call"])
     fields = line.split("\t")
     # The median of two runs is their mean.
-    for name, column in (("value", 2), ("stable", 6)):
+    for name, column, digits in (("value", 2, 2), ("stable", 6, 2), ("ns_per_call", 13, 3)):
         mean = sum(r[name] for r in c["runs"]) / 2
-        assert abs(mean - float(fields[column])) <= 0.0051, "%s %s: %r against %s" % (c["name"], name, mean, fields[column])
+        assert abs(mean - float(fields[column])) <= 0.51 * 10 ** -digits, "%s %s: %r against %s" % (c["name"], name, mean, fields[column])
+    assert fields[12] == ("yes" if all(r["settled"] for r in c["runs"]) else "no"), fields[12]
 PY
 
 [ "$(wc -l <bench.csv)" -eq 5 ] || fail "bench.csv is not a header and four runs"
+head -n 1 bench.csv | grep -q "^candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call$cr\$" ||
+  fail "bench.csv columns: $(head -n 1 bench.csv)"
 [ "$(wc -l <bench-points.csv)" -eq $((1 + 4 * 255)) ] || fail "bench-points.csv is not a header and 4 x 255 points"
 grep -q "^command,bench$cr\$" bench-environment.csv || fail "bench-environment.csv names no command"
 echo "ok: $(sed -n 2p stdout.txt)"

@@ -5,7 +5,8 @@ run_headless --help
 [ "$code" -eq 0 ] || fail "exit code $code"
 for text in ' -C ' ' -B ' ' -V ' '_Validation_' '_Benchmark_' '_Results_' 'current working directory' \
     '--candidate FILE' '--list' '--validate PATTERN' '--check PATTERN' 'Loading runs the file'"'"'s code' \
-    '--bench PATTERN' '--runs N' '--compare A B' '--rounds N' '--json FILE' '--csv NAME.csv' 'default 5' 'default 8' \
+    '--bench PATTERN' '--runs N' '--compare A B' '--rounds N' '--json FILE' '--csv NAME.csv' 'default 5' 'default 30' \
+    '--budget SECONDS' '--precision PCT' 'stable_err_pct' 'settled' 'ns_per_call' 'unsettled' \
     'value_spread_pct' 'stable_median' 'ci_low' 'limits.conf' 'cap_sys_nice'; do
   grep -q -- "$text" stdout.txt || fail "help does not mention \"$text\""
 done

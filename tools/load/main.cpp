@@ -1,0 +1,77 @@
+// A known background load for timing measurements: a memory-streaming loop
+// (read, add, write back, over a buffer far larger than the caches) on every
+// allowed processor but the first --free ones, each thread pinned to its
+// processor, until --seconds have passed or the process is stopped.
+//
+// Usage: load [--free N] [--seconds S] [--megabytes M]
+//   --free N       processors left free, default 3
+//   --seconds S    how long, default until stopped (Ctrl-C, SIGTERM)
+//   --megabytes M  buffer per thread, default 64
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ProcessorThreads.h"
+
+namespace {
+
+std::atomic<bool> stop{false};
+std::atomic<uint64_t> bytes{0};
+
+void Stream(int processor, size_t megabytes) {
+  PinCallingThread(processor);
+  std::vector<uint32_t> buffer(megabytes * 1024 * 1024 / sizeof(uint32_t), 1);
+  while (!stop.load(std::memory_order_relaxed)) {
+    for (uint32_t& word : buffer) word += 1;
+    bytes += buffer.size() * sizeof(uint32_t) * 2;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int free = 3;
+  double seconds = 0;
+  size_t megabytes = 64;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--free" && i + 1 < argc) {
+      free = std::atoi(argv[++i]);
+    } else if (a == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (a == "--megabytes" && i + 1 < argc) {
+      megabytes = static_cast<size_t>(std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: load [--free N] [--seconds S] [--megabytes M]\n");
+      return 2;
+    }
+  }
+  const std::vector<int> allowed = AllowedProcessors();
+  if (free < 0 || megabytes < 1 || free >= static_cast<int>(allowed.size())) {
+    std::fprintf(stderr, "load: --free needs 0 to %zu, --megabytes at least 1\n", allowed.size() - 1);
+    return 2;
+  }
+  std::vector<std::thread> threads;
+  std::printf("load: streaming %zu MB each on processors", megabytes);
+  for (size_t k = free; k < allowed.size(); ++k) {
+    std::printf(" %d", allowed[k]);
+    threads.emplace_back(Stream, allowed[k], megabytes);
+  }
+  std::printf("; free:");
+  for (int k = 0; k < free; ++k) std::printf(" %d", allowed[k]);
+  std::printf("\n");
+  std::fflush(stdout);
+  const auto start = std::chrono::steady_clock::now();
+  while (seconds <= 0 || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("load: %.1f GB/s over %.0f s\n", static_cast<double>(bytes.load()) / elapsed / 1e9, elapsed);
+  return 0;
+}

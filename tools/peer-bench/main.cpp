@@ -1,0 +1,206 @@
+// The steadier figure against a peer: Google Benchmark timing the same
+// candidates on the same strings, both at the same wall time per run, taking
+// turns run by run in one process, so that both meet the same machine.
+// Printed, not asserted.
+//
+// Per run and candidate, in this order:
+//  - Google Benchmark: one iteration is the 'T' and the 'X' call on each of
+//    the 255 benchmark strings through CurrentCandidate; 10 repetitions of
+//    --seconds / 10 each; the figure is the least repetition's time per
+//    iteration (its own default control word, as any program of its own);
+//  - the steadier figure (TimeStableFigure, the tool's control word and
+//    helper processors) with a budget of the wall time Google Benchmark just
+//    took, never going on when unsettled, so both look at the machine for
+//    equally long.
+// At the end, per candidate: both figures' medians, their run spreads (the
+// largest pairwise spread, as the tool computes it), the ratio of ours to
+// the peer's, the mean wall time of each, and how many of our figures
+// settled.
+//
+// Usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]
+// --helpers K puts the steadier figure on K helper processors beside the
+// calling one instead of the tool's StableProcessorCount - 1.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "benchmark/BenchmarkCounter.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/StableFigure.h"
+#include "benchmark/Statistics.h"
+#include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
+#include "platform/FaultGuard.h"
+#include "platform/GuardedCall.h"
+#include "platform/ThreadPriority.h"
+#include "platform/X87.h"
+
+namespace {
+
+const char* const DefaultKinds[] = {"CharPos_WQB_SSE2_1_a", "CharPos_QZV_MMX_1_a", "CharPos_Nox_Hll_1_a",
+                                    "CharPos_YXTU_IA32_1_a", "CharPos_VXN_Hll_9_a", "CharPos_QZV_Hll_1_a"};
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Keeps the per-iteration times of the repetitions, not the aggregates.
+class Collector : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) Failed = true;
+      if (run.run_type == Run::RT_Iteration) Times.push_back(run.GetAdjustedRealTime());
+    }
+  }
+  std::vector<double> Times;  // nanoseconds per iteration
+  bool Failed = false;
+};
+
+// One Google Benchmark run of CurrentCandidate: the least repetition, in
+// nanoseconds per iteration.
+double PeerFigure(double seconds) {
+  benchmark::ClearRegisteredBenchmarks();
+  benchmark::RegisterBenchmark("candidate",
+                               [](benchmark::State& state) {
+                                 const CharPosFunction f = CurrentCandidate;
+                                 for (auto _ : state)
+                                   for (const CountedString& s : BenchmarkStrings) {
+                                     benchmark::DoNotOptimize(f('T', s.Data()));
+                                     benchmark::DoNotOptimize(f('X', s.Data()));
+                                   }
+                               })
+      ->Repetitions(10)
+      ->MinTime(seconds / 10)
+      ->Unit(benchmark::kNanosecond);
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  if (collector.Failed || collector.Times.empty()) throw std::runtime_error("Google Benchmark reported an error");
+  return *std::min_element(collector.Times.begin(), collector.Times.end());
+}
+
+struct Kind {
+  std::string Name;
+  CharPosFunction Entry = nullptr;
+  std::vector<double> Peer, Ours, PeerWall, OurWall;
+  int Settled = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 20;
+  double seconds = 3;
+  int helperCount = StableProcessorCount - 1;
+  std::vector<std::string> names(std::begin(DefaultKinds), std::end(DefaultKinds));
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else if (a == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (a == "--helpers" && i + 1 < argc) {
+      helperCount = std::atoi(argv[++i]);
+    } else if (a == "--only" && i + 1 < argc) {
+      names.clear();
+      std::istringstream list(argv[++i]);
+      for (std::string item; std::getline(list, item, ',');) names.push_back(item);
+    } else {
+      std::fprintf(stderr, "usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n");
+      return 2;
+    }
+  }
+  if (runs < 2 || !(seconds >= 0.1)) {
+    std::fprintf(stderr, "peer-bench: --runs needs at least 2, --seconds at least 0.1\n");
+    return 2;
+  }
+  std::vector<Kind> kinds;
+  for (const std::string& name : names) {
+    Kind kind;
+    kind.Name = name;
+    for (const CandidateEntry& entry : CandidateTable)
+      if (name == entry.Name) kind.Entry = entry.Entry;
+    if (!kind.Entry) {
+      std::fprintf(stderr, "peer-bench: no candidate %s\n", name.c_str());
+      return 2;
+    }
+    kinds.push_back(kind);
+  }
+
+  // Google Benchmark reads its own flags; it gets none.
+  int gbArgc = 1;
+  char program[] = "peer-bench";
+  char* gbArgv[] = {program, nullptr};
+  benchmark::Initialize(&gbArgc, gbArgv);
+  const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
+  PrepareThreadForGuardedCalls();
+  InstallFaultHandlers();
+  {
+    X87ControlWordScope tool(ToolControlWord);
+    BuildBenchmarkStrings();
+  }
+  const int64_t frequency = ReadBenchmarkFrequency();
+  const std::vector<int> helpers = StableHelperProcessors(helperCount);
+  std::printf("runs %d, about %.1f s per figure, priority raised: %s, helper processors:", runs, seconds,
+              raised ? "yes" : "no");
+  for (int h : helpers) std::printf(" %d", h);
+  std::printf("\n");
+
+  try {
+    for (int r = 0; r < runs; ++r) {
+      for (Kind& kind : kinds) {
+        CurrentCandidate = kind.Entry;
+        const double t0 = WallSeconds();
+        const double peer = PeerFigure(seconds);
+        const double t1 = WallSeconds();
+        StableFigure ours;
+        {
+          X87ControlWordScope tool(ToolControlWord);
+          FaultGuard guard;
+          ours = TimeStableFigure(frequency, StableBudget{t1 - t0, 1}, helpers);
+        }
+        const double t2 = WallSeconds();
+        kind.Peer.push_back(peer);
+        kind.Ours.push_back(ours.Total);
+        kind.PeerWall.push_back(t1 - t0);
+        kind.OurWall.push_back(t2 - t1);
+        if (ours.Settled) ++kind.Settled;
+        std::fprintf(stderr, "run %d %s: peer %.1f ns/iteration (%.1f s), ours %.2f (%.1f s, %s)\n", r + 1,
+                     kind.Name.c_str(), peer, t1 - t0, ours.Total, t2 - t1, ours.Settled ? "settled" : "unsettled");
+      }
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "peer-bench: %s\n", e.what());
+    return 1;
+  }
+
+  std::printf("%-24s %12s %8s %10s %8s %8s %8s %8s %8s\n", "candidate", "peer.med_ns", "peer%", "ours.med", "ours%",
+              "ratio", "peer_s", "ours_s", "settled");
+  std::vector<double> ratios, peerMedians, ourMedians;
+  for (const Kind& kind : kinds) {
+    const double peerSpread = RunSpreadPercent(kind.Peer), ourSpread = RunSpreadPercent(kind.Ours);
+    const double ratio = peerSpread > 0 ? ourSpread / peerSpread : 0;
+    ratios.push_back(ratio);
+    peerMedians.push_back(Median(kind.Peer));
+    ourMedians.push_back(Median(kind.Ours));
+    double peerWall = 0, ourWall = 0;
+    for (double w : kind.PeerWall) peerWall += w;
+    for (double w : kind.OurWall) ourWall += w;
+    std::printf("%-24s %12.1f %8.2f %10.2f %8.2f %8.2f %8.2f %8.2f %5d/%d\n", kind.Name.c_str(), peerMedians.back(),
+                peerSpread, ourMedians.back(), ourSpread, ratio, peerWall / runs, ourWall / runs, kind.Settled, runs);
+  }
+  std::printf("median ratio (ours / peer's run spread): %.2f\n", Median(ratios));
+  if (kinds.size() >= 2)
+    std::printf("rank agreement of the medians (Spearman): %.3f\n", SpearmanCorrelation(peerMedians, ourMedians));
+  ReleaseBenchmarkStrings();
+  return 0;
+}
