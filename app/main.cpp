@@ -75,7 +75,7 @@ void PrintHelp() {
       "                        right after it, the steadier figure: short passes\n"
       "                        over the strings on this and two more processors for\n"
       "                        the same wall time whatever the candidate's speed\n"
-      "                        (--budget SECONDS, default 3, 0.1 to 600), least per\n"
+      "                        (--budget SECONDS, default 5, 0.1 to 600), least per\n"
       "                        string. A figure whose best quarter of that time\n"
       "                        alone decided it more than 1 % is \"unsettled\" (the\n"
       "                        machine was busy nearly throughout) and goes on for\n"

@@ -31,7 +31,7 @@
 #include "benchmark/TimingCore.h"
 
 // The budget when none is given, in seconds of wall time per figure.
-constexpr double DefaultStableBudgetSeconds = 3;
+constexpr double DefaultStableBudgetSeconds = 5;
 // Stretches of time a budget is cut into for the figure's uncertainty.
 constexpr int StableStretchesPerBudget = 4;
 // An unsettled figure goes on measuring up to this many budgets in all.
