@@ -20,6 +20,7 @@
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "platform/X87.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
 
@@ -36,6 +37,9 @@ void PrintHelp() {
       "loaded with --candidate. Without arguments the window opens for interactive\n"
       "use. Any argument other than the long options makes the window handle the\n"
       "switches below once it is shown; an argument that is no switch is ignored.\n"
+      "An argument that begins with -- (other than -- alone) must be one of the long\n"
+      "options below: any other ends the program at once with exit code 2, naming\n"
+      "it and the nearest long option.\n"
       "\n"
       "Switches (a hyphen or a slash, then one letter, in either case: -c, /C, -C):\n"
       "  -C   delete the validation and benchmark report files first\n"
@@ -46,6 +50,7 @@ void PrintHelp() {
       "\n"
       "Long options (anywhere on the line, taken out before the switches are read):\n"
       "  --help                print this text and end\n"
+      "  --version             print the program's name and version and end\n"
       "  --candidate FILE      load your own candidates from a 32-bit shared object:\n"
       "                        every exported function named CharPos_* becomes one\n"
       "                        more row after the eighty, ordered by name (repeat the\n"
@@ -106,7 +111,10 @@ void PrintHelp() {
       "  (date, time, program, version, build settings; system and processor),\n"
       "  the report lines and an empty line.\n"
       "  CharPos_<version>_Results_<target>.txt is the name the save button proposes,\n"
-      "  in the program's folder; the program never writes it by itself.\n"
+      "  in the program's folder when you may write there and it is not a folder of\n"
+      "  installed programs (one on PATH, /usr/bin and the like), otherwise in the\n"
+      "  current working directory when you may write there, otherwise in your home\n"
+      "  folder; the program never writes it by itself.\n"
       "\n"
       "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
       "that can be opened) -B and -V still run: one progress line per candidate\n"
@@ -210,6 +218,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.Has("help")) {
     PrintHelp();
+    return 0;
+  }
+  if (parsed.Has("version")) {
+    std::printf("charpos %s\n", ToolVersionText().c_str());
     return 0;
   }
   try {
