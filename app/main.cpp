@@ -3,6 +3,8 @@
 // the long-lived strings. Without a display that can be opened the program
 // still runs the unattended switches, on Qt's offscreen platform, and reports
 // on standard error instead of in message boxes.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +21,7 @@
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "candidates/CandidateLoader.h"
 #include "platform/X87.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
@@ -57,7 +60,10 @@ void PrintHelp() {
       "                        option for more files; they keep the order given).\n"
       "                        Loading runs the file's code. A file that cannot be\n"
       "                        loaded, is not 32-bit or exports no CharPos_ function\n"
-      "                        ends the program with exit code 2, the file named.\n"
+      "                        (C++ ones need extern \"C\"; that is said) ends the\n"
+      "                        program with exit code 2, the file named; so does\n"
+      "                        one whose initialisation code faults while it loads,\n"
+      "                        the signal named.\n"
       "The commands below run without a window and instead of it, each printing one\n"
       "tab-separated line per row on standard output and progress on standard error;\n"
       "exit code 0 when every row passed (or was timed), 1 when any failed, 2 on bad\n"
@@ -235,6 +241,12 @@ int main(int argc, char** argv) {
   // without its rows.
   try {
     LoadCandidateFiles(parsed.Values("candidate"));
+  } catch (const ECandidateInitialisationFault& e) {
+    // The dynamic loader was left in the middle of that file's load: end
+    // here, without the destructors of the files loaded so far.
+    std::fprintf(stderr, "charpos: %s\n", e.what());
+    std::fflush(nullptr);
+    _exit(ExitUsage);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "charpos: %s\n", e.what());
     return ExitUsage;
