@@ -32,9 +32,9 @@ namespace {
 void PrintHelp() {
   std::fputs(
       "Usage: charpos [--candidate FILE ...] [--json FILE] [--csv FILE] [switch ...]\n"
-      "       charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
-      "       charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--json FILE] [--csv FILE]\n"
-      "       charpos [--candidate FILE ...] --compare A B [--rounds N] [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
+      "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --compare A B [--rounds N] [--json FILE] [--csv FILE]\n"
       "\n"
       "Validates and benchmarks the eighty CharPos candidates, and your own ones\n"
       "loaded with --candidate. Without arguments the window opens for interactive\n"
@@ -71,7 +71,8 @@ void PrintHelp() {
       "'CharPos_Mine*' (quote it); the patterns run up to the next option or switch.\n"
       "  --list                index (from 1), name, address, alignment digit and\n"
       "                        source (the built-in group, or the file) of every row\n"
-      "  --validate PATTERN... the fourteen validation tests on every matching row:\n"
+      "  --validate PATTERN...\n"
+      "                        the fourteen validation tests on every matching row:\n"
       "                        name, Passed or Failed and why; no report file\n"
       "  --check PATTERN...    the strict check of the calling contract (every start\n"
       "                        alignment, inaccessible pages right after the allowed\n"
@@ -107,8 +108,6 @@ void PrintHelp() {
       "get it, one line on standard error says so. To grant it, add\n"
       "\"USER - nice -20\" to /etc/security/limits.conf or run\n"
       "\"sudo setcap cap_sys_nice+ep charpos\".\n"
-      "Examples: charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
-      "          charpos --bench 'CharPos_WQB_SSE2_1_?' --runs 3 --json sse2.json\n"
       "\n"
       "Report files, named after the tool version and the processor's target:\n"
       "  CharPos_<version>_Validation_<target>.txt  one block per Validate All\n"
@@ -128,7 +127,14 @@ void PrintHelp() {
       "the exit code is 1 (so it is when an export file cannot be written). Without\n"
       "-B or -V the window cannot open: -C is still carried out and each deleted file\n"
       "named (exit code 0, or 1 when a report file could not be deleted), otherwise\n"
-      "the exit code is 2.\n",
+      "the exit code is 2.\n"
+      "\n"
+      "Examples:\n"
+      "  charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
+      "                        the strict check of your own candidates\n"
+      "  charpos --bench 'CharPos_WQB_SSE2_1_?' --runs 3 --json sse2.json\n"
+      "                        times the four SSE2_1 copies three times each and\n"
+      "                        writes what was measured to sse2.json\n",
       stdout);
 }
 
