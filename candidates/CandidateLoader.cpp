@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "platform/Failure.h"
 #include "platform/X87.h"
@@ -176,7 +177,8 @@ std::string Demangled(const std::string& name) {
 // --- the file's initialisation code ------------------------------------------
 // dlopen runs the file's constructors. A fault there would end the tool
 // without a word about the file, so while dlopen runs, the fault signals (and
-// SIGABRT, from a failed assertion or an uncaught exception) jump back to the
+// SIGABRT, from a failed assertion, or from an exception thrown by a
+// constructor, which cannot unwind through the dynamic loader) jump back to the
 // load, which then refuses the file. The jump leaves the dynamic loader's
 // state of that one load unfinished (its lock is held by this thread), which
 // is why the program ends after such a refusal instead of loading on.
@@ -263,18 +265,15 @@ std::string SignalText(int signal) {
 // dlopen with the file's initialisation code guarded; null with dlerror()
 // set when the dynamic loader refuses the file.
 void* OpenRunningInitialisation(const std::string& path, const char* file) {
+  // The actions to restore are kept for the process: one load at a time.
+  static std::mutex loading;
+  std::lock_guard<std::mutex> lock(loading);
   InitialisationGuard guard;
   sigjmp_buf jump;
   void* volatile handle = nullptr;
   if (sigsetjmp(jump, 1) == 0) {
     initialisationJump = &jump;
-    try {
-      handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    } catch (...) {
-      initialisationJump = nullptr;
-      throw ECandidateInitialisationFault(
-          path + ": its initialisation code threw an exception while the file was loading");
-    }
+    handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
     initialisationJump = nullptr;
     return handle;
   }

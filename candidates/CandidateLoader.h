@@ -38,7 +38,8 @@ class ECandidateInitialisationFault : public EFailure {
 // functions whose mangled names contain CharPos_). Raises
 // ECandidateInitialisationFault, also beginning with the file name, when the
 // file's initialisation code is killed by SIGSEGV, SIGBUS, SIGILL, SIGFPE or
-// SIGABRT (or throws) while it loads; the signal is named.
+// SIGABRT while it loads (a constructor that throws ends in SIGABRT too); the
+// signal is named.
 std::vector<LoadedCandidate> LoadCandidateFile(const std::string& path);
 
 // The exported, defined CharPos_ function names of an ELF shared object,
