@@ -12,6 +12,8 @@ packages=(
   libgtest-dev:i386 libgmock-dev:i386
   libbenchmark-dev:i386  # the peer that tools/peer-bench measures against
   fonts-liberation xvfb xauth
+  help2man  # the man page, made from --help at build time
+  lintian   # checks the Debian package in the packaging test
   locales  # localedef, for the tests under a decimal-comma locale
   python3  # reads the exported JSON back in the end-to-end tests
 )
