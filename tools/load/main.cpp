@@ -7,6 +7,8 @@
 //   --free N       processors left free, default 3
 //   --seconds S    how long, default until stopped (Ctrl-C, SIGTERM)
 //   --megabytes M  buffer per thread, default 64
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +23,10 @@
 namespace {
 
 std::atomic<bool> stop{false};
+
+// Ctrl-C and SIGTERM end the load with its summary, also when a shell
+// started it in the background with SIGINT ignored.
+void Stop(int) { stop = true; }
 std::atomic<uint64_t> bytes{0};
 
 void Stream(int processor, size_t megabytes) {
@@ -56,6 +62,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "load: --free needs 0 to %zu, --megabytes at least 1\n", allowed.size() - 1);
     return 2;
   }
+  struct sigaction action {};
+  action.sa_handler = Stop;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   std::vector<std::thread> threads;
   std::printf("load: streaming %zu MB each on processors", megabytes);
   for (size_t k = free; k < allowed.size(); ++k) {
@@ -67,7 +77,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
-  while (seconds <= 0 || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
+  while (!stop && (seconds <= 0 || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds))
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   stop = true;
   for (std::thread& t : threads) t.join();
