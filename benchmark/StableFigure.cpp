@@ -31,6 +31,7 @@ void CheckContractOn(const char* str) {
   CallCandidate(CurrentCandidate, 'T', str);
   CallCandidate(CurrentCandidate, 'X', str);
   if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
+  if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
 }
 
 int64_t MeasureStableCalls(const char* str, volatile int32_t* last) {
@@ -110,7 +111,11 @@ StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
   if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount)
     throw EFailure("Benchmark strings not built");
   if (passes < 1) throw EFailure("No measurement passes");
-  for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+  {
+    const SignalStateCheck signals;
+    for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+    if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
+  }
 
   // Every thread of the measurement on a processor of its own for as long as
   // it lasts: the calling thread stays where it is unless that is a helper's.

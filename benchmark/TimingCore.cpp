@@ -7,6 +7,7 @@
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
+#include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "report/NumberText.h"
 
@@ -36,6 +37,7 @@ void CheckContractOn(const char* str) {
   CallCandidate(CurrentCandidate, 'T', str);
   CallCandidate(CurrentCandidate, 'X', str);
   if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
+  if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
 }
 
 }  // namespace
@@ -56,11 +58,27 @@ int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t*
   return m.Stop - m.Start;
 }
 
-int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last) {
+namespace {
+
+// Runs `measure` and then compares the signal mask and the tool's handlers
+// with what they were before it, putting them back either way.
+template <class F>
+auto WithSignalsChecked(F&& measure) {
   const SignalStateCheck signals;
-  const int64_t elapsed = MeasureCandidateCalls(str, BenchCallCount, last);
-  if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
-  return elapsed;
+  try {
+    auto result = measure();
+    if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
+    return result;
+  } catch (const EProcessorFault&) {
+    signals.Changes();
+    throw;
+  }
+}
+
+}  // namespace
+
+int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last) {
+  return WithSignalsChecked([&] { return MeasureCandidateCalls(str, BenchCallCount, last); });
 }
 
 int64_t ReadBenchmarkFrequency() {
@@ -77,12 +95,17 @@ TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& o
   volatile int32_t last = 0;
   for (int i = 1; i <= BenchmarkStringCount; ++i) {
     const char* str = BenchmarkStrings[i - 1].Data();
-    CheckContractOn(str);
-    int64_t least = BenchLeastStart;
-    for (uint32_t m = 0; m < BenchRepeatCount; ++m) {
-      const int64_t elapsed = MeasureBenchmarkCalls(str, &last);
-      if (elapsed < least) least = elapsed;
-    }
+    // The string's guarded calls and its three measurements, then the signal
+    // state once more: a candidate that changes it fails the run.
+    const int64_t least = WithSignalsChecked([&] {
+      CheckContractOn(str);
+      int64_t least = BenchLeastStart;
+      for (uint32_t m = 0; m < BenchRepeatCount; ++m) {
+        const int64_t elapsed = MeasureCandidateCalls(str, BenchCallCount, &last);
+        if (elapsed < least) least = elapsed;
+      }
+      return least;
+    });
     // A zero frequency divides by zero here, which the unmasked x87 unit
     // raises as a floating-point fault: the run fails instead of plotting inf.
     const double figure = static_cast<double>(BenchScale) * (static_cast<double>(least) / static_cast<double>(frequency));

@@ -41,8 +41,8 @@ std::string BrokenDuring(const SignalStateCheck& signals) {
   if (!signalChanges.empty()) state += (state.empty() ? "" : "; ") + signalChanges;
   if (breaks) return ContractBreakText(breaks);
   if (state.empty()) return state;
-  // As a sentence of its own in the error field.
-  state[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(state[0])));
+  // As a sentence of its own in the error field ("x87" stays as it is).
+  if (state.compare(0, 3, "x87") != 0) state[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(state[0])));
   return state;
 }
 
