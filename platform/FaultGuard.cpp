@@ -347,6 +347,11 @@ extern "C" [[noreturn]] __attribute__((force_align_arg_pointer, used)) void Rais
 void PrepareThreadForGuardedCalls() {
   InstallHandlersOnce();
   thread_local PreparedThread prepared;
+  thread_local bool mxcsrTaken = false;
+  if (!mxcsrTaken && ThunkChecksMxcsr) {
+    asm volatile("stmxcsr %0" : "=m"(CurrentRecoveryPoint.Mxcsr));
+    mxcsrTaken = true;
+  }
   signalStackOfThread = &prepared.SignalStack();
 }
 
@@ -362,8 +367,21 @@ const char* ContractBreakText(uint32_t breaks) {
 
 std::string TakeStateBreakText() {
   RecoveryPoint& point = CurrentRecoveryPoint;
-  const uint32_t breaks = point.StateBreaks;
+  uint32_t breaks = point.StateBreaks;
   point.StateBreaks = 0;
+  // MXCSR as the thread was prepared with, its exception flags aside.
+  if (ThunkChecksMxcsr) {
+    uint32_t now;
+    asm volatile("stmxcsr %0" : "=m"(now));
+    if ((now ^ point.Mxcsr) & 0xFFC0) {
+      if (!(breaks & StateMxcsr)) {
+        point.MxcsrBefore = point.Mxcsr;
+        point.MxcsrAfter = now;
+      }
+      breaks |= StateMxcsr;
+      asm volatile("ldmxcsr %0" : : "m"(point.Mxcsr));
+    }
+  }
   std::vector<std::string> parts;
   if (breaks & StateX87ControlWord)
     parts.push_back("x87 control word changed from " + Hex(point.ControlWordBefore, 4) + " to " +

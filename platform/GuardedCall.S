@@ -13,10 +13,12 @@
  * this order: the segment registers (read through CS, so that a changed DS
  * or GS cannot derail the check itself), the stack pointer, the bytes above
  * the return address, EBX, ESI, EDI, EBP, the flags user code can set (TF,
- * DF, NT, AC, ID), the x87 control word and MXCSR. Whatever was changed is
- * put back; register and direction-flag changes are or-ed into
- * ContractBreaks for the register check, the rest into StateBreaks with the
- * first change's values. None of this needs a system call.
+ * DF, NT, AC, ID) and the x87 control word. Whatever was changed is put
+ * back; register and direction-flag changes are or-ed into ContractBreaks
+ * for the register check, the rest into StateBreaks with the first change's
+ * values. None of this needs a system call. MXCSR is not read here: STMXCSR
+ * costs as much as the rest of the thunk together on some processors, so
+ * TakeStateBreakText checks it, after every test, probe and measurement.
  *
  * While the call runs, the thread's recovery point holds the stack pointer to
  * return to. A processor fault or the watchdog's signal then resumes at
@@ -67,10 +69,6 @@ tool_control_word: .word 0x1332
   mov RP(RP_SAVED_EDI), edi
   mov RP(RP_SAVED_EBP), ebp
   fnstcw word ptr RP(RP_CW)
-  cmp byte ptr [ThunkChecksMxcsr], 0
-  je .Lmxcsr_saved
-  stmxcsr dword ptr RP(RP_MXCSR)
-.Lmxcsr_saved:
   /* Unwinding never passes here (faults leave through the landing), so the
    * frame rule is left as it is while the candidate's stack is in use. */
   mov esp, RP(RP_CANDIDATE_ESP)
@@ -117,16 +115,6 @@ tool_control_word: .word 0x1332
   cmp cx, RP(RP_CW)
   jne .Lcontrol_word_changed
 .Lcontrol_word_checked:
-  cmp byte ptr [ThunkChecksMxcsr], 0
-  je .Lmxcsr_checked
-  stmxcsr dword ptr [esp + SCRATCH]
-  mov ecx, [esp + SCRATCH]
-  xor ecx, RP(RP_MXCSR)
-  /* The exception flags (bits 0-5) are sticky status, not state that
-   * changes how later code runs. */
-  test ecx, 0xFFC0
-  jnz .Lmxcsr_changed
-.Lmxcsr_checked:
   mov dword ptr RP(RP_ESP), 0
 .Lreturn:
   add esp, PAD
@@ -238,18 +226,6 @@ tool_control_word: .word 0x1332
   fnclex
   fldcw word ptr RP(RP_CW)
   jmp .Lcontrol_word_checked
-
-.Lmxcsr_changed:
-  test dword ptr RP(RP_STATE), STATE_MXCSR
-  jnz .Lmxcsr_noted
-  mov ecx, [esp + SCRATCH]
-  mov RP(RP_MXCSR_AFTER), ecx
-  mov ecx, RP(RP_MXCSR)
-  mov RP(RP_MXCSR_BEFORE), ecx
-.Lmxcsr_noted:
-  or dword ptr RP(RP_STATE), STATE_MXCSR
-  ldmxcsr dword ptr RP(RP_MXCSR)
-  jmp .Lmxcsr_checked
 
   /* Reached from the signal handler with ESP = the armed value on the tool's
    * stack, the segment registers and the flags already the tool's, and the

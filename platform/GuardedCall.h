@@ -8,9 +8,10 @@
 //     wrecked stack or frame pointer or after a jump to a wild address, is
 //     thrown as EProcessorFault from the call, with the x87 unit
 //     re-initialised under the tool's control word;
-//   - the segment registers, the flags TF, NT, AC and ID, the x87 control
-//     word and MXCSR come back as they were, and a change is noted as a
-//     StateBreak; so is a write above the return address;
+//   - the segment registers, the flags TF, NT, AC and ID and the x87 control
+//     word come back as they were, and a change is noted as a StateBreak; so
+//     is a write above the return address (MXCSR is checked and put back by
+//     TakeStateBreakText, after every test, probe and measurement);
 //   - the candidate runs on a stack of its own, so its stack writes never
 //     reach the tool's;
 //   - a call that makes no progress for CandidateTimeoutSeconds() is ended the
@@ -36,7 +37,7 @@ struct RecoveryPoint {
   uint16_t ControlWord;      // the x87 control word before the call
   uint16_t ControlWordBefore, ControlWordAfter;  // the first change since the last take
   uint16_t Unused;
-  uint32_t Mxcsr;            // MXCSR before the call
+  uint32_t Mxcsr;            // MXCSR as the thread was prepared: what TakeStateBreakText compares with
   uint32_t MxcsrBefore, MxcsrAfter;  // the first change since the last take
   uint32_t FlagsAfter;       // EFLAGS after the first call that changed a checked flag
   uint32_t SegmentChange;    // the first changed segment register: (index + 1) << 16 | its value
