@@ -308,4 +308,37 @@ BROKEN Broken_WritesCallersStack
   RIGHT_ANSWER_AND_RETURN
 END_BROKEN Broken_WritesCallersStack
 
+/* Sends its own thread `signal` (getpid, gettid, then tgkill, by int 0x80),
+ * as abort() and a filtered system call do. */
+.macro SENDS_ITSELF signal
+  push ebx
+  push esi
+  push eax
+  push edx
+  mov eax, 20                     /* getpid */
+  int 0x80
+  mov esi, eax
+  mov eax, 224                    /* gettid */
+  int 0x80
+  mov ecx, eax
+  mov ebx, esi
+  mov edx, \signal
+  mov eax, 270                    /* tgkill */
+  int 0x80
+  pop edx
+  pop eax
+  pop esi
+  pop ebx
+.endm
+
+BROKEN Broken_Aborts
+  SENDS_ITSELF 6
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_Aborts
+
+BROKEN Broken_RaisesSigsys
+  SENDS_ITSELF 31
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_RaisesSigsys
+
   .section .note.GNU-stack, "", @progbits

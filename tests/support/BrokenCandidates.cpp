@@ -46,6 +46,9 @@ const std::vector<MisbehavingCandidate>& MisbehavingCandidates() {
        "Access violation at address 41414141", "Access violation at address 41414141"},
       {"writes [ESP+16, ESP+32)", Broken_WritesCallersStack, "Wrote above its return address, into its caller's stack",
        "wrote above its return address", "wrote above its return address"},
+      {"raises SIGABRT", Broken_Aborts, "Aborted (SIGABRT)", "Aborted (SIGABRT)", "Aborted (SIGABRT)"},
+      {"raises SIGSYS", Broken_RaisesSigsys, "Bad system call (SIGSYS)", "Bad system call (SIGSYS)",
+       "Bad system call (SIGSYS)"},
   };
   return table;
 }

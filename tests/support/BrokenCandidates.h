@@ -53,6 +53,8 @@ CHARPOS_CC int32_t Broken_BlocksSigsegv(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_ResetsSigsegvHandler(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_OverrunsBufferUpwards(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_WritesCallersStack(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_Aborts(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_RaisesSigsys(uint32_t, const char*);
 }
 
 // Candidates that break the contract only now and then, write where they may
