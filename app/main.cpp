@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "platform/Interrupt.h"
 #include "platform/X87.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
@@ -249,6 +251,11 @@ int main(int argc, char** argv) {
   // Benchmark All's word on a priority it did not get, and the exports of
   // both runs, ride on the form's hooks.
   BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), ExportTargetsOf(parsed), stderr);
+  record.CheckBenchmarkResults(!display);
+  // Without a display nobody can close the window: Ctrl-C and SIGTERM stop
+  // the run and keep what it finished.
+  std::optional<InterruptScope> interrupts;
+  if (!display) interrupts.emplace();
   const int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
   ReleaseLongLivedStrings();
   return exitCode;

@@ -24,6 +24,7 @@ function(add_own_object name)
 endfunction()
 
 add_own_object(libbroken.so FLAGS -m32 -O2 -msse2 -shared -fPIC SOURCES Broken.S BrokenC.c)
+add_own_object(libwrong.so FLAGS -m32 -O2 -shared -fPIC SOURCES Wrong.c)
 add_own_object(libseveral.so FLAGS -m32 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(libnocandidates.so FLAGS -m32 -O2 -shared -fPIC SOURCES NoCandidates.c)
 add_own_object(libsixtyfour.so FLAGS -m64 -O2 -shared -fPIC SOURCES Several.c)

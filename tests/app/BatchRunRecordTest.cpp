@@ -114,7 +114,12 @@ TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheBlockWithValuesAndPoints) {
   EXPECT_FALSE(j["tool_version"].String.empty());
 
   const std::string runs = ReadBytes("run.csv");
-  EXPECT_EQ(runs, "candidate,alignment,run,value,stable\r\nCharPos_QZV_Hll_1_a,0,1,269,\r\nCharPos_WQB_SSE2_1_c,8,1,61,\r\n");
+  EXPECT_EQ(runs,
+            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
+            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269,,,,,,,,,,\r\n"
+            "CharPos_YXTU_IA32_1_b,4,,,,,,,,,,,,\r\n"  // the Exception line: no run
+            "CharPos_WQB_SSE2_1_c,8,1,61,,,,,,,,,,\r\n");
   EXPECT_FALSE(ReadBytes("run-points.csv").empty());
   EXPECT_NE(ReadBytes("run-environment.csv").find("\r\ncommand,benchmark\r\n"), std::string::npos);
 }

@@ -162,10 +162,11 @@ TEST_F(ExportTest, CsvFieldsAndFiles) {
   WriteExportCsv(d, "run.csv");
   const std::string runs = FileText("run.csv");
   EXPECT_EQ(runs,
-            "candidate,alignment,run,value,stable\r\n"
-            "CharPos_QZV_Hll_1_a,0,1,269.25,261\r\n"
-            "CharPos_QZV_Hll_1_a,0,2,301,\r\n"
-            "CharPos_QZV_Hll_1_a,0,3,,250.5\r\n");
+            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
+            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269.25,261,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,2,301,,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,3,,250.5,,,,,,,,,\r\n");
   const std::string points = FileText("run-points.csv");
   EXPECT_EQ(points.substr(0, points.find("\r\n")), "candidate,alignment,run,string,value_point,stable_point");
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + 3 * 255);
