@@ -61,3 +61,7 @@ add_test(NAME e2e_own_candidates_headless
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/own_candidates_headless.sh $<TARGET_FILE:charpos>
                  ${OWNCANDIDATES_DIR})
 set_tests_properties(e2e_own_candidates_headless PROPERTIES TIMEOUT 600 LABELS e2e)
+add_test(NAME e2e_wrong_results_headless
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/wrong_results_headless.sh $<TARGET_FILE:charpos>
+                 ${OWNCANDIDATES_DIR})
+set_tests_properties(e2e_wrong_results_headless PROPERTIES TIMEOUT 600 LABELS e2e)

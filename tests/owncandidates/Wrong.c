@@ -60,3 +60,14 @@ CANDIDATE CharPos_Wrong_FarX(uint32_t chr, const char* str) {
     if ((uint8_t)str[i] == (uint8_t)chr) return (uint8_t)chr == 'X' && i >= 64 ? 0 : i + 1;
   return 0;
 }
+
+/* Looks at the first character before it looks at the length: a string
+ * whose length field says 0 gives 1 when its memory holds the character. */
+CANDIDATE CharPos_Wrong_ReadsZeroLength(uint32_t chr, const char* str) {
+  if (!str) return 0;
+  const int32_t length = Length(str);
+  if ((uint8_t)str[0] == (uint8_t)chr) return 1;
+  for (int32_t i = 1; i < length; ++i)
+    if ((uint8_t)str[i] == (uint8_t)chr) return i + 1;
+  return 0;
+}
