@@ -7,6 +7,9 @@
 
 # Starts the program in the background without a display; sets $pid.
 start_headless() {
+  # The last run's lines must not be taken for this one's.
+  : >stdout.txt
+  : >stderr.txt
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR "$exe" "$@" >stdout.txt 2>stderr.txt &
   pid=$!
 }
