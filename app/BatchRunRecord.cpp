@@ -66,7 +66,7 @@ void BatchRunRecord::CandidateDone(const TMainForm& form, const std::string& nam
     const std::string& address = form.AddressEdit.Text();
     digit = address.empty() ? "" : address.substr(address.size() - 1);
   }
-  ExportCandidate candidate{name, digit, {}};
+  ExportCandidate candidate{name, digit, {}, {}, std::nullopt};
   double value = 0;
   if (benchmark_ && line && line->Alignment != "Exception" && TryStrToFloat(line->Value, value)) {
     ExportRun run;

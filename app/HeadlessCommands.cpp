@@ -59,7 +59,8 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"help", LongOptionKind::Flag},     {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
       {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
-      {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},     {"no-validate", LongOptionKind::Flag},
+      {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
+      {"version", LongOptionKind::Flag},  {"no-validate", LongOptionKind::Flag},
   };
   return table;
 }

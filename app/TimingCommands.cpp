@@ -252,7 +252,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
     bool Validated = false;
   };
   std::vector<Row> table;
-  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}});
+  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}, false, {}, false});
 
   const InterruptScope interrupts;
   TimingSession session(progress);
@@ -346,7 +346,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
     document.Environment = session.Finish();
     DescribeMachine(document);
     for (const Row& row : table) {
-      ExportCandidate candidate{row.Name, row.Digit, {}};
+      ExportCandidate candidate{row.Name, row.Digit, {}, {}, std::nullopt};
       for (const CandidateRun& r : row.Runs)
         candidate.Runs.push_back({r.Value.Total, r.Stable.Total, r.ValuePoints, r.Stable.Points});
       if (row.Validated) {
@@ -362,8 +362,8 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
 
 int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& exports, std::FILE* out,
                       std::FILE* progress, bool validate) {
-  ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}};
-  ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}};
+  ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}, {}, std::nullopt};
+  ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}, {}, std::nullopt};
 
   const InterruptScope interrupts;
   TimingSession session(progress);
