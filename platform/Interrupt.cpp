@@ -49,6 +49,10 @@ InterruptScope::InterruptScope() {
 InterruptScope::~InterruptScope() {
   sigaction(SIGINT, &oldInt_, nullptr);
   sigaction(SIGTERM, &oldTerm_, nullptr);
+  // The flag means something only while a run listens for it: a later run
+  // without a scope must not stop for a signal an earlier one took.
+  FirstSignal = 0;
+  HeldSignal = 0;
 }
 
 int InterruptSignal() { return FirstSignal; }

@@ -26,7 +26,7 @@ struct EInterrupted {
 class InterruptScope {
  public:
   // Installs the handler for SIGINT and SIGTERM and clears the flag; the
-  // destructor puts back what was there before.
+  // destructor puts back what was there before and clears the flag again.
   InterruptScope();
   ~InterruptScope();
   InterruptScope(const InterruptScope&) = delete;
@@ -37,7 +37,8 @@ class InterruptScope {
   struct sigaction oldTerm_ {};
 };
 
-// The first signal received while a scope lives, 0 when none.
+// The first signal received while the current scope lives, 0 when none (and
+// outside a scope).
 int InterruptSignal();
 inline bool InterruptRequested() { return InterruptSignal() != 0; }
 

@@ -36,6 +36,9 @@ TEST(Interrupt, AScopeStartsWithTheFlagClearAndPutsTheOldHandlerBack) {
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+  // Outside a scope nothing stops for the signal the scope took.
+  EXPECT_FALSE(InterruptRequested());
+  EXPECT_NO_THROW(ThrowIfInterrupted());
   const InterruptScope again;
   EXPECT_FALSE(InterruptRequested());
 }
