@@ -80,7 +80,8 @@ void BatchRunRecord::CandidateDone(const TMainForm& form, const std::string& nam
     const ValidationVerdict& verdict = LastValidationVerdict();
     if (line->Value != "Passed" && !verdict.Passed) candidate.Failure = ExportFailureOf(verdict);
   }
-  if (benchmark_ && checkResults_) CheckResults(candidate);
+  // A row whose timing failed has no value that could mislead.
+  if (benchmark_ && checkResults_ && line && line->Alignment != "Exception") CheckResults(candidate);
   document_.Candidates.push_back(std::move(candidate));
 }
 
