@@ -26,7 +26,8 @@ std::string Number(double value) {
 std::string Optional(const std::optional<double>& value) { return value ? Number(*value) : "null"; }
 std::string Optional(const std::optional<int>& value) { return value ? std::to_string(*value) : "null"; }
 std::string Optional(const std::optional<long long>& value) { return value ? std::to_string(*value) : "null"; }
-std::string OptionalText(const std::string& text);
+// An empty text is "not given".
+std::string OptionalText(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
 
 // Length of the valid UTF-8 sequence at text[i], or 0.
 size_t Utf8Length(const std::string& text, size_t i) {
@@ -110,8 +111,6 @@ std::vector<std::string> FailureColumns(const ExportCandidate& c) {
           Join(f.Positions, " "), CsvOptional(f.Character), CsvOptional(f.Returned),  CsvOptional(f.Expected),
           f.Reason};
 }
-
-std::string OptionalText(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
 
 }  // namespace
 
