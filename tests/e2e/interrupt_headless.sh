@@ -53,6 +53,24 @@ grep -q '^interrupted,true' bench-environment.csv || fail "--bench: the CSV does
 no_leftovers bench.json bench.csv bench-points.csv bench-environment.csv "--bench"
 rm -f bench*
 
+# --compare keeps the finished rounds, and their verdict from two or more.
+start_headless --compare CharPos_WQB_SSE2_1_a CharPos_WQB_SSE2_1_b --rounds 8 --json compare.json
+interrupt_when '^ *2/8 round ' INT
+[ "$code" -eq 130 ] || fail "--compare: exit code $code"
+rounds=$(sed -n 's/^charpos: interrupted after \([0-9]*\) of 8 rounds$/\1/p' stderr.txt)
+[ -n "$rounds" ] && [ "$rounds" -ge 2 ] && [ "$rounds" -lt 8 ] || fail "--compare: no word on how far it got"
+sed -n 2p stdout.txt | grep -qE "${tab}${rounds}\$" || fail "--compare: the line does not rest on the finished rounds"
+python3 -c '
+import json, sys
+d = json.load(open("compare.json"))
+assert d["interrupted"] is True
+assert d["comparison"]["rounds"] == int(sys.argv[1])
+assert [len(c["runs"]) for c in d["candidates"]] == [2 * int(sys.argv[1])] * 2
+' "$rounds" >json.txt 2>&1 || fail "--compare: JSON: $(cat json.txt)"
+rm json.txt
+no_leftovers compare.json "" "" "" "--compare"
+rm -f compare.json
+
 report_names
 start_headless -V --json v.json
 interrupt_when '^ *2/80 CharPos_' TERM
