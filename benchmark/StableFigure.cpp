@@ -17,6 +17,7 @@
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
@@ -81,7 +82,11 @@ std::vector<std::vector<int64_t>> MeasurePasses(const std::vector<std::vector<in
     // short, and the system calls would weigh on it.
     const SignalStateCheck signals;
     std::vector<int64_t> elapsed(BenchmarkStringCount);
-    for (int index : order) elapsed[index] = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
+    for (int index : order) {
+      // Between measurements: a Ctrl-C ends the passes on every thread.
+      ThrowIfInterrupted();
+      elapsed[index] = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
+    }
     if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
     passes.push_back(std::move(elapsed));
   }

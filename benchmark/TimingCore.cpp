@@ -9,6 +9,7 @@
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/Interrupt.h"
 #include "report/NumberText.h"
 
 namespace {
@@ -94,6 +95,8 @@ TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& o
   TimingResult result;
   volatile int32_t last = 0;
   for (int i = 1; i <= BenchmarkStringCount; ++i) {
+    // Between strings, outside the timed loops: a Ctrl-C ends the run here.
+    ThrowIfInterrupted();
     const char* str = BenchmarkStrings[i - 1].Data();
     // The string's guarded calls and its three measurements, then the signal
     // state once more: a candidate that changes it fails the run.

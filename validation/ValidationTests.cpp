@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "validation/ValidationRandom.h"
+#include "validation/ValidationVerdict.h"
 
 CountedString ZeroLengthTestString;
 
 namespace {
 
-void ReportMismatch(TEdit& errorField, int32_t result, int32_t expected) {
+// The field gets the short text; the whole probe is noted beside it for the
+// commands that say more.
+void ReportMismatch(TEdit& errorField, uint8_t c, const char* s, int32_t result, int32_t expected) {
+  NoteMismatch(c, s, result, expected);
   errorField.SetText(MismatchText(result, expected));
   errorField.SetColor(clRed);
 }
@@ -112,7 +116,7 @@ bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int firs
     const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
     if (result != expected[c]) {
       input.Check();
-      ReportMismatch(errorField, result, expected[c]);
+      ReportMismatch(errorField, static_cast<uint8_t>(c), p, result, expected[c]);
       return false;
     }
   }
@@ -212,7 +216,7 @@ bool TestFixedCases(CharPosFunction candidate, TEdit& errorField) {
   for (const FixedCase& fixed : FixedCases) {
     const int32_t result = CallCandidate(candidate, fixed.chr, fixed.str);
     if (result != fixed.expected) {
-      ReportMismatch(errorField, result, fixed.expected);
+      ReportMismatch(errorField, fixed.chr, fixed.str, result, fixed.expected);
       return false;
     }
   }
@@ -238,7 +242,7 @@ bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField) {
     std::memcpy(&length, p - 4, sizeof length);
     if (length != k + 1 || std::memcmp(p, &bytes[Steps - k], static_cast<size_t>(k + 1)) != 0) throw EInputWrite();
     if (result != expected) {
-      ReportMismatch(errorField, result, expected);
+      ReportMismatch(errorField, Sought, p, result, expected);
       return false;
     }
   }
@@ -251,7 +255,7 @@ bool TestMixedText(CharPosFunction candidate, TEdit& errorField) {
     const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
     const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
     if (result != expected) {
-      ReportMismatch(errorField, result, expected);
+      ReportMismatch(errorField, static_cast<uint8_t>(c), p, result, expected);
       return false;
     }
   }
@@ -337,10 +341,15 @@ bool TestRunsOfA(CharPosFunction candidate) {
   std::vector<CountedString> runs;
   runs.reserve(256);
   for (int k = 0; k <= 255; ++k) runs.emplace_back(std::string(static_cast<size_t>(k), 'A') + 'T');
+  // Nothing goes into the error field; the wrong result is only noted.
+  const auto probe = [&](uint8_t c, const CountedString& s, int32_t expected) {
+    const int32_t result = CallCandidate(candidate, c, s.Data());
+    if (result != expected) NoteMismatch(c, s.Data(), result, expected);
+    return result == expected;
+  };
   for (int k = 0; k <= 255; ++k) {
     const UnchangedInput input(runs[k].Data());
-    const bool right = CallCandidate(candidate, 'T', runs[k].Data()) == k + 1 &&
-                       CallCandidate(candidate, 'X', runs[k].Data()) == 0;
+    const bool right = probe('T', runs[k], k + 1) && probe('X', runs[k], 0);
     input.Check();
     if (!right) return false;
   }
@@ -407,10 +416,11 @@ bool TestZeroLengthString(CharPosFunction candidate) {
   // The old allocation is released by the assignment.
   ZeroLengthTestString = CountedString(std::string_view("z"));
   ZeroLengthTestString.SetLengthField(0);
-  const bool right = CallCandidate(candidate, Sought, ZeroLengthTestString.Data()) == 0;
+  const int32_t result = CallCandidate(candidate, Sought, ZeroLengthTestString.Data());
   // The character stays behind the zero length field.
   if (ZeroLengthTestString.Length() != 0 || ZeroLengthTestString.Data()[0] != 'z') throw EInputWrite();
-  return right;
+  if (result != 0) NoteMismatch(Sought, ZeroLengthTestString.Data(), result, 0);
+  return result == 0;
 }
 
 void ReleaseZeroLengthTestString() { ZeroLengthTestString = CountedString(); }
