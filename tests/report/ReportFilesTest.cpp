@@ -86,6 +86,9 @@ TEST(ReportHeaders, AnUnknownLocaleFallsBackToTheCFormats) {
 
 class ReportFileTest : public TempFolderTest {};
 
+// How the messages name a file in the working folder: by its full path.
+std::string Full(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
+
 const char* const BenchmarkFile = "CharPos_5.2.0_Benchmark_AMD_64.txt";
 const char* const ValidationFile = "CharPos_5.2.0_Validation_AMD_64.txt";
 
@@ -128,12 +131,29 @@ TEST_F(ReportFileTest, HeaderLinesAreMadeAfterTheOldLinesAreRead) {
 }
 
 TEST_F(ReportFileTest, EightBitBytesAndForeignLineEndsSurviveAnAppend) {
-  // Latin-1 bytes pass as they are; LF, lone CR and a missing last line end
-  // are read as line ends and written back as CR LF.
-  WriteBytes(BenchmarkFile, std::string("caf\xE9\nna\xEFve\rlast\xFF"));
+  // Latin-1 bytes pass as they are; LF and lone CR line ends are read as line
+  // ends and stay as they are, a missing last line end is added: the old
+  // bytes are never rewritten, the block follows them with CR LF.
+  const std::string old("caf\xE9\nna\xEFve\rlast\xFF");
+  WriteBytes(BenchmarkFile, old);
   std::vector<std::string> lines;
   AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({"\xB5s\t0\t1"}), lines);
-  EXPECT_EQ(ReadBytes(BenchmarkFile), std::string("caf\xE9\r\nna\xEFve\r\nlast\xFF\r\nH1\r\nH2\r\n\xB5s\t0\t1\r\n\r\n"));
+  EXPECT_EQ(ReadBytes(BenchmarkFile), old + "\r\nH1\r\nH2\r\n\xB5s\t0\t1\r\n\r\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"caf\xE9", "na\xEFve", "last\xFF", "H1", "H2", "\xB5s\t0\t1", ""}));
+}
+
+TEST_F(ReportFileTest, TheBlockFollowsWhateverLineEndTheOldBytesHave) {
+  struct Case {
+    const char* old;
+    const char* joint;  // what comes between the old bytes and the block
+  } cases[] = {{"", ""}, {"a\r\n", ""}, {"a\n", ""}, {"a\r", "\n"}, {"a", "\r\n"}, {"a\n\n", ""}};
+  for (const Case& c : cases) {
+    WriteBytes(BenchmarkFile, c.old);
+    std::vector<std::string> lines;
+    AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({}), lines);
+    EXPECT_EQ(ReadBytes(BenchmarkFile), std::string(c.old) + c.joint + "H1\r\nH2\r\n\r\n")
+        << ::testing::PrintToString(std::string(c.old));
+  }
 }
 
 TEST(TextLines, SplitAtEveryKindOfLineEnd) {
@@ -162,7 +182,7 @@ TEST_F(ReportFileTest, AnUnreadableFileRaisesNamingItAndStaysAsItWas) {
     AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({"a\t0\t1"}), lines);
     FAIL() << "no file error";
   } catch (const EFileError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string("Cannot read file \"") + BenchmarkFile + "\". " + strerror(EISDIR));
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + Full(BenchmarkFile) + "\". " + strerror(EISDIR));
     EXPECT_EQ(e.Code(), EISDIR);
   }
   EXPECT_TRUE(std::filesystem::is_directory(BenchmarkFile));
@@ -195,7 +215,7 @@ TEST_F(ReportFileTest, AFullDiskLeavesTheOldFileByteForByte) {
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
 
-  EXPECT_EQ(message, std::string("Cannot write file \"") + BenchmarkFile + "\". " + strerror(EFBIG));
+  EXPECT_EQ(message, "Cannot write file \"" + Full(BenchmarkFile) + "\". " + strerror(EFBIG));
   EXPECT_EQ(ReadBytes(BenchmarkFile), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{BenchmarkFile}) << "temporary file left behind";
 }
@@ -245,7 +265,8 @@ TEST_F(ReportFileTest, AReadOnlyFolderRaisesNamingTheFileAndKeepsTheOldOne) {
     }
   });
   chmod(folder_.c_str(), 0755);
-  EXPECT_EQ(message, std::string("Cannot create file \"") + BenchmarkFile + "\". " + strerror(EACCES));
+  // The file is there: it is "write" that fails, not "create".
+  EXPECT_EQ(message, "Cannot write file \"" + Full(BenchmarkFile) + "\". " + strerror(EACCES));
   EXPECT_EQ(ReadBytes(BenchmarkFile), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{BenchmarkFile});
 }
@@ -266,7 +287,7 @@ TEST_F(ReportFileTest, AFileWithoutReadPermissionRaisesNamingIt) {
   });
   chmod(folder_.c_str(), 0755);
   chmod(BenchmarkFile, 0644);
-  EXPECT_EQ(message, std::string("Cannot open file \"") + BenchmarkFile + "\". " + strerror(EACCES));
+  EXPECT_EQ(message, "Cannot open file \"" + Full(BenchmarkFile) + "\". " + strerror(EACCES));
   EXPECT_EQ(ReadBytes(BenchmarkFile), old);
 }
 
@@ -299,7 +320,7 @@ TEST_F(ReportFileTest, SaveIntoAMissingFolderRaisesNamingTheFile) {
     SaveReportLines(PaneWith({"x"}), "missing/saved.txt");
     FAIL() << "no file error";
   } catch (const EFileError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string("Cannot create file \"missing/saved.txt\". ") + strerror(ENOENT));
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + Full("missing/saved.txt") + "\". " + strerror(ENOENT));
   }
 }
 
