@@ -106,7 +106,8 @@ std::string FullPath(const std::string& name) {
   // "./x" reads as "x" beside the folder; nothing else is changed.
   std::string rest = name;
   while (rest.size() > 2 && rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
-  return (here / (rest == "." ? std::string() : rest)).string();
+  if (rest == ".") return here.string();
+  return (here / rest).string();
 }
 
 bool SameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

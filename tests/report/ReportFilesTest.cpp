@@ -1,13 +1,20 @@
 #include "report/ReportFiles.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -322,6 +329,78 @@ TEST_F(ReportFileTest, SaveIntoAMissingFolderRaisesNamingTheFile) {
   } catch (const EFileError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + Full("missing/saved.txt") + "\". " + strerror(ENOENT));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A report file past 2 GiB (sparse, so it costs no disk): appended to like
+// any other, its old lines not held in memory, and deleted by -C's rule.
+TEST_F(ReportFileTest, AFileOfMoreThanTwoGiBTakesAnAppend) {
+  const off_t size = (off_t{1} << 31) + 3;
+  {
+    const int fd = open(BenchmarkFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size - 3), 0) << strerror(errno);
+    ASSERT_EQ(pwrite(fd, "ok\n", 3, size - 3), 3);
+    close(fd);
+  }
+  std::vector<std::string> lines{"left over"};
+  AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({"a\t0\t1"}), lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"H1", "H2", "a\t0\t1", ""}));
+  const std::string block = "H1\r\nH2\r\na\t0\t1\r\n\r\n";
+  struct stat info;
+  ASSERT_EQ(stat(BenchmarkFile, &info), 0);
+  EXPECT_EQ(info.st_size, size + static_cast<off_t>(block.size()));
+  std::string tail(3 + block.size(), '\0');
+  const int fd = open(BenchmarkFile, O_RDONLY);
+  ASSERT_EQ(pread(fd, tail.data(), tail.size(), size - 3), static_cast<ssize_t>(tail.size()));
+  close(fd);
+  EXPECT_EQ(tail, "ok\n" + block);
+  EXPECT_EQ(DeleteFileOnly(BenchmarkFile), "");
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+// Another program holding the file's lock: the append waits, says so after
+// 2 s naming the file, and writes its block once the lock is free.
+TEST_F(ReportFileTest, AnotherProgramsLockIsWaitedForAndSaidSo) {
+  WriteBytes(BenchmarkFile, "old\r\n");
+  const int holder = open(BenchmarkFile, O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::mutex mutex;
+  std::vector<std::string> notices;
+  SetFileNotice([&](const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    notices.push_back(text);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::thread append([&] {
+    std::vector<std::string> lines;
+    AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({}), lines);
+    done = true;
+  });
+  const auto noticed = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !notices.empty();
+  };
+  while (!noticed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(2)) << "said before the two seconds were up";
+  EXPECT_FALSE(done) << "written while another program held the lock";
+  EXPECT_EQ(ReadBytes(BenchmarkFile), "old\r\n");
+  close(holder);
+  append.join();
+  SetFileNotice(nullptr);
+  EXPECT_EQ(ReadBytes(BenchmarkFile), "old\r\nH1\r\nH2\r\n\r\n");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], "waiting for " + Full(BenchmarkFile) +
+                            ": another program (another run of charpos?) has locked it while it writes it; "
+                            "this run writes it as soon as that one is done.");
+  EXPECT_EQ(notices[1], Full(BenchmarkFile) + " is free again; writing it.");
 }
 
 }  // namespace
