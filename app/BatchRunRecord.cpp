@@ -4,6 +4,7 @@
 
 #include "app/MainForm.h"
 #include "platform/ThreadPriority.h"
+#include "report/FileRules.h"
 #include "report/NumberText.h"
 #include "report/ReportLine.h"
 
@@ -24,6 +25,7 @@ void BatchRunRecord::Attach(TMainForm& form) {
     CandidateDone(form, name);
   };
   form.OnBatchRunDone = [this, &form] { return RunDone(form); };
+  form.OnBatchReportFailed = [this, &form](const std::string&) { ReportFailed(form); };
 }
 
 void BatchRunRecord::RunStarted() {
@@ -70,11 +72,30 @@ void BatchRunRecord::CandidateDone(const TMainForm& form, const std::string& nam
   document_.Candidates.push_back(std::move(candidate));
 }
 
-int BatchRunRecord::RunDone(const TMainForm& form) {
-  if (!exports_.Any()) return 0;
+void BatchRunRecord::FillDocument(const TMainForm& form) {
   document_.Lines = form.ReportRichEdit.Lines();
   if (!watch_) watch_.emplace(-1, niceBefore_, std::nullopt);
   document_.Environment = watch_->Finish();
   DescribeMachine(document_);
+}
+
+int BatchRunRecord::RunDone(const TMainForm& form) {
+  if (!exports_.Any()) return 0;
+  FillDocument(form);
   return WriteExports(document_, exports_, err_) ? 0 : 1;
+}
+
+void BatchRunRecord::ReportFailed(const TMainForm& form) {
+  std::string where;
+  const auto add = [&where](const std::string& path) { where += (where.empty() ? "" : ", ") + FullPath(path); };
+  if (exports_.Any()) {
+    FillDocument(form);
+    if (!exports_.Json.empty() && WriteExports(document_, {exports_.Json, {}}, err_)) add(exports_.Json);
+    if (!exports_.Csv.empty() && WriteExports(document_, {{}, exports_.Csv}, err_))
+      for (const std::string& path : ExportCsvPaths(exports_.Csv)) add(path);
+  }
+  if (where.empty()) where = windowShown_ ? "the report pane, which can be saved" : "the progress lines above";
+  std::fprintf(err_, "charpos: the report file could not be written (see below); this run's results are in %s.\n",
+               where.c_str());
+  std::fflush(err_);
 }

@@ -5,6 +5,8 @@
 // report lines, each candidate with its value and the 255 points the chart
 // got, and the environment). It rides on the form's progress hooks and the
 // end of the batch run, so the drivers and the report files stay as they are.
+// When the run measured everything but its report file could not be written,
+// the exports are written all the same and a line says where the results went.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,6 +27,10 @@ class BatchRunRecord {
   // use of it.
   void Attach(TMainForm& form);
 
+  // With a window on a display the report pane shows the run's results;
+  // without one they are only in the progress lines on standard error.
+  void SetWindowShown(bool shown) { windowShown_ = shown; }
+
   // The document as the run so far filled it.
   const ExportDocument& Document() const { return document_; }
 
@@ -32,6 +38,8 @@ class BatchRunRecord {
   void RunStarted();
   void CandidateDone(const TMainForm& form, const std::string& name);
   int RunDone(const TMainForm& form);
+  void ReportFailed(const TMainForm& form);
+  void FillDocument(const TMainForm& form);
 
   bool benchmark_;
   ExportTargets exports_;
@@ -39,5 +47,6 @@ class BatchRunRecord {
   std::optional<int> niceBefore_;
   std::optional<EnvironmentWatch> watch_;
   bool warned_ = false;
+  bool windowShown_ = false;
   ExportDocument document_;
 };

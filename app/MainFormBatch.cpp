@@ -64,8 +64,15 @@ void TMainForm::BatchRunMessageHandler() {
     Call(Shell.ProcessMessages);
   }
   // A failure of the run leaves through here: the program does not end by
-  // itself, the caller shows the message and the window stays open.
-  run->Click();
+  // itself, the caller shows the message and the window stays open. When it
+  // was only the report file that could not be written at the end, the run's
+  // results still go to what else records them (the exports) first.
+  try {
+    run->Click();
+  } catch (const EFileError& e) {
+    if (OnBatchReportFailed) OnBatchReportFailed(e.what());
+    throw;
+  }
   const int exitCode = OnBatchRunDone ? OnBatchRunDone() : 0;
   if (Shell.Terminate) Shell.Terminate(exitCode);
 }

@@ -3,7 +3,12 @@
 // the long-lived strings. Without a display that can be opened the program
 // still runs the unattended switches, on Qt's offscreen platform, and reports
 // on standard error instead of in message boxes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -16,10 +21,12 @@
 #include "app/HeadlessCommands.h"
 #include "app/LongOptions.h"
 #include "app/MainForm.h"
+#include "app/OutputFiles.h"
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "platform/X87.h"
+#include "report/ReportRun.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
 
@@ -118,6 +125,40 @@ void PrintHelp() {
       stdout);
 }
 
+// Standard output through a stream of our own over descriptor 1 that keeps
+// the errno of a failed write: the C library's stream drops a buffer it could
+// not write, and with it the reason, before the end of the program can ask.
+int standardOutputError = 0;
+
+ssize_t WriteStandardOutput(void*, const char* data, size_t size) {
+  for (;;) {
+    const ssize_t put = ::write(STDOUT_FILENO, data, size);
+    if (put >= 0) return put;
+    if (errno == EINTR) continue;
+    standardOutputError = errno;
+    return -1;
+  }
+}
+
+void KeepStandardOutputErrors() {
+  cookie_io_functions_t functions{};
+  functions.write = WriteStandardOutput;
+  std::FILE* stream = fopencookie(nullptr, "w", functions);
+  if (!stream) return;
+  std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  stdout = stream;
+}
+
+// What was printed on standard output must have arrived: a full disk behind
+// it is a failure, said on standard error, exit code 1.
+int FinishStandardOutput(int exitCode) {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout) && standardOutputError == 0) return exitCode;
+  std::fprintf(stderr, "charpos: cannot write to standard output: %s\n",
+               std::strerror(standardOutputError ? standardOutputError : EIO));
+  return std::max(exitCode, ExitFailure);
+}
+
 void ReleaseLongLivedStrings() {
   X87ControlWordScope tool(ToolControlWord);
   ReleaseBenchmarkStrings();
@@ -200,6 +241,7 @@ int main(int argc, char** argv) {
   // code runs under its control word from here on.
   InitializeVeltrixCPUID();
   SetX87ControlWord(ToolControlWord);
+  KeepStandardOutputErrors();
 
   ParsedArguments parsed;
   try {
@@ -210,7 +252,7 @@ int main(int argc, char** argv) {
   }
   if (parsed.Has("help")) {
     PrintHelp();
-    return 0;
+    return FinishStandardOutput(0);
   }
   try {
     CheckLongOptionUse(parsed);
@@ -230,17 +272,40 @@ int main(int argc, char** argv) {
   if (HasHeadlessCommand(parsed)) {
     const int exitCode = RunHeadlessCommands(parsed, stdout, stderr);
     ReleaseLongLivedStrings();
-    return exitCode;
+    return FinishStandardOutput(exitCode);
   }
   // The window and its batch run see the switches and the other arguments
   // only: with nothing but long options it opens as without arguments.
   const std::vector<std::string>& arguments = parsed.Others;
+  const ExportTargets exports = ExportTargetsOf(parsed);
+  const ReportFileNames reportFiles = ComposeReportFileNames();
+  try {
+    CheckExportsSpareReportFiles(exports, reportFiles);
+  } catch (const ELongOptionUsage& e) {
+    std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
+    return ExitUsage;
+  }
 
   InstallToolkitMessageFilter();
   const DisplayAvailability availability = CheckDisplay();
   const bool display = availability.Usable;
   const bool unattended = HasCommandLineSwitch(arguments, 'B') || HasCommandLineSwitch(arguments, 'V');
   if (!display && !unattended) return RunWithoutWindow(arguments, availability);
+  // Unattended without a display, nobody is there to save the pane: a report
+  // file or an export that cannot be written is said before the run, not
+  // after it. (With a window the run goes as always: its pane keeps the
+  // results, and the user can save them.)
+  if (!display) {
+    const bool benchmark = HasCommandLineSwitch(arguments, 'B');
+    const std::vector<std::string> refusals = OutputFileRefusals(
+        exports, benchmark ? reportFiles.Benchmark : reportFiles.Validation, HasCommandLineSwitch(arguments, 'C'));
+    if (!refusals.empty()) {
+      for (const std::string& refusal : refusals) std::fprintf(stderr, "charpos: %s\n", refusal.c_str());
+      std::fputs("charpos: nothing was run.\n", stderr);
+      ReleaseLongLivedStrings();
+      return ExitFailure;
+    }
+  }
   // Without a display the unattended run draws into memory; a display server
   // named but not reachable would make the toolkit end the process.
   if (!display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -248,7 +313,8 @@ int main(int argc, char** argv) {
 
   // Benchmark All's word on a priority it did not get, and the exports of
   // both runs, ride on the form's hooks.
-  BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), ExportTargetsOf(parsed), stderr);
+  BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), exports, stderr);
+  record.SetWindowShown(display);
   const int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
   ReleaseLongLivedStrings();
   return exitCode;
