@@ -223,6 +223,7 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   // not after the run.
   if (const std::vector<std::string> refusals = OutputFileRefusals(exports, "", false); !refusals.empty()) {
     for (const std::string& refusal : refusals) std::fprintf(err, "charpos: %s\n", refusal.c_str());
+    std::fputs("charpos: nothing was run.\n", err);
     return 1;
   }
   InstallFaultHandlers();

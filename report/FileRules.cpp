@@ -178,9 +178,13 @@ std::optional<FileRefusal> CheckAppendable(const std::string& name, bool deleted
   if (deletedFirst) {
     // -C deletes a file or a link of that name, where its folder lets it;
     // the append then creates a new file there.
-    struct stat info;
+    // In a sticky folder (/tmp) only the owner of the file or of the folder
+    // may delete it.
+    struct stat info, folder;
+    const uid_t user = ::geteuid();
     if (::lstat(name.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
-        AccessError(FolderOf(name), W_OK | X_OK) == 0)
+        AccessError(FolderOf(name), W_OK | X_OK) == 0 && ::stat(FolderOf(name).c_str(), &folder) == 0 &&
+        (!(folder.st_mode & S_ISVTX) || user == 0 || info.st_uid == user || folder.st_uid == user))
       return std::nullopt;
   }
   const FileTarget target = ResolveFileTarget(name);

@@ -96,10 +96,10 @@ TEST_F(OutputFilesTest, TheTimingCommandsRefuseBeforeTheyTimeAnything) {
   } cases[] = {
       {{"--bench", "CharPos_QZV_Hll_1_a", "--json", "/nonexistent/dir/v.json"},
        1,
-       "charpos: cannot create /nonexistent/dir/v.json: No such file or directory\n"},
+       "charpos: cannot create /nonexistent/dir/v.json: No such file or directory\ncharpos: nothing was run.\n"},
       {{"--compare", "CharPos_QZV_Hll_1_a", "CharPos_QZV_Hll_1_b", "--json", "."},
        1,
-       "charpos: cannot write " + fs::current_path().string() + ": Is a directory\n"},
+       "charpos: cannot write " + fs::current_path().string() + ": Is a directory\ncharpos: nothing was run.\n"},
       {{"--bench", "CharPos_QZV_Hll_1_a", "--csv", benchmark},
        ExitUsage,
        "charpos: --csv " + benchmark + " would replace the report file " + Full(benchmark) +
