@@ -89,6 +89,31 @@ grep -qxF "charpos: Cannot write file \"$here/$validation\". File too large" std
   fail "file-size limit: the report file's failure is not named"
 rm -f "$validation" before.txt v.json
 
+# The same on a disk that is really full: a small file system of its own,
+# filled up, the report file's last block full too.
+if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+  mkdir full
+  code=0
+  unshare --mount sh -c '
+    mount -t tmpfs -o size=64k none full && cd full &&
+    head -c 4094 /dev/zero | tr "\0" x >"$1" && printf "\r\n" >>"$1" && cp "$1" ../before.txt &&
+    { dd if=/dev/zero of=filler bs=4k 2>/dev/null || true; } &&
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR "$0" -V --json ../v.json \
+      >../stdout.txt 2>../stderr.txt; code=$?
+    cmp -s ../before.txt "$1" || echo "the report file changed" >>../stderr.txt
+    exit $code' "$exe" "$validation" || code=$?
+  [ "$code" -eq 1 ] || fail "full disk: exit code $code"
+  ! grep -qx "the report file changed" stderr.txt || fail "full disk: the report file changed"
+  grep -qxF "charpos: Cannot write file \"$here/full/$validation\". No space left on device" stderr.txt ||
+    fail "full disk: the report file's failure is not named"
+  grep -qxF "charpos: the report file could not be written (see below); this run's results are in $here/full/../v.json." stderr.txt ||
+    fail "full disk: not said where the results went"
+  python3 -c 'import json; assert len(json.load(open("v.json"))["lines"]) == 80' || fail "full disk: no export"
+  rm -rf full before.txt v.json
+else
+  echo "skipped the full disk: needs root and unshare"
+fi
+
 # Standard output on a full disk.
 code=0
 "$exe" --list >/dev/full 2>stderr.txt || code=$?
