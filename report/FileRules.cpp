@@ -191,6 +191,9 @@ std::optional<FileRefusal> CheckAppendable(const std::string& name, bool deleted
   if (target.Refused) return target.Refused;
   if (!target.Exists) return FolderRefusal("create", name, target.Path);
   if (!S_ISREG(target.Info.st_mode)) return NotRegularRefusal(name, target.Info.st_mode);
+  // Already at the file-size limit: no block can follow.
+  if (!WithinFileSizeLimit(static_cast<unsigned long long>(target.Info.st_size) + 1))
+    return Refusal("write", name, EFBIG);
   // Opening it as the append will, without writing: the kernel's own answer,
   // an append-only flag and a read-only file system included.
   const int fd = ::open(target.Path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

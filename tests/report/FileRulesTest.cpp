@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,39 @@ INSTANTIATE_TEST_SUITE_P(Threads, FileWriteScopeTest, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "WithTheWatchdog" : "Alone");
                          });
+
+// A report file already at the file-size limit can take no block: said
+// before the run. Below the limit the check cannot know the block's size and
+// lets the run go (the append then refuses it as a whole).
+class FileCheckTest : public TempFolderTest {};
+
+TEST_F(FileCheckTest, TheCheckOfAReportFileSeesAFileAtTheSizeLimit) {
+  WriteBytes("full.txt", std::string(1000, 'x'));
+  WriteBytes("room.txt", std::string(999, 'x'));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const struct rlimit limit {1000, 1000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    std::string said;
+    for (const char* name : {"full.txt", "room.txt"}) {
+      const std::optional<FileRefusal> refusal = CheckAppendable(name);
+      said += (refusal ? RefusalText(*refusal) : std::string("none")) + "\n";
+    }
+    if (write(fds[1], said.data(), said.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(said, "cannot write " + (std::filesystem::current_path() / "full.txt").string() + ": File too large\nnone\n");
+}
 
 TEST(FileRules, FullPathsAndTheTextsOfARefusal) {
   const std::string here = std::filesystem::current_path().string();
