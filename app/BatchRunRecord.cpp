@@ -95,7 +95,7 @@ void BatchRunRecord::ReportFailed(const TMainForm& form) {
       for (const std::string& path : ExportCsvPaths(exports_.Csv)) add(path);
   }
   if (where.empty()) where = windowShown_ ? "the report pane, which can be saved" : "the progress lines above";
-  std::fprintf(err_, "charpos: the report file could not be written (see below); this run's results are in %s.\n",
-               where.c_str());
+  std::fprintf(err_, "charpos: the report file could not be written (%s); this run's results are in %s.\n",
+               windowShown_ ? "see the message in the window" : "see below", where.c_str());
   std::fflush(err_);
 }

@@ -185,7 +185,8 @@ TEST_F(BatchRunRecordTest, AFailedReportFileStillGetsTheExportsWrittenAndSaysWhe
     ASSERT_TRUE(form.OnBatchReportFailed);
     form.OnBatchReportFailed("Cannot write file \"x\". No space left on device");
     const std::string err = TextOf(err_);
-    EXPECT_NE(err.find("charpos: the report file could not be written (see below); this run's results are in " +
+    EXPECT_NE(err.find(std::string("charpos: the report file could not be written (") +
+                       (c.Window ? "see the message in the window" : "see below") + "); this run's results are in " +
                        c.Where + ".\n"),
               std::string::npos)
         << err;
