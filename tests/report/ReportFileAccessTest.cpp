@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -339,6 +340,7 @@ struct FileCase {
   Expect Append, Save, Replace;
   bool HasAcl = false;   // the written file's ACL must survive an append and a save
   bool AppendOnly = false;
+  bool HasUserAttribute = false;  // so must an extended attribute of the user's
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.Title; }
@@ -406,6 +408,8 @@ TEST_P(FileCaseTable, WritesOnlyWhatTheRulesAllowAndTheCheckSaysSo) {
       GTEST_SKIP() << "this file system takes no ACL";
     if (c.AppendOnly && !System(std::string("chattr +a ") + c.Written))
       GTEST_SKIP() << "this file system has no append-only flag (chattr +a failed)";
+    if (c.HasUserAttribute && setxattr(c.Written, "user.origin", "lab 4", 5, 0) != 0)
+      GTEST_SKIP() << "this file system takes no user extended attribute: " << strerror(errno);
     const std::string acl = c.HasAcl ? Output(std::string("getfacl -p --omit-header ") + c.Written) : "";
     const std::map<std::string, std::string> before = Snapshot();
 
@@ -443,6 +447,11 @@ TEST_P(FileCaseTable, WritesOnlyWhatTheRulesAllowAndTheCheckSaysSo) {
     EXPECT_EQ(Snapshot(), expected) << "another file was touched, made or left behind";
     if (c.HasAcl && kind != Kind::Replace) {
       EXPECT_EQ(Output(std::string("getfacl -p --omit-header ") + c.Written), acl) << "the ACL was lost";
+    }
+    if (c.HasUserAttribute && kind != Kind::Replace) {
+      char value[16] = {};
+      EXPECT_EQ(getxattr(c.Written, "user.origin", value, sizeof value), 5) << "the extended attribute was lost";
+      EXPECT_STREQ(value, "lab 4");
     }
     if (c.AppendOnly && kind == Kind::Append) {
       EXPECT_NE(Output(std::string("lsattr ") + c.Written).substr(0, 6).find('a'), std::string::npos)
@@ -519,7 +528,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Root could replace nobody's file by a rename with owner and mode,
         // but not with its ACL: saved in place.
         FileCase{"AclKeptAsRoot", [](uid_t u, gid_t g) { Put("report.txt", u, g, 0640); }, User::Root, "report.txt",
-                 "report.txt", Works, Works, Works, true}),
+                 "report.txt", Works, Works, Works, true},
+        FileCase{"UserAttributeKeptAsRoot", [](uid_t u, gid_t g) { Put("report.txt", u, g, 0640); }, User::Root,
+                 "report.txt", "report.txt", Works, Works, Works, false, false, true}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.Title); });
 
 // Counts the blocks of each header in a file of blocks; "" collects lines
