@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Interrupt.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,6 +238,9 @@ void ReplaceFileWhole(const std::string& name, const std::string& text) {
   }
   if (!WithinFileSizeLimit(text.size())) raise(Refusal(verb, name, EFBIG));
 
+  // A second Ctrl-C waits until the file stands under its name (the signals
+  // are held on this thread meanwhile anyway).
+  const FileReplacementScope replacing;
   FileWriteScope scope;
   std::string temporary;
   int fd = -1;
