@@ -1,0 +1,69 @@
+#include "app/StandingsCommand.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "candidates/CandidateRegistry.h"
+#include "report/Standings.h"
+#include "report/StandingsPage.h"
+
+namespace {
+
+constexpr int ExitSkipped = 1;
+constexpr int ExitNothingUsable = 2;
+
+}  // namespace
+
+void CheckStandingsOptionUse(const ParsedArguments& arguments) {
+  if (arguments.Has("html") && !arguments.Has("standings"))
+    throw ELongOptionUsage("--html goes with --standings");
+  if (arguments.Values("html").size() > 1) throw ELongOptionUsage("--html is given more than once");
+  if (!arguments.Has("standings")) return;
+  for (const char* other : {"list", "validate", "check", "bench", "compare"})
+    if (arguments.Has(other))
+      throw ELongOptionUsage(std::string("--standings reads results and runs alone, not with --") + other);
+}
+
+int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
+  const std::vector<std::string>& paths = arguments.Values("standings");
+  StandingsReader reader([err](const StandingsNote& note) {
+    std::fprintf(err, "charpos: %s\n", note.Text.c_str());
+    std::fflush(err);
+  });
+  for (const std::string& path : paths) reader.AddPath(path);
+  if (reader.UsableInputs() == 0) {
+    std::string list;
+    for (size_t i = 0; i < paths.size(); ++i) list += (i ? ", " : "") + paths[i];
+    std::fprintf(err, "charpos: no usable benchmark block or export in %s; nothing to rank.\n", list.c_str());
+    return ExitNothingUsable;
+  }
+  // Ties keep the order of the candidate table; rows of one's own come after,
+  // by name.
+  std::vector<std::string> tableOrder;
+  for (const CandidateEntry& entry : CandidateTable) tableOrder.push_back(entry.Name);
+  Standings standings = reader.Rank(tableOrder);
+  int exitCode = reader.AnySkipped() ? ExitSkipped : 0;
+
+  std::fputs(StandingsText(standings).c_str(), out);
+  std::fflush(out);
+  const auto write = [&](const std::string& path, const std::string& text) {
+    try {
+      WriteWholeFile(path, text);
+    } catch (const std::exception& e) {
+      std::fprintf(err, "charpos: %s\n", e.what());
+      exitCode = ExitSkipped;
+    }
+  };
+  if (arguments.Has("html")) {
+    reader.FillCurves(standings);
+    write(arguments.Values("html").back(), StandingsPage(standings));
+  }
+  if (arguments.Has("json")) write(arguments.Values("json").back(), StandingsJson(standings));
+  if (arguments.Has("csv")) {
+    const std::vector<std::string> files = StandingsCsvPaths(arguments.Values("csv").back());
+    const std::vector<std::string> texts = StandingsCsvTexts(standings);
+    for (size_t i = 0; i < files.size(); ++i) write(files[i], texts[i]);
+  }
+  return exitCode;
+}
