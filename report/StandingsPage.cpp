@@ -36,7 +36,8 @@ std::string BarChart(const TargetStandings& target) {
     largest = std::max(largest, row.Figure);
   }
   const double left = longest * CharWidth + 12;
-  const double valueRoom = 110;
+  // "1234567.89 (12.345×)" after the longest bar.
+  const double valueRoom = 22 * CharWidth;
   const double barRoom = std::max(100.0, ChartWidth - left - valueRoom);
   const int rowHeight = 18;
   const int height = static_cast<int>(target.Rows.size()) * rowHeight + 8;
@@ -128,6 +129,7 @@ line.axis { stroke: #555; }
 ul.machines { margin: 4px 0; padding-left: 20px; font-size: 12px; overflow-wrap: anywhere; }
 p.note { color: #555; }
 #page-check { color: #888; font-size: 11px; }
+summary { cursor: pointer; color: #245; margin: 4px 0 12px; }
 )";
 
 // Counts the bars of every chart against its candidates and looks for text
@@ -142,6 +144,9 @@ const char* const Check = R"(
     if (bars !== expected) problems.push(section.id + ': ' + bars + ' bars for ' + expected + ' candidates');
     if (rows !== expected) problems.push(section.id + ': ' + rows + ' table rows for ' + expected + ' candidates');
   });
+  // Closed parts are laid out only when open.
+  var closed = Array.prototype.filter.call(document.querySelectorAll('details'), function (d) { return !d.open; });
+  closed.forEach(function (d) { d.open = true; });
   document.querySelectorAll('td, th').forEach(function (cell) {
     if (cell.scrollWidth > cell.clientWidth) problems.push('cell "' + cell.textContent + '" overflows');
   });
@@ -154,6 +159,7 @@ const char* const Check = R"(
   });
   if (document.body.scrollWidth > document.documentElement.clientWidth)
     problems.push('the page is wider than the window');
+  closed.forEach(function (d) { d.open = false; });
   var check = document.getElementById('page-check');
   check.setAttribute('data-result', problems.length ? 'fail' : 'ok');
   check.textContent = problems.length ? 'page check: ' + problems.join('; ')
@@ -177,13 +183,24 @@ std::string StandingsPage(const Standings& s) {
          "the geometric mean of &#215; best over the targets; candidates missing on a target come after those "
          "present on every target.</p>\n";
 
-  out += "<h2>Overall</h2>\n<table class=\"overall\">\n<thead><tr><th>rank</th><th>candidate</th><th>score</th>"
-         "<th>targets</th></tr></thead>\n<tbody>\n";
-  for (const OverallRow& r : s.Overall)
-    out += "<tr><td class=\"n\">" + std::to_string(r.Rank) + "</td><td>" + Html(r.Candidate) + "</td><td class=\"n\">" +
+  // The best twenty in view; the rest one click away (<details> needs no
+  // script).
+  const auto overallRow = [&](const OverallRow& r) {
+    return "<tr><td class=\"n\">" + std::to_string(r.Rank) + "</td><td>" + Html(r.Candidate) + "</td><td class=\"n\">" +
            FixedText(r.Score, 3) + "</td><td class=\"n\">" + std::to_string(r.Targets) + " of " +
            std::to_string(s.Targets.size()) + "</td></tr>\n";
+  };
+  const std::string overallHead =
+      "<thead><tr><th>rank</th><th>candidate</th><th>score</th><th>targets</th></tr></thead>\n<tbody>\n";
+  out += "<h2>Overall</h2>\n<table class=\"overall\">\n" + overallHead;
+  for (size_t r = 0; r < s.Overall.size() && r < 20; ++r) out += overallRow(s.Overall[r]);
   out += "</tbody>\n</table>\n";
+  if (s.Overall.size() > 20) {
+    out += "<details><summary>ranks 21 to " + std::to_string(s.Overall.size()) +
+           "</summary>\n<table class=\"overall\">\n" + overallHead;
+    for (size_t r = 20; r < s.Overall.size(); ++r) out += overallRow(s.Overall[r]);
+    out += "</tbody>\n</table>\n</details>\n";
+  }
 
   for (size_t t = 0; t < s.Targets.size(); ++t) {
     const TargetStandings& target = s.Targets[t];
@@ -191,13 +208,14 @@ std::string StandingsPage(const Standings& s) {
            std::to_string(target.Rows.size()) + "\">\n<h2>" + Html(target.Target) + "</h2>\n<ul class=\"machines\">\n";
     for (const std::string& machine : target.Machines) out += "<li>" + Html(machine) + "</li>\n";
     out += "</ul>\n" + BarChart(target);
-    out += "<table>\n<thead><tr><th>rank</th><th>candidate</th><th>figure</th><th>&#215; best</th><th>machines</th>"
+    out += "<details><summary>table of " + std::to_string(target.Rows.size()) +
+           " candidates</summary>\n<table>\n<thead><tr><th>rank</th><th>candidate</th><th>figure</th><th>&#215; best</th><th>machines</th>"
            "<th>kind</th></tr></thead>\n<tbody>\n";
     for (const StandingsRow& r : target.Rows)
       out += "<tr><td class=\"n\">" + std::to_string(r.Rank) + "</td><td>" + Html(r.Candidate) +
              "</td><td class=\"n\">" + FixedText(r.Figure, 2) + "</td><td class=\"n\">" + FixedText(r.TimesBest, 3) +
              "</td><td class=\"n\">" + std::to_string(r.Machines) + "</td><td>" + Html(r.Kind) + "</td></tr>\n";
-    out += "</tbody>\n</table>\n";
+    out += "</tbody>\n</table>\n</details>\n";
     const std::string curves = CurveChart(target);
     if (!curves.empty()) out += "<h3>Per string, the best five with points</h3>\n" + curves;
     out += "</section>\n";

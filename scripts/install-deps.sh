@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the window need on Debian:
 # the 32-bit toolchain, the i386 Qt 6 libraries, GoogleTest, fonts and a
-# virtual display. Safe to run again: when everything is present it only
+# virtual display, and a browser for the standings page. Safe to run again: when everything is present it only
 # checks and returns.
 set -euo pipefail
 
@@ -13,6 +13,7 @@ packages=(
   fonts-liberation xvfb xauth
   locales  # localedef, for the tests under a decimal-comma locale
   python3  # reads the exported JSON back in the end-to-end tests
+  chromium  # opens the standings page in the end-to-end test and takes its picture
 )
 
 sudo_cmd=()
