@@ -307,6 +307,30 @@ class JsonWalk {
       in_.Get();
     }
   }
+  // A number checked but not converted (conversion costs far more than
+  // reading); numbers that reach the end of the buffer take Number().
+  void SkipNumber() {
+    const int first = Peek();
+    const char* data = in_.Data();
+    const size_t available = in_.Available();
+    size_t k = 0;
+    const auto digits = [&] {
+      const size_t from = k;
+      while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
+      return k > from;
+    };
+    bool good = first == '-' || (first >= '0' && first <= '9');
+    if (good && data[k] == '-') ++k;
+    good = good && digits();
+    if (good && k < available && data[k] == '.') ++k, good = digits();
+    if (good && k < available && (data[k] == 'e' || data[k] == 'E')) {
+      ++k;
+      if (k < available && (data[k] == '+' || data[k] == '-')) ++k;
+      good = digits();
+    }
+    if (good && k < available) return in_.Skip(k);
+    Number();
+  }
   std::optional<double> NumberOrNull() {
     if (Null()) return std::nullopt;
     return Number();
@@ -314,15 +338,27 @@ class JsonWalk {
   double Number() {
     const int first = Peek();
     if (first != '-' && !(first >= '0' && first <= '9')) Fail("expected a number" + Found());
+    // Most numbers lie whole in the buffer: converted in place.
+    const char* data = in_.Data();
+    const size_t available = in_.Available();
+    double value = 0;
+    const auto [end, error] = std::from_chars(data, data + available, value);
+    if (error == std::errc() && end < data + available && std::isfinite(value)) {
+      const char next = *end;
+      if (next != '.' && next != 'e' && next != 'E' && !(next >= '0' && next <= '9')) {
+        in_.Skip(end - data);
+        return value;
+      }
+    }
     std::string text;
     for (int c = in_.Peek(); c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9');
          c = in_.Peek()) {
       if (text.size() > 64) Fail("a number of more than 64 characters");
       text += static_cast<char>(in_.Get());
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) Fail("'" + text + "' is no number");
+    const auto [textEnd, textError] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (textError != std::errc() || textEnd != text.data() + text.size() || !std::isfinite(value))
+      Fail("'" + text + "' is no number");
     return value;
   }
   std::string String() {
@@ -433,15 +469,18 @@ struct ExportRead {
 
 void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any) {
   json.Array([&] {
-    const double point = json.Number();
     any = true;
-    if (keep) keep->push_back(point);
+    if (keep) keep->push_back(json.Number());
+    else json.SkipNumber();
   });
 }
 
 // Reads the export; unknown members of any object are passed over, so that
 // later versions with more fields still read.
-void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints) {
+// With `wanted`, points are kept only for the candidates it names (when the
+// name comes before the runs, as this tool writes it).
+void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
+                const std::vector<std::string>* wanted = nullptr) {
   json.Object([&](const std::string& key) {
     if (key == "command") {
       out.Command = json.String();
@@ -465,14 +504,15 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints) {
           if (field == "name") {
             name = json.String();
           } else if (field == "runs") {
+            const bool keep = keepPoints && (!wanted || name.empty() ||
+                                             std::find(wanted->begin(), wanted->end(), name) != wanted->end());
             json.Array([&] {
               ExportRunRead run;
               json.Object([&](const std::string& item) {
                 if (item == "value") run.Value = json.NumberOrNull();
                 else if (item == "stable") run.Stable = json.NumberOrNull();
-                else if (item == "value_points") ReadPoints(json, keepPoints ? &run.ValuePoints : nullptr, out.HasPoints);
-                else if (item == "stable_points")
-                  ReadPoints(json, keepPoints ? &run.StablePoints : nullptr, out.HasPoints);
+                else if (item == "value_points") ReadPoints(json, keep ? &run.ValuePoints : nullptr, out.HasPoints);
+                else if (item == "stable_points") ReadPoints(json, keep ? &run.StablePoints : nullptr, out.HasPoints);
                 else json.Skip();
               });
               runs.push_back(std::move(run));
@@ -935,7 +975,7 @@ void StandingsReader::FillCurves(Standings& standings) const {
       JsonWalk json(in);
       ExportRead read;
       try {
-        ReadExport(json, read, true);
+        ReadExport(json, read, true, &best);
       } catch (const JsonError&) {
         continue;  // changed since it was read; its figures stay, its curves are left out
       }

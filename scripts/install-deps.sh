@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the window need on Debian:
-# the 32-bit toolchain, the i386 Qt 6 libraries, GoogleTest, fonts and a
-# virtual display, and a browser for the standings page. Safe to run again: when everything is present it only
-# checks and returns.
+# the 32-bit toolchain, the i386 Qt 6 libraries, GoogleTest, fonts, a
+# virtual display and a browser for the standings page. Safe to run again:
+# when everything is present it only checks and returns.
 set -euo pipefail
 
 packages=(
