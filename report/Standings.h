@@ -101,7 +101,7 @@ class StandingsReader {
   };
   struct Input {
     std::string File;
-    int Line = 0;
+    long long Line = 0;
     int Machine = -1;
     uint64_t Hash = 0;
     std::vector<Entry> Values, Stables;
@@ -126,6 +126,7 @@ class StandingsReader {
   std::map<std::string, int> candidateIndex_;
   std::vector<Input> inputs_;
   std::map<std::string, bool> seenFiles_;
+  std::map<std::string, bool> versions_;  // tool versions of the blocks read
 };
 
 // The two tab-separated sections: per target, then overall, each with a

@@ -70,7 +70,7 @@ class ByteStream {
     }
   }
   int Error() const { return error_; }
-  int Line() const { return line_; }
+  long long Line() const { return line_; }
 
  private:
   static std::vector<char>& SharedBuffer() {
@@ -82,7 +82,7 @@ class ByteStream {
   size_t at_ = 0, end_ = 0;
   int error_ = 0;
   bool ended_ = false;
-  int line_ = 1;
+  long long line_ = 1;
 };
 
 enum class LineEnd { CrLf, Lf, Cr, None };
@@ -417,7 +417,7 @@ class JsonWalk {
   void End() {
     if (Peek() >= 0) Fail("more text after the document" + Found());
   }
-  int Line() const { return in_.Line(); }
+  long long Line() const { return in_.Line(); }
 
  private:
   unsigned Hex4() {
@@ -532,7 +532,9 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
 }
 
 // Opens a file for reading, large files included; -1 with errno on failure.
-int OpenForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC); }
+int OpenForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC | O_NONBLOCK);
+}
 
 struct FdCloser {
   int fd;
@@ -646,6 +648,18 @@ void StandingsReader::AddPath(const std::string& path) {
 }
 
 void StandingsReader::AddFile(const std::string& path) {
+  // Looked at before it is opened: opening a named pipe would wait for a
+  // writer.
+  struct stat64 before {};
+  if (::stat64(path.c_str(), &before) != 0) {
+    Note(path, errno == ENOENT ? "no such file or folder, skipped" : "cannot be read (" + ErrorText(errno) + "), skipped",
+         true);
+    return;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    Note(path, S_ISDIR(before.st_mode) ? "a folder where a file was expected, skipped" : "no regular file, skipped", true);
+    return;
+  }
   const int fd = OpenForReading(path);
   if (fd < 0) {
     Note(path, "cannot be read (" + ErrorText(errno) + "), skipped", true);
@@ -700,19 +714,19 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
   ByteStream in(fd);
   const std::string nameTarget = TargetTagOfFileName(path);
   const std::string target = nameTarget.empty() ? UnknownTarget : nameTarget;
-  const auto where = [&](int line) { return path + ":" + std::to_string(line); };
+  const auto where = [&](long long line) { return path + ":" + std::to_string(line); };
 
   enum class State { Between, Header2, Lines, SkipBlock } state = State::Between;
   Line line;
-  int number = 0;
-  int blockLine = 0;  // line of the block's first header
-  int linesInBlock = 0;
+  long long number = 0;
+  long long blockLine = 0;  // line of the block's first header
+  long long linesInBlock = 0;
   bool validationNoted = false, endsNoted = false;
   LineEnd firstEnd = LineEnd::None;
   bool validationBlock = false;
   std::string version;
   Input block;
-  int orphanFrom = 0, orphanTo = 0;
+  long long orphanFrom = 0, orphanTo = 0;
   const auto flushOrphans = [&] {
     if (orphanFrom == 0) return;
     Note(orphanFrom == orphanTo ? where(orphanFrom) : path + ":" + std::to_string(orphanFrom) + "-" + std::to_string(orphanTo),
@@ -792,6 +806,13 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
                true);
           state = text.empty() && bad.empty() ? State::Between : State::SkipBlock;
           break;
+        }
+        if (!validationBlock && versions_.emplace(version, true).second && versions_.size() > 1) {
+          const std::string other = versions_.begin()->first != version ? versions_.begin()->first
+                                                                          : std::next(versions_.begin())->first;
+          Note(where(blockLine), "a block of tool version " + version + " beside blocks of " + other +
+                                     ": its machine is kept apart from theirs",
+               false);
         }
         Machine machine;
         machine.Version = version;

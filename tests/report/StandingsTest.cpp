@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,9 @@ TEST_F(StandingsTest, AnotherToolVersionIsAnotherMachine) {
   EXPECT_EQ(t.Machines.size(), 2u);
   EXPECT_THAT(t.Machines[1], HasSubstr("version 5.1.9"));
   EXPECT_EQ(RowOf(t, "A_a")->Machines, 2);
+  EXPECT_THAT(Notes(), HasSubstr(ReportName("Dothan") +
+                                 ":5: a block of tool version 5.1.9 beside blocks of 5.2.0: its machine is kept apart"));
+  EXPECT_FALSE(reader_.AnySkipped());
 }
 
 TEST_F(StandingsTest, TargetTagsComeFromReportFileNamesThatFollowThePattern) {
@@ -314,9 +318,12 @@ TEST_F(StandingsTest, FoldersWithoutResultsAndMissingPathsAreNamed) {
   reader_.AddPath("empty");
   reader_.AddPath("notes");
   reader_.AddPath("missing");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  reader_.AddPath("pipe");  // not opened: that would wait for a writer
   EXPECT_THAT(Notes(), HasSubstr("empty: a folder without report files or exports (no files in it), skipped [skipped]"));
   EXPECT_THAT(Notes(), HasSubstr("notes: a folder without report files or exports [skipped]"));
   EXPECT_THAT(Notes(), HasSubstr("missing: no such file or folder, skipped [skipped]"));
+  EXPECT_THAT(Notes(), HasSubstr("pipe: no regular file, skipped [skipped]"));
   EXPECT_EQ(reader_.UsableInputs(), 0);
 }
 
