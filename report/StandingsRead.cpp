@@ -462,7 +462,8 @@ struct ExportRunRead {
 struct ExportRead {
   std::string Command, Version, Cpu;
   bool HasCommand = false, HasEnvironment = false, HasCandidates = false;
-  uint64_t Hash = HashStart;
+  uint64_t Hash = HashStart;  // of the lines, as of a block's report lines
+  int Lines = 0;
   std::vector<std::pair<std::string, std::vector<ExportRunRead>>> Candidates;
   bool HasPoints = false;
 };
@@ -494,7 +495,10 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
         else json.Skip();
       });
     } else if (key == "lines" && json.Peek() == '[') {
-      json.Array([&] { out.Hash = HashBytes(out.Hash, json.String()); });
+      json.Array([&] {
+        out.Hash = HashBytes(out.Hash, json.String());
+        ++out.Lines;
+      });
     } else if (key == "candidates" && json.Peek() == '[') {
       out.HasCandidates = true;
       json.Array([&] {
@@ -925,6 +929,14 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
   input.Line = 1;
   input.Hash = read.Hash;
   input.HasPoints = read.HasPoints;
+  // Without lines, an export is known by its figures.
+  if (read.Lines == 0)
+    for (const auto& [name, runs] : read.Candidates) {
+      input.Hash = HashBytes(input.Hash, name);
+      for (const ExportRunRead& run : runs)
+        input.Hash = HashBytes(input.Hash, (run.Value ? std::to_string(*run.Value) : "-") + " " +
+                                               (run.Stable ? std::to_string(*run.Stable) : "-"));
+    }
   for (const auto& [name, runs] : read.Candidates) {
     const int candidate = CandidateOf(name);
     for (const ExportRunRead& run : runs) {
