@@ -1,5 +1,6 @@
 #include "app/StandingsCommand.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <vector>
@@ -31,6 +32,21 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
     std::fprintf(err, "charpos: %s\n", note.Text.c_str());
     std::fflush(err);
   });
+  // What this run writes is no input of it, should it lie among the paths.
+  for (const char* output : {"html", "json"})
+    if (arguments.Has(output)) reader.Exclude(arguments.Values(output).back());
+  if (arguments.Has("csv"))
+    for (const std::string& file : StandingsCsvPaths(arguments.Values("csv").back())) reader.Exclude(file);
+  // A word every few seconds while a large collection is read.
+  const auto start = std::chrono::steady_clock::now();
+  auto next = start + std::chrono::seconds(3);
+  reader.OnFileRead = [&](long files, unsigned long long bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next) return;
+    next = now + std::chrono::seconds(3);
+    std::fprintf(err, "charpos: reading: %ld files, %.1f MB so far\n", files, bytes / 1e6);
+    std::fflush(err);
+  };
   for (const std::string& path : paths) reader.AddPath(path);
   if (reader.UsableInputs() == 0) {
     std::string list;

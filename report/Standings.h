@@ -73,6 +73,13 @@ class StandingsReader {
   using NoteSink = std::function<void(const StandingsNote&)>;
   explicit StandingsReader(NoteSink notes);
 
+  // Called after every file read, with the files and bytes so far.
+  std::function<void(long files, unsigned long long bytes)> OnFileRead;
+
+  // A file that is not to be read (what this run writes): passed over
+  // without a word when a folder holds it.
+  void Exclude(const std::string& path);
+
   // A file, or a folder searched recursively (in name order).
   void AddPath(const std::string& path);
   // One file; its content is read from `path`.
@@ -125,7 +132,9 @@ class StandingsReader {
   std::vector<std::string> candidates_;
   std::map<std::string, int> candidateIndex_;
   std::vector<Input> inputs_;
-  std::map<std::string, bool> seenFiles_;
+  std::map<std::string, bool> seenFiles_;  // device:inode, true when read
+  long filesRead_ = 0;
+  unsigned long long bytesRead_ = 0;
   std::map<std::string, bool> versions_;  // tool versions of the blocks read
 };
 

@@ -651,6 +651,12 @@ void StandingsReader::AddPath(const std::string& path) {
     Note(path, "a folder without report files or exports", true);
 }
 
+void StandingsReader::Exclude(const std::string& path) {
+  struct stat64 info {};
+  if (::stat64(path.c_str(), &info) == 0)
+    seenFiles_.emplace(std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino), false);
+}
+
 void StandingsReader::AddFile(const std::string& path) {
   // Looked at before it is opened: opening a named pipe would wait for a
   // writer.
@@ -682,10 +688,19 @@ void StandingsReader::AddFile(const std::string& path) {
   // The same file named twice, or reached through two paths, counts once;
   // copies of it are caught block by block.
   const std::string identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-  if (!seenFiles_.emplace(identity, true).second) {
-    ++resultFiles_;
+  const auto [seen, added] = seenFiles_.emplace(identity, true);
+  if (!added) {
+    if (seen->second) ++resultFiles_;
     return;
   }
+  ++filesRead_;
+  bytesRead_ += static_cast<unsigned long long>(info.st_size);
+  struct Progress {
+    StandingsReader& reader;
+    ~Progress() {
+      if (reader.OnFileRead) reader.OnFileRead(reader.filesRead_, reader.bytesRead_);
+    }
+  } progress{*this};
   // The first byte tells a report file ('[' of the first header) from an
   // export ('{'); anything else is neither.
   char head[4096];

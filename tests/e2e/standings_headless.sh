@@ -32,6 +32,12 @@ assert [t["target"] for t in d["targets"]] == ["AMD_64", "Blended_SSE2_Intel_F6_
 assert len(d["overall"]) == 80 and d["overall"][0]["rank"] == 1
 ' >json.txt 2>&1 || fail "JSON: $(cat json.txt)"
 
+# Run again with its files among the results: they are no input of the run.
+run_headless --standings results --html results/page.html --json results/st.json --csv results/st.csv
+run_headless --standings results --html results/page.html --json results/st.json --csv results/st.csv
+[ "$code" -eq 1 ] && [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "the run's own files were read: $(cat stderr.txt)"
+rm results/page.html results/st*.*
+
 # The same block twice (a copy in another folder) counts once.
 cp -r results/Dothan results/Dothan-copy
 run_headless --standings results/Dothan results/Dothan-copy
