@@ -60,7 +60,7 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
       {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
-      {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
+      {"version", LongOptionKind::Flag},  {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
   };
   return table;
 }

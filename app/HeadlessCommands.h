@@ -15,7 +15,7 @@
 constexpr int ExitUsage = 2;
 
 // help, candidate, list, validate, check, bench, compare, runs, rounds, json,
-// csv.
+// csv, version.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // True when the arguments ask for one of the commands without a window.

@@ -3,6 +3,8 @@
 // the long-lived strings. Without a display that can be opened the program
 // still runs the unattended switches, on Qt's offscreen platform, and reports
 // on standard error instead of in message boxes.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,7 +21,9 @@
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "candidates/CandidateLoader.h"
 #include "platform/X87.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
 
@@ -28,15 +32,18 @@ namespace {
 void PrintHelp() {
   std::fputs(
       "Usage: charpos [--candidate FILE ...] [--json FILE] [--csv FILE] [switch ...]\n"
-      "       charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
-      "       charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--json FILE] [--csv FILE]\n"
-      "       charpos [--candidate FILE ...] --compare A B [--rounds N] [--json FILE] [--csv FILE]\n"
-      "       charpos --standings PATH... [--html FILE] [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
+      "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --compare A B [--rounds N] [--json FILE] [--csv FILE]\n"
+      "  or:  charpos --standings PATH... [--html FILE] [--json FILE] [--csv FILE]\n"
       "\n"
       "Validates and benchmarks the eighty CharPos candidates, and your own ones\n"
       "loaded with --candidate. Without arguments the window opens for interactive\n"
       "use. Any argument other than the long options makes the window handle the\n"
       "switches below once it is shown; an argument that is no switch is ignored.\n"
+      "An argument that begins with -- (other than -- alone) must be one of the long\n"
+      "options below: any other ends the program at once with exit code 2, naming\n"
+      "it and the nearest long option.\n"
       "\n"
       "Switches (a hyphen or a slash, then one letter, in either case: -c, /C, -C):\n"
       "  -C   delete the validation and benchmark report files first\n"
@@ -47,13 +54,17 @@ void PrintHelp() {
       "\n"
       "Long options (anywhere on the line, taken out before the switches are read):\n"
       "  --help                print this text and end\n"
+      "  --version             print the program's name and version and end\n"
       "  --candidate FILE      load your own candidates from a 32-bit shared object:\n"
       "                        every exported function named CharPos_* becomes one\n"
       "                        more row after the eighty, ordered by name (repeat the\n"
       "                        option for more files; they keep the order given).\n"
       "                        Loading runs the file's code. A file that cannot be\n"
       "                        loaded, is not 32-bit or exports no CharPos_ function\n"
-      "                        ends the program with exit code 2, the file named.\n"
+      "                        (C++ ones need extern \"C\"; that is said) ends the\n"
+      "                        program with exit code 2, the file named; so does\n"
+      "                        one whose initialisation code faults while it loads,\n"
+      "                        the signal named.\n"
       "The commands below run without a window and instead of it, each printing one\n"
       "tab-separated line per row on standard output and progress on standard error;\n"
       "exit code 0 when every row passed (or was timed), 1 when any failed, 2 on bad\n"
@@ -61,7 +72,8 @@ void PrintHelp() {
       "'CharPos_Mine*' (quote it); the patterns run up to the next option or switch.\n"
       "  --list                index (from 1), name, address, alignment digit and\n"
       "                        source (the built-in group, or the file) of every row\n"
-      "  --validate PATTERN... the fourteen validation tests on every matching row:\n"
+      "  --validate PATTERN...\n"
+      "                        the fourteen validation tests on every matching row:\n"
       "                        name, Passed or Failed and why; no report file\n"
       "  --check PATTERN...    the strict check of the calling contract (every start\n"
       "                        alignment, inaccessible pages right after the allowed\n"
@@ -119,9 +131,6 @@ void PrintHelp() {
       "get it, one line on standard error says so. To grant it, add\n"
       "\"USER - nice -20\" to /etc/security/limits.conf or run\n"
       "\"sudo setcap cap_sys_nice+ep charpos\".\n"
-      "Examples: charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
-      "          charpos --bench 'CharPos_WQB_SSE2_1_?' --runs 3 --json sse2.json\n"
-      "          charpos --standings handed-in/ --html standings.html\n"
       "\n"
       "Report files, named after the tool version and the processor's target:\n"
       "  CharPos_<version>_Validation_<target>.txt  one block per Validate All\n"
@@ -130,7 +139,10 @@ void PrintHelp() {
       "  (date, time, program, version, build settings; system and processor),\n"
       "  the report lines and an empty line.\n"
       "  CharPos_<version>_Results_<target>.txt is the name the save button proposes,\n"
-      "  in the program's folder; the program never writes it by itself.\n"
+      "  in the program's folder when you may write there and it is not a folder of\n"
+      "  installed programs (one on PATH, /usr/bin and the like), otherwise in the\n"
+      "  current working directory when you may write there, otherwise in your home\n"
+      "  folder; the program never writes it by itself.\n"
       "\n"
       "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
       "that can be opened) -B and -V still run: one progress line per candidate\n"
@@ -138,7 +150,17 @@ void PrintHelp() {
       "the exit code is 1 (so it is when an export file cannot be written). Without\n"
       "-B or -V the window cannot open: -C is still carried out and each deleted file\n"
       "named (exit code 0, or 1 when a report file could not be deleted), otherwise\n"
-      "the exit code is 2.\n",
+      "the exit code is 2.\n"
+      "\n"
+      "Examples:\n"
+      "  charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
+      "                        the strict check of your own candidates\n"
+      "  charpos --bench 'CharPos_WQB_SSE2_1_?' --runs 3 --json sse2.json\n"
+      "                        times the four SSE2_1 copies three times each and\n"
+      "                        writes what was measured to sse2.json\n"
+      "  charpos --standings handed-in/ --html standings.html\n"
+      "                        ranks the report files and exports in handed-in/ and\n"
+      "                        writes the page standings.html\n",
       stdout);
 }
 
@@ -236,6 +258,10 @@ int main(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
+  if (parsed.Has("version")) {
+    std::printf("charpos %s\n", ToolVersionText().c_str());
+    return 0;
+  }
   try {
     CheckLongOptionUse(parsed);
   } catch (const ELongOptionUsage& e) {
@@ -247,6 +273,12 @@ int main(int argc, char** argv) {
   // without its rows.
   try {
     LoadCandidateFiles(parsed.Values("candidate"));
+  } catch (const ECandidateInitialisationFault& e) {
+    // The dynamic loader was left in the middle of that file's load: end
+    // here, without the destructors of the files loaded so far.
+    std::fprintf(stderr, "charpos: %s\n", e.what());
+    std::fflush(nullptr);
+    _exit(ExitUsage);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "charpos: %s\n", e.what());
     return ExitUsage;
