@@ -783,13 +783,26 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
     else if (line.Control)
       bad = "a line with binary bytes";
 
+    // A header where a block's lines go: the empty line after the block was
+    // lost. The block ends here, so that the next one's lines do not count
+    // for its machine.
+    std::string runWord;
+    if ((state == State::Lines || state == State::SkipBlock) && bad.empty() && ParseHeader1(text, runWord, version)) {
+      if (state == State::Lines) {
+        Note(where(number), "a block header without an empty line before it; the block of line " +
+                                std::to_string(blockLine) + " ends here",
+             false);
+        finishBlock();
+      }
+      state = State::Between;
+    }
+
     switch (state) {
       case State::Between: {
         if (text.empty() && !line.TooLong) {
           flushOrphans();
           break;
         }
-        std::string runWord;
         if (bad.empty() && ParseHeader1(text, runWord, version)) {
           flushOrphans();
           validationBlock = runWord == "validation";

@@ -236,6 +236,9 @@ TEST_F(StandingsTest, BadInputIsNamedAndSkippedAndTheRestIsUsed) {
        "6: 'B_a?0?200' is no second header line", true},
       {"no header", "B_a\t0\t200\r\nC_a\t0\t300\r\n\r\n" + h + "B_a\t0\t200\r\n\r\n", "5-6: no block header line", true},
       {"mixed line ends", h + "B_a\t0\t200\n\r\n", "7: mixed line ends: LF line ends instead of CR LF", false},
+      // The next block's lines must not count for this block's machine.
+      {"no empty line", h + "B_a\t0\t200\r\n" + Header1() + "\r\n" + Header2(CpuY) + "\r\nC_a\t0\t50\r\n\r\n",
+       "8: a block header without an empty line before it; the block of line 5 ends here", false},
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.Case);
@@ -249,12 +252,18 @@ TEST_F(StandingsTest, BadInputIsNamedAndSkippedAndTheRestIsUsed) {
     const Standings s = reader.Rank(Table);
     ASSERT_EQ(s.Targets.size(), 1u);
     EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 100.0);
+    EXPECT_EQ(s.Targets[0].Machines.size(), std::string(c.Case) == "no empty line" ? 2u : 1u);
     const bool blockKept = std::string(c.Case) != "cut off";
     ASSERT_EQ(RowOf(s.Targets[0], "B_a") != nullptr, blockKept);
     if (blockKept) {
       EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "B_a")->Figure, 200.0);
     }
-    EXPECT_EQ(RowOf(s.Targets[0], "C_a"), nullptr);
+    if (std::string(c.Case) == "no empty line") {
+      EXPECT_EQ(RowOf(s.Targets[0], "C_a")->Machines, 1);
+      EXPECT_EQ(RowOf(s.Targets[0], "B_a")->Machines, 1);
+    } else {
+      EXPECT_EQ(RowOf(s.Targets[0], "C_a"), nullptr);
+    }
   }
 }
 
