@@ -179,6 +179,11 @@ std::vector<std::string> StandingsCsvPaths(const std::string& path) {
 }
 
 std::vector<std::string> StandingsCsvTexts(const Standings& s) {
+  // Names come from other people's files; one that starts like a formula
+  // would be run as one by a spreadsheet, so it gets a leading apostrophe.
+  const auto text = [](const std::string& field) {
+    return !field.empty() && std::strchr("=+-@\t\r", field[0]) ? "'" + field : field;
+  };
   const auto row = [](const std::vector<std::string>& fields) {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
@@ -187,11 +192,11 @@ std::vector<std::string> StandingsCsvTexts(const Standings& s) {
   std::string perTarget = row({"target", "rank", "candidate", "figure", "times_best", "machines", "kind"});
   for (const TargetStandings& t : s.Targets)
     for (const StandingsRow& r : t.Rows)
-      perTarget += row({t.Target, std::to_string(r.Rank), r.Candidate, FixedText(r.Figure, 2), FixedText(r.TimesBest, 3),
-                        std::to_string(r.Machines), r.Kind});
+      perTarget += row({text(t.Target), std::to_string(r.Rank), text(r.Candidate), FixedText(r.Figure, 2),
+                        FixedText(r.TimesBest, 3), std::to_string(r.Machines), r.Kind});
   std::string overall = row({"rank", "candidate", "score", "targets"});
   for (const OverallRow& r : s.Overall)
-    overall += row({std::to_string(r.Rank), r.Candidate, FixedText(r.Score, 3), std::to_string(r.Targets)});
+    overall += row({std::to_string(r.Rank), text(r.Candidate), FixedText(r.Score, 3), std::to_string(r.Targets)});
   return {perTarget, overall};
 }
 

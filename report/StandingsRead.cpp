@@ -940,6 +940,15 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
     Note(where, "an export of the command '" + Shown(read.Command) + "', which holds no benchmark figures, skipped", true);
     return;
   }
+  // Names go to the tables and the terminal as they are: no control bytes
+  // (a TAB would split a line, an escape could drive the terminal).
+  for (const auto& candidate : read.Candidates)
+    if (std::any_of(candidate.first.begin(), candidate.first.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+      Note(where, "the candidate name '" + Shown(candidate.first) + "' holds control characters, the export is skipped",
+           true);
+      return;
+    }
   Machine machine;
   machine.Version = read.Version.empty() ? "?" : read.Version;
   // An export named like a report file carries the target in its name too.

@@ -374,4 +374,20 @@ TEST_F(StandingsTest, TablesAsJsonAndCsv) {
   EXPECT_THAT(csv[1], HasSubstr("rank,candidate,score,targets\r\n1,B_a,1.587,3\r\n"));
 }
 
+TEST_F(StandingsTest, NamesFromOtherPeoplesFilesCannotDriveASpreadsheetOrTheTerminal) {
+  WriteBytes(ReportName("Dothan"), Block({{"=HYPERLINK(\"x\")", "100"}, {"@SUM(1)", "200"}}));
+  ExportDocument d;
+  d.Command = "benchmark";
+  d.CpuText = CpuX;
+  d.Candidates = {{"CharPos_\x1b]2;owned\x07", "0", {{100.0, std::nullopt, {}, {}}}}};
+  WriteExportJson(d, "escape.json");
+  reader_.AddPath(folder_.string());
+  EXPECT_THAT(Notes(), HasSubstr("escape.json:1: the candidate name 'CharPos_?]2;owned?' holds control characters, "
+                                 "the export is skipped [skipped]"));
+  const Standings s = reader_.Rank(Table);
+  const std::vector<std::string> csv = StandingsCsvTexts(s);
+  EXPECT_THAT(csv[0], HasSubstr("Dothan,1,\"'=HYPERLINK(\"\"x\"\")\",100.00"));
+  EXPECT_THAT(csv[1], HasSubstr("2,'@SUM(1),2.000,1"));
+}
+
 }  // namespace
