@@ -116,6 +116,8 @@ class StandingsReader {
   };
 
   void Note(const std::string& where, const std::string& what, bool skipped);
+  // Adds the regular files under `folder`; false when it cannot be read.
+  bool ListFiles(const std::string& folder, std::vector<std::string>& files);
   void ReadReportFile(const std::string& path, int fd);
   void ReadExportFile(const std::string& path, int fd);
   int MachineOf(const Machine& machine);

@@ -611,6 +611,31 @@ int StandingsReader::CandidateOf(const std::string& name) {
   return it->second;
 }
 
+bool StandingsReader::ListFiles(const std::string& folder, std::vector<std::string>& files) {
+  // Folder by folder, so that one that cannot be read is named and the
+  // others are still searched. Links to folders are not followed (they could
+  // lead in circles); links to files are.
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) {
+    Note(folder, "cannot be read (" + error.message() + "), skipped", true);
+    return false;
+  }
+  std::vector<std::string> folders;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    std::error_code typeError;
+    const fs::file_status link = it->symlink_status(typeError);
+    if (link.type() == fs::file_type::directory) folders.push_back(it->path().string());
+    else if (it->is_regular_file(typeError)) files.push_back(it->path().string());
+  }
+  if (error) Note(folder, "could not be searched to the end (" + error.message() + ")", true);
+  std::sort(folders.begin(), folders.end());
+  for (const std::string& sub : folders) ListFiles(sub, files);
+  return true;
+}
+
 void StandingsReader::AddPath(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -628,20 +653,7 @@ void StandingsReader::AddPath(const std::string& path) {
     return;
   }
   std::vector<std::string> files;
-  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error);
-  if (error) {
-    Note(path, "cannot be read (" + error.message() + "), skipped", true);
-    return;
-  }
-  for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (error) {
-      Note(it->path().string(), "cannot be read (" + error.message() + "), skipped", true);
-      break;
-    }
-    std::error_code typeError;
-    if (it->is_regular_file(typeError)) files.push_back(it->path().string());
-  }
-  if (error) Note(path, "could not be searched to the end (" + error.message() + ")", true);
+  if (!ListFiles(path, files)) return;
   std::sort(files.begin(), files.end());
   const int before = resultFiles_;
   for (const std::string& file : files) AddFile(file);

@@ -56,17 +56,19 @@ for usage in "--html page.html --list" "--standings results --bench CharPos_QZV_
   [ ! -s stdout.txt ] || fail "output for $usage"
 done
 
-# A file its reader may not read: named, the rest used.
+# A file and a folder its reader may not read: named, the rest used.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   chmod 0755 "$work"
   chmod -R a+rX results
-  chmod 0000 results/Dothan/CharPos_5.2.0_Benchmark_Dothan.txt
+  chmod 0000 results/Dothan/CharPos_5.2.0_Benchmark_Dothan.txt results/AMD_64/second
   code=0
   env -u DISPLAY -u WAYLAND_DISPLAY setpriv --reuid=nobody --regid=nogroup --clear-groups \
     "$exe" --standings results/Dothan results/AMD_64 >stdout.txt 2>stderr.txt || code=$?
   [ "$code" -eq 1 ] || fail "exit code $code with an unreadable file"
   grep -q "^charpos: results/Dothan/CharPos_5.2.0_Benchmark_Dothan.txt: cannot be read (Permission denied), skipped$" \
     stderr.txt || fail "the unreadable file is not named"
+  grep -q "^charpos: results/AMD_64/second: cannot be read (Permission denied), skipped$" stderr.txt ||
+    fail "the folder that cannot be read is not named"
   grep -q "^AMD_64${tab}1$tab" stdout.txt || fail "the readable files were not used"
 fi
 echo "ok"
