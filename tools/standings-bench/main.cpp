@@ -8,8 +8,14 @@
 // Printed, not asserted.
 //
 // Usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR]
-// --keep writes the collection into DIR and leaves it there.
+//                        [--charpos PATH]
+// --keep writes the collection into DIR and leaves it there. --charpos also
+// runs "PATH --standings DIR" that often (output thrown away), on the same
+// processor, and gives its time and its peak memory beside that of
+// "PATH --version", the program's own start-up.
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,19 +101,43 @@ void PrintSpread(const char* what, std::vector<double> values) {
               values[values.size() / 2], values.back(), values.size());
 }
 
+// Runs the program with `arguments`, standard output and error thrown away;
+// its wall time, and its resource use.
+double RunProgram(const std::vector<std::string>& arguments, rusage& usage) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "standings-bench: cannot run %s\n", argv[0]);
+    std::exit(1);
+  }
+  int status = 0;
+  wait4(child, &status, 0, &usage);
+  posix_spawn_file_actions_destroy(&actions);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int reports = 10000, exports = 1000, repeat = 5;
-  std::string keep;
+  std::string keep, charpos;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--reports") reports = std::atoi(argv[i + 1]);
     else if (option == "--exports") exports = std::atoi(argv[i + 1]);
     else if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
     else if (option == "--keep") keep = argv[i + 1];
+    else if (option == "--charpos") charpos = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR]\n");
+      std::fprintf(stderr,
+                   "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR] [--charpos PATH]\n");
       return 2;
     }
   }
@@ -141,6 +171,24 @@ int main(int argc, char** argv) {
   std::printf("collection: %d report files, %d exports, %.1f MB, on processor %d\n", reports, exports, bytes / 1e6,
               sched_getcpu());
 
+  // The program first, while this process is still small: a spawned child
+  // is counted with its parent's memory until it has started the program.
+  if (!charpos.empty()) {
+    rusage usage{};
+    RunProgram({charpos, "--version"}, usage);
+    const long startUp = usage.ru_maxrss;
+    std::vector<double> runs, processor;
+    long peak = 0;
+    for (int r = 0; r < repeat; ++r) {
+      runs.push_back(RunProgram({charpos, "--standings", root.string()}, usage));
+      processor.push_back(Seconds(usage.ru_utime) + Seconds(usage.ru_stime));
+      peak = std::max(peak, usage.ru_maxrss);
+    }
+    PrintSpread("charpos --standings, wall:", runs);
+    PrintSpread("charpos --standings, processor:", processor);
+    std::printf("charpos peak memory: %.1f MB for --version, %.1f MB for --standings: %.1f MB more\n",
+                startUp / 1024.0, peak / 1024.0, (peak - startUp) / 1024.0);
+  }
   std::vector<std::string> table;
   for (const CandidateEntry& entry : CandidateTable) table.push_back(entry.Name);
   const long startKiB = PeakKiB();
