@@ -15,7 +15,7 @@
 constexpr int ExitUsage = 2;
 
 // help, candidate, list, validate, check, bench, compare, runs, rounds, json,
-// csv, version.
+// csv, version, standings, html.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // True when the arguments ask for one of the commands without a window.
@@ -25,9 +25,10 @@ bool HasHeadlessCommand(const ParsedArguments& arguments);
 // the options do not fit together: --runs without --bench, --rounds without
 // --compare, a count that is no whole number of at least 2, --compare
 // without exactly two items, --json or --csv given twice or without a
-// command to export (--bench or --compare; -B or -V when no command without a
-// window is given, since those then run instead), or with both --bench and
-// --compare.
+// command to export (--bench, --compare or --standings; -B or -V when no
+// command without a window is given, since those then run instead), or with
+// both --bench and --compare; --html without --standings, or --standings
+// beside another command (CheckStandingsOptionUse).
 void CheckLongOptionUse(const ParsedArguments& arguments);
 
 // The value of a count option (--runs, --rounds): `fallback` when it is not
@@ -63,6 +64,7 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
 int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress);
 
 // Runs what the arguments ask for, in the order list, validate, check, bench,
-// compare, and returns the exit code: 2 on bad usage (said on `err`, before
-// anything runs), else the worst of the commands' codes.
+// compare (or --standings alone), and returns the exit code: 2 on bad usage
+// (said on `err`, before anything runs), else the worst of the commands'
+// codes.
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err);
