@@ -736,8 +736,13 @@ void StandingsReader::AddFile(const std::string& path) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u == 0 || (u < 0x20 && u != '\t' && u != '\r' && u != '\n' && u != '\f');
   });
-  Note(path, binary ? "a binary file, neither a report file nor an export, skipped"
-                    : "neither a report file nor an export of charpos, skipped",
+  const std::string firstLine(head + first, std::find_if(head + first, head + got, [](char c) {
+                                                return c == '\r' || c == '\n';
+                                              }));
+  const bool paneLines = std::count(firstLine.begin(), firstLine.end(), '\t') == 2;
+  Note(path, binary      ? "a binary file, neither a report file nor an export, skipped"
+             : paneLines ? "report lines without block headers (a saved pane?): no machine to count them for, skipped"
+                         : "neither a report file nor an export of charpos, skipped",
        true);
 }
 

@@ -300,6 +300,8 @@ TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
       {"text", "Dear collector,\nhere are my results.\n", "file: neither a report file nor an export of charpos, skipped",
        true},
       {"empty", "", "file: an empty file, skipped", true},
+      {"saved pane", "A_a\t0\t100\r\nB_a\t0\t200\r\n",
+       "file: report lines without block headers (a saved pane?): no machine to count them for, skipped", true},
       {"cut export", cut, "file:" + cutLine + ": not a JSON export that reads (", true},
       {"other JSON", "{\"targets\": []}", "file:1: JSON but no export of charpos", true},
       {"validation export", ExportJsonText(validation), "file:1: a validation export; validation results take no part",
