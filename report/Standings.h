@@ -44,7 +44,7 @@ struct TargetStandings {
   std::string Target;
   std::vector<StandingsRow> Rows;         // by rank
   std::vector<std::string> Machines;      // the machines' descriptions, in reading order
-  std::vector<StandingsCurve> Curves;     // the best five with points (FillStandingsCurves)
+  std::vector<StandingsCurve> Curves;     // the five best with points (FillCurves)
 };
 
 struct OverallRow {
@@ -94,7 +94,7 @@ class StandingsReader {
   Standings Rank(const std::vector<std::string>& tableOrder) const;
 
   // Reads the exports with per-string points again and fills every target's
-  // curves for its best five (by rank) that have points there.
+  // curves for the five best-ranked candidates that have points there.
   void FillCurves(Standings& standings) const;
 
  private:
@@ -113,6 +113,7 @@ class StandingsReader {
     uint64_t Hash = 0;
     std::vector<Entry> Values, Stables;
     bool HasPoints = false;
+    std::vector<int> WithPoints;  // candidates with per-string points here
   };
 
   void Note(const std::string& where, const std::string& what, bool skipped);

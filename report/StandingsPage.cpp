@@ -80,7 +80,7 @@ std::string CurveChart(const TargetStandings& target) {
                     std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(ChartWidth) + " " +
                     std::to_string(height) + "\" aria-label=\"per-string figures of the best five on " +
                     Html(target.Target) + "\">\n";
-  // Axes, with the string length below and the figure on the left.
+  // Axes, with the benchmark string (1 to 255) below and the figure on the left.
   out += "<line class=\"axis\" x1=\"" + N(left) + "\" y1=\"" + N(top + plotHeight) + "\" x2=\"" + N(left + plotWidth) +
          "\" y2=\"" + N(top + plotHeight) + "\"/>";
   out += "<line class=\"axis\" x1=\"" + N(left) + "\" y1=\"" + N(top) + "\" x2=\"" + N(left) + "\" y2=\"" +
@@ -91,10 +91,10 @@ std::string CurveChart(const TargetStandings& target) {
            std::to_string(mark) + "</text>";
   }
   out += "<text x=\"" + N(left + plotWidth / 2) + "\" y=\"" + N(top + plotHeight + 32) +
-         "\" text-anchor=\"middle\">string length</text>\n";
+         "\" text-anchor=\"middle\">benchmark string</text>\n";
   for (double fraction : {0.0, 0.5, 1.0})
     out += "<text x=\"" + N(left - 6) + "\" y=\"" + N(y(largest * fraction) + 4) + "\" text-anchor=\"end\">" +
-           FixedText(largest * fraction, largest * fraction >= 100 ? 0 : 1) + "</text>";
+           FixedText(largest * fraction, largest >= 100 ? 0 : 1) + "</text>";
   out += "\n";
   for (size_t c = 0; c < target.Curves.size(); ++c) {
     const StandingsCurve& curve = target.Curves[c];
@@ -217,7 +217,7 @@ std::string StandingsPage(const Standings& s) {
              "</td><td class=\"n\">" + std::to_string(r.Machines) + "</td><td>" + Html(r.Kind) + "</td></tr>\n";
     out += "</tbody>\n</table>\n</details>\n";
     const std::string curves = CurveChart(target);
-    if (!curves.empty()) out += "<h3>Per string, the best five with points</h3>\n" + curves;
+    if (!curves.empty()) out += "<h3>Per benchmark string: the five best with per-string points</h3>\n" + curves;
     out += "</section>\n";
   }
   out += "<pre id=\"page-check\" data-result=\"unchecked\">page check: not run (scripts are off)</pre>\n<script>";

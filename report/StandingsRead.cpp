@@ -455,6 +455,7 @@ class JsonWalk {
 struct ExportRunRead {
   std::optional<double> Value, Stable;
   std::vector<double> ValuePoints, StablePoints;
+  bool HasPoints = false;  // kept or not
 };
 
 // What the standings take from an export. `points` gets every run's points
@@ -515,10 +516,11 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
               json.Object([&](const std::string& item) {
                 if (item == "value") run.Value = json.NumberOrNull();
                 else if (item == "stable") run.Stable = json.NumberOrNull();
-                else if (item == "value_points") ReadPoints(json, keep ? &run.ValuePoints : nullptr, out.HasPoints);
-                else if (item == "stable_points") ReadPoints(json, keep ? &run.StablePoints : nullptr, out.HasPoints);
+                else if (item == "value_points") ReadPoints(json, keep ? &run.ValuePoints : nullptr, run.HasPoints);
+                else if (item == "stable_points") ReadPoints(json, keep ? &run.StablePoints : nullptr, run.HasPoints);
                 else json.Skip();
               });
+              out.HasPoints = out.HasPoints || run.HasPoints;
               runs.push_back(std::move(run));
             });
           } else {
@@ -993,6 +995,8 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
     }
   for (const auto& [name, runs] : read.Candidates) {
     const int candidate = CandidateOf(name);
+    if (std::any_of(runs.begin(), runs.end(), [](const ExportRunRead& run) { return run.HasPoints; }))
+      input.WithPoints.push_back(candidate);
     for (const ExportRunRead& run : runs) {
       if (run.Value && std::isfinite(*run.Value) && *run.Value > 0) input.Values.push_back({candidate, *run.Value});
       if (read.Command == "bench" && run.Stable && std::isfinite(*run.Stable) && *run.Stable > 0)
@@ -1048,13 +1052,23 @@ void StandingsReader::FillCurves(Standings& standings) const {
     return t.empty() ? std::string(UnknownTarget) : t;
   };
   for (TargetStandings& target : standings.Targets) {
-    // The best five of this target, and per string the sum over runs.
-    std::map<std::string, std::pair<std::vector<double>, int>> sums;
-    std::vector<std::string> best;
-    for (size_t r = 0; r < target.Rows.size() && best.size() < 5; ++r) best.push_back(target.Rows[r].Candidate);
+    // The best five of this target that have points on it, and per string
+    // the sum over their runs.
+    std::vector<bool> withPoints(candidates_.size(), false);
+    std::vector<int> inputs;
     for (int i : UniqueInputs(resolved)) {
       const Input& input = inputs_[i];
       if (!input.HasPoints || targetOf(input.Machine) != target.Target) continue;
+      inputs.push_back(i);
+      for (int candidate : input.WithPoints) withPoints[candidate] = true;
+    }
+    std::vector<std::string> best;
+    for (size_t r = 0; r < target.Rows.size() && best.size() < 5; ++r) {
+      if (withPoints[candidateIndex_.at(target.Rows[r].Candidate)]) best.push_back(target.Rows[r].Candidate);
+    }
+    std::map<std::string, std::pair<std::vector<double>, int>> sums;
+    for (int i : inputs) {
+      const Input& input = inputs_[i];
       const int fd = OpenForReading(input.File);
       if (fd < 0) continue;
       FdCloser closer{fd};
