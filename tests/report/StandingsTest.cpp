@@ -185,6 +185,26 @@ TEST_F(StandingsTest, ABenchExportGivesTheSteadierFigureAndTheCurvesOfTheBest) {
   EXPECT_THAT(page, HasSubstr("<polyline class=\"curve\""));
 }
 
+TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (int k = 1; k <= 7; ++k) lines.push_back({"N" + std::to_string(k), std::to_string(100 * k)});
+  WriteBytes(ReportName("Yonah"), Block(lines));
+  ExportDocument d;
+  d.Command = "benchmark";
+  d.ToolVersion = "5.2.0";
+  d.CpuText = CpuX;
+  d.Lines = {"other lines"};
+  d.Candidates = {{"N7", "0", {{700.0, std::nullopt, {7, 7}, {}}}}, {"N2", "0", {{200.0, std::nullopt, {2, 2}, {}}}}};
+  WriteExportJson(d, "points.json");
+  reader_.AddPath(folder_.string());
+  Standings s = reader_.Rank(Table);
+  reader_.FillCurves(s);
+  ASSERT_EQ(s.Targets.at(0).Curves.size(), 2u);
+  EXPECT_EQ(s.Targets[0].Curves[0].Candidate, "N2");
+  EXPECT_EQ(s.Targets[0].Curves[1].Candidate, "N7");  // seventh, but the second with points
+  EXPECT_EQ(s.Targets[0].Curves[1].Points, (std::vector<double>{7, 7}));
+}
+
 TEST_F(StandingsTest, AnotherToolVersionIsAnotherMachine) {
   WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}}) + Block({{"A_a", "300"}}, CpuX, "5.1.9"));
   reader_.AddPath(folder_.string());
