@@ -1014,17 +1014,21 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
 std::vector<int> StandingsReader::ResolvedMachines() const {
   // An export's processor text is the start of the processor part of a
   // report file's second header line, up to the clock.
+  std::map<std::pair<std::string, std::string>, std::vector<int>> reportMachines;
+  for (size_t m = 0; m < machines_.size(); ++m)
+    if (!machines_[m].FromExport)
+      reportMachines[{machines_[m].Version, machines_[m].CpuIdentification}].push_back(static_cast<int>(m));
   std::vector<int> resolved(machines_.size());
   for (size_t m = 0; m < machines_.size(); ++m) {
     resolved[m] = static_cast<int>(m);
     const Machine& e = machines_[m];
     if (!e.FromExport) continue;
+    const auto it = reportMachines.find({e.Version, e.CpuIdentification});
+    if (it == reportMachines.end()) continue;
     int match = -1, matches = 0;
-    for (size_t r = 0; r < machines_.size(); ++r) {
-      const Machine& b = machines_[r];
-      if (b.FromExport || b.Version != e.Version || b.CpuIdentification != e.CpuIdentification) continue;
-      if (!e.Target.empty() && b.Target != e.Target) continue;
-      if (match < 0) match = static_cast<int>(r);
+    for (int r : it->second) {
+      if (!e.Target.empty() && machines_[r].Target != e.Target) continue;
+      if (match < 0) match = r;
       ++matches;
     }
     if (matches == 1) resolved[m] = match;
