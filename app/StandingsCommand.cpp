@@ -44,7 +44,7 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
     const auto now = std::chrono::steady_clock::now();
     if (now < next) return;
     next = now + std::chrono::seconds(3);
-    std::fprintf(err, "charpos: reading: %ld files, %.1f MB so far\n", files, bytes / 1e6);
+    std::fprintf(err, "charpos: reading: %ld file%s, %.1f MB so far\n", files, files == 1 ? "" : "s", bytes / 1e6);
     std::fflush(err);
   };
   for (const std::string& path : paths) reader.AddPath(path);
