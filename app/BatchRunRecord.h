@@ -5,6 +5,9 @@
 // report lines, each candidate with its value and the 255 points the chart
 // got, and the environment). It rides on the form's progress hooks and the
 // end of the batch run, so the drivers and the report files stay as they are.
+// A run stopped by Ctrl-C (or SIGTERM) appends no block; the record then says
+// on standard error how far it got, exports what was finished, marked
+// interrupted, and makes the exit code 130.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,11 +28,18 @@ class BatchRunRecord {
   // use of it.
   void Attach(TMainForm& form);
 
+  // Without a display Benchmark All's results on the benchmark strings are
+  // checked after each candidate, and every candidate with a wrong one is
+  // named on standard error (its value times a wrong routine) and its
+  // failure put in the export. Off by default.
+  void CheckBenchmarkResults(bool check) { checkResults_ = check; }
+
   // The document as the run so far filled it.
   const ExportDocument& Document() const { return document_; }
 
  private:
-  void RunStarted();
+  void RunStarted(int count);
+  void CheckResults(ExportCandidate& candidate);
   void CandidateDone(const TMainForm& form, const std::string& name);
   int RunDone(const TMainForm& form);
 
@@ -39,5 +49,7 @@ class BatchRunRecord {
   std::optional<int> niceBefore_;
   std::optional<EnvironmentWatch> watch_;
   bool warned_ = false;
+  bool checkResults_ = false;
+  int count_ = 0;
   ExportDocument document_;
 };

@@ -13,6 +13,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "controls/FormControls.h"
 #include "platform/FaultGuard.h"
+#include "platform/Interrupt.h"
 #include "validation/StrictCheck.h"
 #include "validation/ValidationSuite.h"
 
@@ -60,7 +61,8 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
       {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
-      {"version", LongOptionKind::Flag},  {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
+      {"version", LongOptionKind::Flag},  {"no-validate", LongOptionKind::Flag},
+      {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
   };
   return table;
 }
@@ -85,6 +87,8 @@ int CountOption(const ParsedArguments& arguments, const std::string& name, int f
 void CheckLongOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("runs") && !arguments.Has("bench")) throw ELongOptionUsage("--runs goes with --bench");
   if (arguments.Has("rounds") && !arguments.Has("compare")) throw ELongOptionUsage("--rounds goes with --compare");
+  if (arguments.Has("no-validate") && !arguments.Has("bench") && !arguments.Has("compare"))
+    throw ELongOptionUsage("--no-validate goes with --bench or --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
   CountOption(arguments, "rounds", DefaultCompareRounds);
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
@@ -173,9 +177,9 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
     std::string why;
     try {
       passed = RunGuarded([&] { return RunValidationSuite(errorField); });
-      why = errorField.Text();
+      why = DescribeVerdict(LastValidationVerdict());
     } catch (const std::exception& e) {
-      why = e.what();
+      why = LastValidationVerdict().Fault.empty() ? e.what() : DescribeVerdict(LastValidationVerdict());
     }
     run.Done(static_cast<int>(i), name, passed, why);
   }
@@ -226,8 +230,11 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
   if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
-  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, exports, out, err));
+  const bool validate = !arguments.Has("no-validate");
+  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, exports, out, err, validate));
+  // An interrupted run ends the program; what comes after it does not start.
+  if (exitCode == ExitInterrupted) return exitCode;
   if (arguments.Has("compare"))
-    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, exports, out, err));
+    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, exports, out, err, validate));
   return exitCode;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "platform/Interrupt.h"
 #include "candidates/CandidateLoader.h"
 #include "platform/X87.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -33,8 +35,10 @@ void PrintHelp() {
   std::fputs(
       "Usage: charpos [--candidate FILE ...] [--json FILE] [--csv FILE] [switch ...]\n"
       "  or:  charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
-      "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--json FILE] [--csv FILE]\n"
-      "  or:  charpos [--candidate FILE ...] --compare A B [--rounds N] [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--no-validate]\n"
+      "                                      [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --compare A B [--rounds N] [--no-validate]\n"
+      "                                      [--json FILE] [--csv FILE]\n"
       "  or:  charpos --standings PATH... [--html FILE] [--json FILE] [--csv FILE]\n"
       "\n"
       "Validates and benchmarks the eighty CharPos candidates, and your own ones\n"
@@ -74,7 +78,12 @@ void PrintHelp() {
       "                        source (the built-in group, or the file) of every row\n"
       "  --validate PATTERN...\n"
       "                        the fourteen validation tests on every matching row:\n"
-      "                        name, Passed or Failed and why; no report file\n"
+      "                        name, Passed or Failed and why: the error field's\n"
+      "                        text (such as \"0 <> 1\") or the fault, then in\n"
+      "                        brackets the test (number and what it covers), the\n"
+      "                        string (length, first characters, where the character\n"
+      "                        stands), the character, returned and expected; no\n"
+      "                        report file\n"
       "  --check PATTERN...    the strict check of the calling contract (every start\n"
       "                        alignment, inaccessible pages right after the allowed\n"
       "                        reads and right before the length field, junk in EAX,\n"
@@ -92,12 +101,20 @@ void PrintHelp() {
       "                        fails keeps its name and alignment, the other\n"
       "                        columns empty; the failure is said on standard error.\n"
       "                        About 3 to 4 times the plain timing run per run.\n"
+      "                        Before any row is timed it is validated: the fourteen\n"
+      "                        tests, then its results on the 255 benchmark strings\n"
+      "                        with 'T' and 'X'. A row that fails is not timed:\n"
+      "                        \"charpos: NAME Failed validation: why\" on standard\n"
+      "                        error, its figures empty, exit code 1.\n"
       "  --compare A B         B against A on the steadier figure in rounds A B B A,\n"
       "                        then B A A B, by turns (--rounds N, default 8, at\n"
       "                        least 2), after one warm-up each; A and B are names\n"
       "                        or patterns that match one row each. A header line\n"
       "                        and one line: a, b, ratio (B / A), ci_low, ci_high\n"
-      "                        (95 % interval), verdict, rounds.\n"
+      "                        (95 % interval), verdict, rounds. A and B are\n"
+      "                        validated first, as for --bench.\n"
+      "  --no-validate         with --bench or --compare: time the rows without\n"
+      "                        validating them (one line on standard error says so)\n"
       "  --json FILE           also write what --bench, --compare, -B or -V measured\n"
       "  --csv NAME.csv        as one JSON document, or as NAME.csv, NAME-points.csv\n"
       "                        and NAME-environment.csv: the lines, every run's figures,\n"
@@ -123,10 +140,16 @@ void PrintHelp() {
       "                        skipped, 2 when nothing usable was found.\n"
       "  --html FILE           with --standings: also one self-contained page with\n"
       "                        the tables, a bar chart per target and the\n"
-      "                        per-string curves of the best five where exports\n"
-      "                        have points. --json and --csv write the tables.\n"
+      "                        per-string curves of the five best that have\n"
+      "                        points in the exports. --json and --csv write the\n"
+      "                        tables.\n"
       "                        See \"Collecting results from many machines\" in the\n"
       "                        README.\n"
+      "Ctrl-C (or SIGTERM) during --bench, --compare, or -B or -V without a display,\n"
+      "stops the run within a second: what was finished is printed and exported\n"
+      "(\"interrupted\": true), standard error says \"charpos: interrupted after N\n"
+      "of M runs\" (rounds, candidates), no report block is appended, and the exit\n"
+      "code is 130. A second Ctrl-C ends the program at once.\n"
       "--bench and --compare ask for the highest priority; when they (or -B) do not\n"
       "get it, one line on standard error says so. To grant it, add\n"
       "\"USER - nice -20\" to /etc/security/limits.conf or run\n"
@@ -147,7 +170,10 @@ void PrintHelp() {
       "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
       "that can be opened) -B and -V still run: one progress line per candidate\n"
       "(index, name, result) goes to standard error, a failure is printed there and\n"
-      "the exit code is 1 (so it is when an export file cannot be written). Without\n"
+      "the exit code is 1 (so it is when an export file cannot be written). -B then\n"
+      "also names every row whose results on the benchmark strings are wrong (the\n"
+      "string, the character, returned and expected): its value times a wrong\n"
+      "routine; the exit code stays 0. Without\n"
       "-B or -V the window cannot open: -C is still carried out and each deleted file\n"
       "named (exit code 0, or 1 when a report file could not be deleted), otherwise\n"
       "the exit code is 2.\n"
@@ -305,6 +331,11 @@ int main(int argc, char** argv) {
   // Benchmark All's word on a priority it did not get, and the exports of
   // both runs, ride on the form's hooks.
   BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), ExportTargetsOf(parsed), stderr);
+  record.CheckBenchmarkResults(!display);
+  // Without a display nobody can close the window: Ctrl-C and SIGTERM stop
+  // the run and keep what it finished.
+  std::optional<InterruptScope> interrupts;
+  if (!display) interrupts.emplace();
   const int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
   ReleaseLongLivedStrings();
   return exitCode;

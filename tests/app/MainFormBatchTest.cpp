@@ -11,6 +11,7 @@
 #include "app/CommandLineSwitches.h"
 #include "app/MainForm.h"
 #include "platform/Failure.h"
+#include "platform/Interrupt.h"
 
 namespace fs = std::filesystem;
 
@@ -188,6 +189,24 @@ TEST_F(BatchRun, TheRunDoneHookComesAfterTheRunAndGivesTheExitCode) {
   form_.BenchmarkAllButton.OnClick = [] { throw EFailure("QueryPerformanceCounter failed"); };
   EXPECT_THROW(form_.BatchRunMessageHandler(), EFailure);
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "RunDone"), 0);
+}
+
+// An interrupted run still reaches the hook that says and exports what was
+// finished, and ends with 130 whatever the hook returns.
+TEST_F(BatchRun, AnInterruptedRunEndsWith130AfterTheRunDoneHook) {
+  form_.OnBatchRunDone = [this] {
+    events_.push_back("RunDone");
+    return 0;
+  };
+  form_.ValidateAllButton.OnClick = [this] {
+    events_.push_back("ValidateAll");
+    throw EInterrupted{SIGINT};
+  };
+  form_.CommandLineArguments = {"-V"};
+  form_.BatchRunMessageHandler();
+  const std::vector<std::string> expected{"Show", "Disable", "ProcessMessages", "Enable", "ValidateAll", "RunDone",
+                                          "Terminate 130"};
+  EXPECT_EQ(events_, expected);
 }
 
 TEST_F(BatchRun, RunsWithoutShellHooks) {

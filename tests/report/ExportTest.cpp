@@ -118,6 +118,58 @@ TEST_F(ExportTest, EmptyDocumentAndMissingFiguresAreStillJson) {
   EXPECT_TRUE(j["environment"]["processor_used"].IsNull());
 }
 
+// A candidate refused by its validation: the verdict and every field of the
+// reason, beside the runs it did not get; and the mark of an interrupted run.
+TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
+  ExportDocument d;
+  d.Command = "bench";
+  d.Interrupted = true;
+  ExportFailure f;
+  f.Test = 3;
+  f.Covers = "93 distinct characters";
+  f.Text = "0 <> 63";
+  f.Length = 93;
+  f.Positions = {63};
+  f.Character = 0xA3;
+  f.Returned = 0;
+  f.Expected = 63;
+  f.Reason = "0 <> 63 [test 3 (93 distinct characters): ...]";
+  d.Candidates.push_back({"CharPos_Wrong_SignedChar", "0", {}, "Failed", f});
+  d.Candidates.push_back({"CharPos_QZV_Hll_1_a", "C", {{269.25, 261.0, {}, {}}}, "Passed", std::nullopt});
+  d.Candidates.push_back({"CharPos_QZV_Hll_1_b", "4", {}, "", std::nullopt});  // not validated
+
+  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  EXPECT_EQ(j["interrupted"].Type, JsonValue::Kind::Bool);
+  EXPECT_TRUE(j["interrupted"].Bool);
+  const JsonValue& wrong = j["candidates"][0];
+  EXPECT_EQ(wrong["verdict"].String, "Failed");
+  const JsonValue& why = wrong["failure"];
+  EXPECT_EQ(why["test"].Number, 3);
+  EXPECT_EQ(why["covers"].String, "93 distinct characters");
+  EXPECT_EQ(why["text"].String, "0 <> 63");
+  EXPECT_TRUE(why["string_number"].IsNull());
+  EXPECT_EQ(why["length"].Number, 93);
+  ASSERT_EQ(why["positions"].Array.size(), 1u);
+  EXPECT_EQ(why["positions"][0].Number, 63);
+  EXPECT_EQ(why["character"].Number, 0xA3);
+  EXPECT_EQ(why["returned"].Number, 0);
+  EXPECT_EQ(why["expected"].Number, 63);
+  EXPECT_EQ(why["reason"].String, f.Reason);
+  EXPECT_EQ(j["candidates"][1]["verdict"].String, "Passed");
+  EXPECT_TRUE(j["candidates"][1]["failure"].IsNull());
+  EXPECT_TRUE(j["candidates"][2]["verdict"].IsNull());
+  EXPECT_FALSE(JsonReader::Parse(ExportJsonText(ExportDocument{}))["interrupted"].Bool);
+
+  const std::vector<std::string> csv = ExportCsvTexts(d);
+  EXPECT_EQ(csv[0],
+            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
+            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
+            "CharPos_Wrong_SignedChar,0,,,,Failed,3,,93,63,163,0,63,0 <> 63 [test 3 (93 distinct characters): ...]\r\n"
+            "CharPos_QZV_Hll_1_a,C,1,269.25,261,Passed,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_b,4,,,,,,,,,,,,\r\n");
+  EXPECT_NE(csv[2].find("\r\ninterrupted,true\r\n"), std::string::npos);
+}
+
 TEST_F(ExportTest, StringEscapes) {
   struct Case {
     std::string text, json;
@@ -162,10 +214,11 @@ TEST_F(ExportTest, CsvFieldsAndFiles) {
   WriteExportCsv(d, "run.csv");
   const std::string runs = FileText("run.csv");
   EXPECT_EQ(runs,
-            "candidate,alignment,run,value,stable\r\n"
-            "CharPos_QZV_Hll_1_a,0,1,269.25,261\r\n"
-            "CharPos_QZV_Hll_1_a,0,2,301,\r\n"
-            "CharPos_QZV_Hll_1_a,0,3,,250.5\r\n");
+            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
+            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269.25,261,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,2,301,,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,3,,250.5,,,,,,,,,\r\n");
   const std::string points = FileText("run-points.csv");
   EXPECT_EQ(points.substr(0, points.find("\r\n")), "candidate,alignment,run,string,value_point,stable_point");
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + 3 * 255);

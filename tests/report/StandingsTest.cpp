@@ -42,6 +42,15 @@ std::string Block(const std::vector<std::pair<std::string, std::string>>& lines,
 }
 std::string ReportName(const std::string& tag) { return "CharPos_5.2.0_Benchmark_" + tag + ".txt"; }
 
+// One candidate of an export, alignment 0.
+ExportCandidate Exported(const std::string& name, std::vector<ExportRun> runs) {
+  ExportCandidate candidate;
+  candidate.Name = name;
+  candidate.AlignmentDigit = "0";
+  candidate.Runs = std::move(runs);
+  return candidate;
+}
+
 class StandingsTest : public TempFolderTest {
  protected:
   StandingsReader reader_{[this](const StandingsNote& n) { notes_.push_back(n); }};
@@ -138,7 +147,7 @@ TEST_F(StandingsTest, TheSameBlockReadTwiceCountsOnce) {
   d.ToolVersion = "5.2.0";
   d.CpuText = CpuX;
   d.Lines = {"A_a\t0\t200", "B_a\t0\t300"};
-  d.Candidates = {{"A_a", "0", {{200.0, std::nullopt, {}, {}}}}, {"B_a", "0", {{300.0, std::nullopt, {}, {}}}}};
+  d.Candidates = {Exported("A_a", {{200.0, std::nullopt, {}, {}}}), Exported("B_a", {{300.0, std::nullopt, {}, {}}})};
   WriteExportJson(d, "run.json");
   reader_.AddFile(ReportName("Dothan"));
   reader_.AddFile("./" + ReportName("Dothan"));
@@ -158,8 +167,8 @@ TEST_F(StandingsTest, ABenchExportGivesTheSteadierFigureAndTheCurvesOfTheBest) {
   d.ToolVersion = "5.2.0";
   d.CpuText = CpuY;
   const std::vector<double> rising{1, 2, 3}, flat{5, 5, 5};
-  d.Candidates = {{"A_a", "0", {{100.0, 90.0, {}, rising}, {100.0, 300.0, {}, rising}, {100.0, 95.0, {}, rising}}},
-                  {"B_a", "0", {{200.0, 60.0, flat, {}}}}};
+  d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, rising}, {100.0, 300.0, {}, rising}, {100.0, 95.0, {}, rising}}),
+                  Exported("B_a", {{200.0, 60.0, flat, {}}})};
   // Fields a later version may add are passed over.
   std::string json = ExportJsonText(d);
   json.replace(json.find("\"command\""), 0, "\"interrupted\": false, \"failure\": {\"row\": [1, {\"x\": null}]},\n  ");
@@ -194,7 +203,7 @@ TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
   d.ToolVersion = "5.2.0";
   d.CpuText = CpuX;
   d.Lines = {"other lines"};
-  d.Candidates = {{"N7", "0", {{700.0, std::nullopt, {7, 7}, {}}}}, {"N2", "0", {{200.0, std::nullopt, {2, 2}, {}}}}};
+  d.Candidates = {Exported("N7", {{700.0, std::nullopt, {7, 7}, {}}}), Exported("N2", {{200.0, std::nullopt, {2, 2}, {}}})};
   WriteExportJson(d, "points.json");
   reader_.AddPath(folder_.string());
   Standings s = reader_.Rank(Table);
@@ -307,10 +316,10 @@ struct BadFile {
 TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
   ExportDocument validation;
   validation.Command = "validate";
-  validation.Candidates = {{"A_a", "0", {}}};
+  validation.Candidates = {Exported("A_a", {})};
   ExportDocument bench;
   bench.Command = "bench";
-  bench.Candidates = {{"A_a", "0", {{1.0, 2.0, {}, {}}}}};
+  bench.Candidates = {Exported("A_a", {{1.0, 2.0, {}, {}}})};
   const std::string cutExport = ExportJsonText(bench);
   const std::string cut = cutExport.substr(0, cutExport.size() / 2);
   const std::string cutLine = std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1);
@@ -401,7 +410,7 @@ TEST_F(StandingsTest, NamesFromOtherPeoplesFilesCannotDriveASpreadsheetOrTheTerm
   ExportDocument d;
   d.Command = "benchmark";
   d.CpuText = CpuX;
-  d.Candidates = {{"CharPos_\x1b]2;owned\x07", "0", {{100.0, std::nullopt, {}, {}}}}};
+  d.Candidates = {Exported("CharPos_\x1b]2;owned\x07", {{100.0, std::nullopt, {}, {}}})};
   WriteExportJson(d, "escape.json");
   reader_.AddPath(folder_.string());
   EXPECT_THAT(Notes(), HasSubstr("escape.json:1: the candidate name 'CharPos_?]2;owned?' holds control characters, "

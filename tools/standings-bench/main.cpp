@@ -81,7 +81,11 @@ void WriteCollection(const std::filesystem::path& root, int reports, int exports
       run.Value = Figure(machine, c, 1000 + e) + e / 13 % 100;  // no two exports alike
       for (int s = 1; s <= 255; ++s) run.ValuePoints.push_back(*run.Value / 255 * s * (1 + (s % 7) * 0.01));
       d.Lines.push_back(std::string(CandidateTable[c].Name) + "\t0\t" + std::to_string(static_cast<int>(*run.Value)));
-      d.Candidates.push_back({CandidateTable[c].Name, "0", {run}});
+      ExportCandidate candidate;
+      candidate.Name = CandidateTable[c].Name;
+      candidate.AlignmentDigit = "0";
+      candidate.Runs = {run};
+      d.Candidates.push_back(candidate);
     }
     WriteExportJson(d, (root / ("machine-" + std::to_string(machine)) / ("run-" + std::to_string(e) + ".json")).string());
   }
