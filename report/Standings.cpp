@@ -36,6 +36,9 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
   std::map<std::pair<int, int>, Figures> perMachine;
   std::vector<int> machineOrder;  // machines in the order their first input was read
   std::vector<bool> machineSeen(machines_.size(), false);
+  std::map<std::pair<int, int>, bool> failed;  // (machine, candidate) with wrong results
+  for (const Input& input : inputs_)
+    for (int candidate : input.Failed) failed[{resolved[input.Machine], candidate}] = true;
   for (int i : UniqueInputs(resolved)) {
     const Input& input = inputs_[i];
     const int machine = resolved[input.Machine];
@@ -65,6 +68,7 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
   std::map<std::string, PerTarget> targets;
   for (int machine : machineOrder) targets[targetOf(machine)].Machines.push_back(machines_[machine].Label);
   for (const auto& [key, figures] : perMachine) {
+    if (failed.count(key)) continue;
     const auto [machine, candidate] = key;
     const bool stable = !figures.Stable.empty();
     const double figure = Median(stable ? figures.Stable : figures.Value);

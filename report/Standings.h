@@ -114,6 +114,7 @@ class StandingsReader {
     std::vector<Entry> Values, Stables;
     bool HasPoints = false;
     std::vector<int> WithPoints;  // candidates with per-string points here
+    std::vector<int> Failed;      // candidates whose results were wrong here
   };
 
   void Note(const std::string& where, const std::string& what, bool skipped);

@@ -466,6 +466,7 @@ struct ExportRead {
   uint64_t Hash = HashStart;  // of the lines, as of a block's report lines
   int Lines = 0;
   std::vector<std::pair<std::string, std::vector<ExportRunRead>>> Candidates;
+  std::vector<std::string> Failed;  // failed validation, or wrong results on the benchmark strings
   bool HasPoints = false;
 };
 
@@ -505,9 +506,15 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
       json.Array([&] {
         std::string name;
         std::vector<ExportRunRead> runs;
+        bool failed = false;
         json.Object([&](const std::string& field) {
           if (field == "name") {
             name = json.String();
+          } else if (field == "verdict" && json.Peek() == '"') {
+            failed = failed || json.String() == "Failed";
+          } else if (field == "failure" && json.Peek() == '{') {
+            failed = true;
+            json.Skip();
           } else if (field == "runs") {
             const bool keep = keepPoints && (!wanted || name.empty() ||
                                              std::find(wanted->begin(), wanted->end(), name) != wanted->end());
@@ -528,6 +535,7 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
           }
         });
         if (name.empty()) json.Fail("a candidate without a name");
+        if (failed) out.Failed.push_back(name);
         out.Candidates.emplace_back(std::move(name), std::move(runs));
       });
     } else {
@@ -984,6 +992,14 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
   input.File = path;
   input.Line = 1;
   input.Hash = read.Hash;
+  // A routine that gives wrong answers is no standing on that machine,
+  // however fast: its figures there, from report files too, are left out.
+  for (const std::string& name : read.Failed) {
+    Note(where, name + " failed its validation or gave wrong results on the benchmark strings here: its figures of "
+                       "this machine are left out",
+         false);
+    input.Failed.push_back(CandidateOf(name));
+  }
   input.HasPoints = read.HasPoints;
   // Without lines, an export is known by its figures.
   if (read.Lines == 0)
@@ -1003,7 +1019,7 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
         input.Stables.push_back({candidate, *run.Stable});
     }
   }
-  if (input.Values.empty() && input.Stables.empty()) {
+  if (input.Values.empty() && input.Stables.empty() && input.Failed.empty()) {
     Note(where, "an export without a single figure, skipped", true);
     return;
   }

@@ -214,6 +214,28 @@ TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
   EXPECT_EQ(s.Targets[0].Curves[1].Points, (std::vector<double>{7, 7}));
 }
 
+TEST_F(StandingsTest, ACandidateWithWrongResultsOnAMachineHasNoFigureThere) {
+  WriteBytes(ReportName("Yonah"), Block({{"A_a", "50"}, {"B_a", "100"}}));
+  std::filesystem::create_directory("other");
+  WriteBytes("other/" + ReportName("Yonah"), Block({{"A_a", "60"}, {"B_a", "100"}}, CpuY));
+  ExportDocument d;
+  d.Command = "bench";
+  d.ToolVersion = "5.2.0";
+  d.CpuText = CpuX;
+  d.Candidates = {Exported("A_a", {}), Exported("B_a", {{100.0, 90.0, {}, {}}})};
+  d.Candidates[0].Verdict = "Failed";
+  WriteExportJson(d, "bench.json");
+  reader_.AddPath(folder_.string());
+  EXPECT_THAT(Notes(), HasSubstr("bench.json:1: A_a failed its validation or gave wrong results on the benchmark "
+                                 "strings here: its figures of this machine are left out\n"));
+  EXPECT_FALSE(reader_.AnySkipped());
+  const Standings s = reader_.Rank(Table);
+  const TargetStandings& t = TargetOf(s, "Yonah");
+  EXPECT_EQ(RowOf(t, "A_a")->Machines, 1);  // the other machine's 60 only
+  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 60.0);
+  EXPECT_EQ(Order(t), (std::vector<std::string>{"A_a", "B_a"}));
+}
+
 TEST_F(StandingsTest, AnotherToolVersionIsAnotherMachine) {
   WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}}) + Block({{"A_a", "300"}}, CpuX, "5.1.9"));
   reader_.AddPath(folder_.string());
