@@ -12,6 +12,9 @@
 // processor only; it joins the one machine of the report files with that
 // version and processor, or is a machine of its own.
 //
+// A candidate that an export marks as failed (its validation, or wrong
+// results on the benchmark strings) has no figure on that machine.
+//
 // Figures are times: lower is better.
 #include <cstdint>
 #include <functional>
