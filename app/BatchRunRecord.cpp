@@ -8,6 +8,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/Interrupt.h"
 #include "platform/ThreadPriority.h"
+#include "report/FileRules.h"
 #include "report/NumberText.h"
 #include "report/ReportLine.h"
 #include "validation/ValidationSuite.h"
@@ -30,6 +31,7 @@ void BatchRunRecord::Attach(TMainForm& form) {
     CandidateDone(form, name);
   };
   form.OnBatchRunDone = [this, &form] { return RunDone(form); };
+  form.OnBatchReportFailed = [this, &form](const std::string&) { ReportFailed(form); };
 }
 
 void BatchRunRecord::RunStarted(int count) {
@@ -100,6 +102,13 @@ void BatchRunRecord::CheckResults(ExportCandidate& candidate) {
   std::fflush(err_);
 }
 
+void BatchRunRecord::FillDocument(const TMainForm& form) {
+  document_.Lines = form.ReportRichEdit.Lines();
+  if (!watch_) watch_.emplace(-1, niceBefore_, std::nullopt);
+  document_.Environment = watch_->Finish();
+  DescribeMachine(document_);
+}
+
 int BatchRunRecord::RunDone(const TMainForm& form) {
   const int done = static_cast<int>(document_.Candidates.size());
   const bool interrupted = InterruptRequested() && done < count_;
@@ -109,11 +118,23 @@ int BatchRunRecord::RunDone(const TMainForm& form) {
   }
   int exitCode = interrupted ? ExitInterrupted : 0;
   if (!exports_.Any()) return exitCode;
-  document_.Lines = form.ReportRichEdit.Lines();
+  FillDocument(form);
   document_.Interrupted = interrupted;
-  if (!watch_) watch_.emplace(-1, niceBefore_, std::nullopt);
-  document_.Environment = watch_->Finish();
-  DescribeMachine(document_);
   if (!WriteExports(document_, exports_, err_) && !interrupted) exitCode = 1;
   return exitCode;
+}
+
+void BatchRunRecord::ReportFailed(const TMainForm& form) {
+  std::string where;
+  const auto add = [&where](const std::string& path) { where += (where.empty() ? "" : ", ") + FullPath(path); };
+  if (exports_.Any()) {
+    FillDocument(form);
+    if (!exports_.Json.empty() && WriteExports(document_, {exports_.Json, {}}, err_)) add(exports_.Json);
+    if (!exports_.Csv.empty() && WriteExports(document_, {{}, exports_.Csv}, err_))
+      for (const std::string& path : ExportCsvPaths(exports_.Csv)) add(path);
+  }
+  if (where.empty()) where = windowShown_ ? "the report pane, which can be saved" : "the progress lines above";
+  std::fprintf(err_, "charpos: the report file could not be written (%s); this run's results are in %s.\n",
+               windowShown_ ? "see the message in the window" : "see below", where.c_str());
+  std::fflush(err_);
 }

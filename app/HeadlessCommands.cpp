@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/CommandLineSwitches.h"
+#include "app/OutputFiles.h"
 #include "app/RunProgress.h"
 #include "app/StandingsCommand.h"
 #include "candidates/CandidateLoader.h"
@@ -14,6 +15,7 @@
 #include "controls/FormControls.h"
 #include "platform/FaultGuard.h"
 #include "platform/Interrupt.h"
+#include "report/ReportRun.h"
 #include "validation/StrictCheck.h"
 #include "validation/ValidationSuite.h"
 
@@ -219,12 +221,20 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
       compareA = RowMatchingOne(arguments.Values("compare")[0], "compare");
       compareB = RowMatchingOne(arguments.Values("compare")[1], "compare");
     }
+    CheckExportsSpareReportFiles(ExportTargetsOf(arguments), ComposeReportFileNames());
   } catch (const ELongOptionUsage& e) {
     std::fprintf(err, "charpos: %s\n", e.what());
     return ExitUsage;
   }
   if (arguments.Has("standings")) return RunStandingsCommand(arguments, out, err);
   const ExportTargets exports = ExportTargetsOf(arguments);
+  // Before anything is timed: an export that cannot be written is said now,
+  // not after the run.
+  if (const std::vector<std::string> refusals = OutputFileRefusals(exports, "", false); !refusals.empty()) {
+    for (const std::string& refusal : refusals) std::fprintf(err, "charpos: %s\n", refusal.c_str());
+    std::fputs("charpos: nothing was run.\n", err);
+    return 1;
+  }
   InstallFaultHandlers();
   int exitCode = 0;
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));

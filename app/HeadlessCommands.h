@@ -68,6 +68,9 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
 
 // Runs what the arguments ask for, in the order list, validate, check, bench,
 // compare (or --standings alone), and returns the exit code: 2 on bad usage
-// (said on `err`, before anything runs), else the worst of the commands'
+// (said on `err`, before anything runs; an export that would replace a report
+// file is bad usage), 1 when an export file cannot be written (said before
+// anything runs, each file with its full path and the reason), else the worst
+// of the commands'
 // codes.
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err);

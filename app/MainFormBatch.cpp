@@ -65,7 +65,9 @@ void TMainForm::BatchRunMessageHandler() {
     Call(Shell.ProcessMessages);
   }
   // A failure of the run leaves through here: the program does not end by
-  // itself, the caller shows the message and the window stays open.
+  // itself, the caller shows the message and the window stays open. When it
+  // was only the report file that could not be written at the end, the run's
+  // results still go to what else records them (the exports) first.
   // Ctrl-C (when the run listens for it) ends the run before its report
   // block is appended; what was finished is then said and exported by the
   // OnBatchRunDone hook.
@@ -74,6 +76,9 @@ void TMainForm::BatchRunMessageHandler() {
     run->Click();
   } catch (const EInterrupted&) {
     interrupted = true;
+  } catch (const EFileError& e) {
+    if (OnBatchReportFailed) OnBatchReportFailed(e.what());
+    throw;
   }
   int exitCode = OnBatchRunDone ? OnBatchRunDone() : 0;
   if (interrupted) exitCode = ExitInterrupted;

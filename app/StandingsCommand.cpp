@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "candidates/CandidateRegistry.h"
+#include "report/FileRules.h"
 #include "report/Standings.h"
 #include "report/StandingsPage.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr int ExitSkipped = 1;
 constexpr int ExitNothingUsable = 2;
+constexpr int ExitBadUsage = 2;
 
 }  // namespace
 
@@ -28,15 +31,31 @@ void CheckStandingsOptionUse(const ParsedArguments& arguments) {
 
 int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
   const std::vector<std::string>& paths = arguments.Values("standings");
+  std::vector<std::string> outputs;
+  for (const char* output : {"html", "json"})
+    if (arguments.Has(output)) outputs.push_back(arguments.Values(output).back());
+  if (arguments.Has("csv"))
+    for (const std::string& file : StandingsCsvPaths(arguments.Values("csv").back())) outputs.push_back(file);
+  // The files to write are looked at before anything is read: a handed-in
+  // report file is never written over, and a file that cannot be written is
+  // said at once.
+  for (const std::string& output : outputs) {
+    if (!TargetTagOfFileName(output).empty()) {
+      std::fprintf(err, "charpos: %s is named like a report file; the standings do not write over one\n",
+                   FullPath(output).c_str());
+      return ExitBadUsage;
+    }
+    if (const std::optional<FileRefusal> refusal = CheckReplaceable(output)) {
+      std::fprintf(err, "charpos: %s\n", RefusalText(*refusal).c_str());
+      return ExitSkipped;
+    }
+  }
   StandingsReader reader([err](const StandingsNote& note) {
     std::fprintf(err, "charpos: %s\n", note.Text.c_str());
     std::fflush(err);
   });
   // What this run writes is no input of it, should it lie among the paths.
-  for (const char* output : {"html", "json"})
-    if (arguments.Has(output)) reader.Exclude(arguments.Values(output).back());
-  if (arguments.Has("csv"))
-    for (const std::string& file : StandingsCsvPaths(arguments.Values("csv").back())) reader.Exclude(file);
+  for (const std::string& output : outputs) reader.Exclude(output);
   // A word every few seconds while a large collection is read.
   const auto start = std::chrono::steady_clock::now();
   auto next = start + std::chrono::seconds(3);
@@ -65,7 +84,8 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
   std::fflush(out);
   const auto write = [&](const std::string& path, const std::string& text) {
     try {
-      WriteWholeFile(path, text);
+      FileWriteScope scope;
+      ReplaceFileWhole(path, text);
     } catch (const std::exception& e) {
       std::fprintf(err, "charpos: %s\n", e.what());
       exitCode = ExitSkipped;

@@ -5,7 +5,10 @@
 // on standard error instead of in message boxes.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -19,12 +22,14 @@
 #include "app/HeadlessCommands.h"
 #include "app/LongOptions.h"
 #include "app/MainForm.h"
+#include "app/OutputFiles.h"
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "platform/Interrupt.h"
 #include "candidates/CandidateLoader.h"
 #include "platform/X87.h"
+#include "report/ReportRun.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
@@ -71,8 +76,9 @@ void PrintHelp() {
       "                        the signal named.\n"
       "The commands below run without a window and instead of it, each printing one\n"
       "tab-separated line per row on standard output and progress on standard error;\n"
-      "exit code 0 when every row passed (or was timed), 1 when any failed, 2 on bad\n"
-      "usage (a pattern that matches no row). PATTERN is a shell-style pattern such as\n"
+      "exit code 0 when every row passed (or was timed), 1 when any failed (or\n"
+      "standard output could not be written), 2 on bad usage (a pattern that\n"
+      "matches no row). PATTERN is a shell-style pattern such as\n"
       "'CharPos_Mine*' (quote it); the patterns run up to the next option or switch.\n"
       "  --list                index (from 1), name, address, alignment digit and\n"
       "                        source (the built-in group, or the file) of every row\n"
@@ -122,6 +128,10 @@ void PrintHelp() {
       "                        and used processors, nice values, steal time, system.\n"
       "                        Written after the run, beside the report file; a file\n"
       "                        that cannot be written is named and the exit code is 1.\n"
+      "                        --bench, --compare and -B/-V without a display check\n"
+      "                        every export (and the report file) first and refuse at\n"
+      "                        once, exit code 1, naming the file by its full path. An\n"
+      "                        export over a report file is bad usage (exit code 2).\n"
       "  --standings PATH...   reads the benchmark report files and the --bench and -B\n"
       "                        exports under the paths (files, or folders searched\n"
       "                        recursively) that people handed in from their\n"
@@ -160,7 +170,10 @@ void PrintHelp() {
       "  CharPos_<version>_Benchmark_<target>.txt   one block per Benchmark All\n"
       "  both in the current working directory; every block is two header lines\n"
       "  (date, time, program, version, build settings; system and processor),\n"
-      "  the report lines and an empty line.\n"
+      "  the report lines and an empty line, appended after the old bytes, which\n"
+      "  stay as they are. A symbolic link there is followed only when it is yours\n"
+      "  or its target's owner's; a link to nothing, a folder, a pipe or a device is\n"
+      "  refused. A run waiting for another run's lock on the file says so.\n"
       "  CharPos_<version>_Results_<target>.txt is the name the save button proposes,\n"
       "  in the program's folder when you may write there and it is not a folder of\n"
       "  installed programs (one on PATH, /usr/bin and the like), otherwise in the\n"
@@ -170,7 +183,9 @@ void PrintHelp() {
       "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
       "that can be opened) -B and -V still run: one progress line per candidate\n"
       "(index, name, result) goes to standard error, a failure is printed there and\n"
-      "the exit code is 1 (so it is when an export file cannot be written). -B then\n"
+      "the exit code is 1 (so it is when an export file cannot be written). The\n"
+      "report file and the exports are checked before the run; a report file that\n"
+      "fails only at the end still gets the exports written. -B then\n"
       "also names every row whose results on the benchmark strings are wrong (the\n"
       "string, the character, returned and expected): its value times a wrong\n"
       "routine; the exit code stays 0. Without\n"
@@ -188,6 +203,40 @@ void PrintHelp() {
       "                        ranks the report files and exports in handed-in/ and\n"
       "                        writes the page standings.html\n",
       stdout);
+}
+
+// Standard output through a stream of our own over descriptor 1 that keeps
+// the errno of a failed write: the C library's stream drops a buffer it could
+// not write, and with it the reason, before the end of the program can ask.
+int standardOutputError = 0;
+
+ssize_t WriteStandardOutput(void*, const char* data, size_t size) {
+  for (;;) {
+    const ssize_t put = ::write(STDOUT_FILENO, data, size);
+    if (put >= 0) return put;
+    if (errno == EINTR) continue;
+    standardOutputError = errno;
+    return -1;
+  }
+}
+
+void KeepStandardOutputErrors() {
+  cookie_io_functions_t functions{};
+  functions.write = WriteStandardOutput;
+  std::FILE* stream = fopencookie(nullptr, "w", functions);
+  if (!stream) return;
+  std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  stdout = stream;
+}
+
+// What was printed on standard output must have arrived: a full disk behind
+// it is a failure, said on standard error, exit code 1.
+int FinishStandardOutput(int exitCode) {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout) && standardOutputError == 0) return exitCode;
+  std::fprintf(stderr, "charpos: cannot write to standard output: %s\n",
+               std::strerror(standardOutputError ? standardOutputError : EIO));
+  return std::max(exitCode, ExitFailure);
 }
 
 void ReleaseLongLivedStrings() {
@@ -272,6 +321,7 @@ int main(int argc, char** argv) {
   // code runs under its control word from here on.
   InitializeVeltrixCPUID();
   SetX87ControlWord(ToolControlWord);
+  KeepStandardOutputErrors();
 
   ParsedArguments parsed;
   try {
@@ -282,11 +332,11 @@ int main(int argc, char** argv) {
   }
   if (parsed.Has("help")) {
     PrintHelp();
-    return 0;
+    return FinishStandardOutput(0);
   }
   if (parsed.Has("version")) {
     std::printf("charpos %s\n", ToolVersionText().c_str());
-    return 0;
+    return FinishStandardOutput(0);
   }
   try {
     CheckLongOptionUse(parsed);
@@ -312,17 +362,40 @@ int main(int argc, char** argv) {
   if (HasHeadlessCommand(parsed)) {
     const int exitCode = RunHeadlessCommands(parsed, stdout, stderr);
     ReleaseLongLivedStrings();
-    return exitCode;
+    return FinishStandardOutput(exitCode);
   }
   // The window and its batch run see the switches and the other arguments
   // only: with nothing but long options it opens as without arguments.
   const std::vector<std::string>& arguments = parsed.Others;
+  const ExportTargets exports = ExportTargetsOf(parsed);
+  const ReportFileNames reportFiles = ComposeReportFileNames();
+  try {
+    CheckExportsSpareReportFiles(exports, reportFiles);
+  } catch (const ELongOptionUsage& e) {
+    std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
+    return ExitUsage;
+  }
 
   InstallToolkitMessageFilter();
   const DisplayAvailability availability = CheckDisplay();
   const bool display = availability.Usable;
   const bool unattended = HasCommandLineSwitch(arguments, 'B') || HasCommandLineSwitch(arguments, 'V');
   if (!display && !unattended) return RunWithoutWindow(arguments, availability);
+  // Unattended without a display, nobody is there to save the pane: a report
+  // file or an export that cannot be written is said before the run, not
+  // after it. (With a window the run goes as always: its pane keeps the
+  // results, and the user can save them.)
+  if (!display) {
+    const bool benchmark = HasCommandLineSwitch(arguments, 'B');
+    const std::vector<std::string> refusals = OutputFileRefusals(
+        exports, benchmark ? reportFiles.Benchmark : reportFiles.Validation, HasCommandLineSwitch(arguments, 'C'));
+    if (!refusals.empty()) {
+      for (const std::string& refusal : refusals) std::fprintf(stderr, "charpos: %s\n", refusal.c_str());
+      std::fputs("charpos: nothing was run.\n", stderr);
+      ReleaseLongLivedStrings();
+      return ExitFailure;
+    }
+  }
   // Without a display the unattended run draws into memory; a display server
   // named but not reachable would make the toolkit end the process.
   if (!display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -330,7 +403,8 @@ int main(int argc, char** argv) {
 
   // Benchmark All's word on a priority it did not get, and the exports of
   // both runs, ride on the form's hooks.
-  BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), ExportTargetsOf(parsed), stderr);
+  BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), exports, stderr);
+  record.SetWindowShown(display);
   record.CheckBenchmarkResults(!display);
   // Without a display nobody can close the window: Ctrl-C and SIGTERM stop
   // the run and keep what it finished.

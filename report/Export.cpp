@@ -1,16 +1,11 @@
 #include "report/Export.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
-#include "platform/Failure.h"
-#include "platform/Interrupt.h"
+#include "report/FileRules.h"
 
 namespace {
 
@@ -62,25 +57,6 @@ std::string Join(const std::vector<int>& values, const char* separator) {
   std::string out;
   for (size_t i = 0; i < values.size(); ++i) out += (i ? separator : "") + std::to_string(values[i]);
   return out;
-}
-
-void WriteWhole(const std::string& path, const std::string& text) {
-  const FileReplacementScope replacing;
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) throw EFailure("Cannot write " + path + ": " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int savedErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(temporary.c_str());
-    throw EFailure("Cannot write " + path + ": " + std::strerror(written ? errno : savedErrno));
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int renameErrno = errno;
-    std::remove(temporary.c_str());
-    throw EFailure("Cannot write " + path + ": " + std::strerror(renameErrno));
-  }
 }
 
 std::string CsvRow(const std::vector<std::string>& fields) {
@@ -275,11 +251,11 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
 }
 
 void WriteExportJson(const ExportDocument& document, const std::string& path) {
-  WriteWhole(path, ExportJsonText(document));
+  ReplaceFileWhole(path, ExportJsonText(document));
 }
 
 void WriteExportCsv(const ExportDocument& document, const std::string& path) {
   const std::vector<std::string> paths = ExportCsvPaths(path);
   const std::vector<std::string> texts = ExportCsvTexts(document);
-  for (size_t i = 0; i < paths.size(); ++i) WriteWhole(paths[i], texts[i]);
+  for (size_t i = 0; i < paths.size(); ++i) ReplaceFileWhole(paths[i], texts[i]);
 }

@@ -79,9 +79,11 @@ std::vector<std::string> ExportCsvPaths(const std::string& path);
 // The three texts, in the order of ExportCsvPaths.
 std::vector<std::string> ExportCsvTexts(const ExportDocument& document);
 
-// Write the files; an existing file is replaced only once the new text is
-// complete beside it (a second Ctrl-C waits until it stands under its
-// name, so no temporary file is left). Raise EFailure "Cannot write FILE: reason" naming the
-// file at fault.
+// Write the files through ReplaceFileWhole (FileRules.h): an existing file is
+// replaced only once the new text is complete beside it, in a temporary file
+// of its own that never stays behind (Ctrl-C, a second one included, waits
+// until the file stands under its name); a link, a pipe or a device is taken
+// as the file rules say. Raise EFileError "cannot write /full/path: reason"
+// (or "cannot create" for a file that was not there) naming the file at fault.
 void WriteExportJson(const ExportDocument& document, const std::string& path);
 void WriteExportCsv(const ExportDocument& document, const std::string& path);

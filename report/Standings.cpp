@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Failure.h"
 #include "report/Export.h"
 
 namespace {
@@ -202,23 +201,4 @@ std::vector<std::string> StandingsCsvTexts(const Standings& s) {
   for (const OverallRow& r : s.Overall)
     overall += row({std::to_string(r.Rank), text(r.Candidate), FixedText(r.Score, 3), std::to_string(r.Targets)});
   return {perTarget, overall};
-}
-
-void WriteWholeFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) throw EFailure("Cannot write " + path + ": " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    const int why = !written ? writeErrno : errno;
-    std::remove(temporary.c_str());
-    throw EFailure("Cannot write " + path + ": " + std::strerror(why));
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int why = errno;
-    std::remove(temporary.c_str());
-    throw EFailure("Cannot write " + path + ": " + std::strerror(why));
-  }
 }

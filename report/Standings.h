@@ -154,10 +154,6 @@ std::string StandingsJson(const Standings& standings);
 std::vector<std::string> StandingsCsvPaths(const std::string& path);
 std::vector<std::string> StandingsCsvTexts(const Standings& standings);
 
-// Writes `text` to a file beside `path`, then renames it over `path`;
-// raises EFailure "Cannot write PATH: reason".
-void WriteWholeFile(const std::string& path, const std::string& text);
-
 // A number in fixed notation with `digits` decimals and a '.' whatever the
 // locale.
 std::string FixedText(double value, int digits);

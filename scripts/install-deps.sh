@@ -15,6 +15,7 @@ packages=(
   lintian   # checks the Debian package in the packaging test
   locales  # localedef, for the tests under a decimal-comma locale
   python3  # reads the exported JSON back in the end-to-end tests
+  acl  # setfacl and getfacl: the report-file tests check that an ACL survives
   chromium  # opens the standings page in the end-to-end test and takes its picture
 )
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -158,9 +159,54 @@ TEST_F(BatchRunRecordTest, AFileThatCannotBeWrittenIsNamedAndTheOtherIsStillWrit
   record.Attach(form);
   PlayBenchmarkAll(form);
   EXPECT_EQ(form.OnBatchRunDone(), 1);
-  EXPECT_NE(TextOf(err_).find("charpos: Cannot write missing/run.json: No such file or directory\n"), std::string::npos)
+  EXPECT_NE(TextOf(err_).find("charpos: cannot create " + (std::filesystem::current_path() / "missing/run.json").string() +
+                               ": No such file or directory\n"),
+            std::string::npos)
       << TextOf(err_);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"run-environment.csv", "run-points.csv", "run.csv"}));
+}
+
+// The report file could not be written at the end: the exports that can be
+// written still are, and one line says where the results are.
+TEST_F(BatchRunRecordTest, AFailedReportFileStillGetsTheExportsWrittenAndSaysWhere) {
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    ExportTargets Exports;
+    bool Window;
+    std::string Where;
+    std::vector<std::string> Written;
+  } cases[] = {
+      {{"run.json", "run.csv"}, false,
+       here + "/run.json, " + here + "/run.csv, " + here + "/run-points.csv, " + here + "/run-environment.csv",
+       {"run-environment.csv", "run-points.csv", "run.csv", "run.json"}},
+      {{"missing/run.json", "run.csv"}, false,
+       here + "/run.csv, " + here + "/run-points.csv, " + here + "/run-environment.csv",
+       {"run-environment.csv", "run-points.csv", "run.csv"}},
+      {{}, false, "the progress lines above", {}},
+      {{}, true, "the report pane, which can be saved", {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : Entries()) std::filesystem::remove(name);
+    std::rewind(err_);
+    ASSERT_EQ(ftruncate(fileno(err_), 0), 0);
+    TMainForm form;
+    BatchRunRecord record(true, c.Exports, err_);
+    record.SetWindowShown(c.Window);
+    record.Attach(form);
+    PlayBenchmarkAll(form);
+    ASSERT_TRUE(form.OnBatchReportFailed);
+    form.OnBatchReportFailed("Cannot write file \"x\". No space left on device");
+    const std::string err = TextOf(err_);
+    EXPECT_NE(err.find(std::string("charpos: the report file could not be written (") +
+                       (c.Window ? "see the message in the window" : "see below") + "); this run's results are in " +
+                       c.Where + ".\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Entries(), c.Written);
+    if (!c.Exports.Json.empty() && c.Written.size() == 4) {
+      EXPECT_EQ(JsonReader::Parse(ReadBytes("run.json"))["lines"].Array.size(), Rows.size());
+    }
+  }
 }
 
 TEST_F(BatchRunRecordTest, WithoutExportsNothingIsWritten) {

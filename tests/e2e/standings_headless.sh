@@ -56,6 +56,19 @@ for usage in "--html page.html --list" "--standings results --bench CharPos_QZV_
   [ ! -s stdout.txt ] || fail "output for $usage"
 done
 
+# A handed-in report file is never written over; a file that cannot be
+# written is said before anything is read.
+run_headless --standings results --json results/Dothan/CharPos_5.2.0_Benchmark_Dothan.txt
+[ "$code" -eq 2 ] || fail "exit code $code for an output over a report file"
+grep -q "^charpos: $work/results/Dothan/CharPos_5.2.0_Benchmark_Dothan.txt is named like a report file" stderr.txt ||
+  fail "the output over a report file is not refused: $(cat stderr.txt)"
+[ "$(head -c 1 results/Dothan/CharPos_5.2.0_Benchmark_Dothan.txt)" = "[" ] || fail "the report file was written over"
+run_headless --standings results --html no-such-folder/page.html
+[ "$code" -eq 1 ] && [ ! -s stdout.txt ] || fail "exit code $code, or output, for a page that cannot be written"
+grep -q "^charpos: cannot .* $work/no-such-folder/page.html: No such file or directory$" stderr.txt ||
+  fail "the page that cannot be written is not named: $(cat stderr.txt)"
+[ "$(wc -l <stderr.txt)" -eq 1 ] || fail "something was read before the page was refused"
+
 # A file and a folder its reader may not read: named, the rest used.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   chmod 0755 "$work"
