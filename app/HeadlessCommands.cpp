@@ -7,12 +7,16 @@
 #include <exception>
 
 #include "app/CommandLineSwitches.h"
+#include "app/OutputFiles.h"
 #include "app/RunProgress.h"
+#include "app/StandingsCommand.h"
 #include "benchmark/RepeatedTiming.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
 #include "controls/FormControls.h"
 #include "platform/FaultGuard.h"
+#include "platform/Interrupt.h"
+#include "report/ReportRun.h"
 #include "validation/StrictCheck.h"
 #include "validation/ValidationSuite.h"
 
@@ -60,14 +64,15 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
       {"budget", LongOptionKind::Value},  {"precision", LongOptionKind::Value}, {"json", LongOptionKind::Value},
-      {"csv", LongOptionKind::Value},     {"version", LongOptionKind::Flag},
+      {"csv", LongOptionKind::Value},     {"version", LongOptionKind::Flag},    {"no-validate", LongOptionKind::Flag},
+      {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
   };
   return table;
 }
 
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
   return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check") || arguments.Has("bench") ||
-         arguments.Has("compare");
+         arguments.Has("compare") || arguments.Has("standings");
 }
 
 int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback) {
@@ -110,6 +115,8 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
     throw ELongOptionUsage("--precision goes with --compare");
   if (arguments.Has("budget") && !arguments.Has("bench") && !arguments.Has("compare"))
     throw ELongOptionUsage("--budget goes with --bench or --compare");
+  if (arguments.Has("no-validate") && !arguments.Has("bench") && !arguments.Has("compare"))
+    throw ELongOptionUsage("--no-validate goes with --bench or --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
   CountOption(arguments, "rounds", DefaultCompareRounds);
   BudgetOption(arguments);
@@ -117,6 +124,7 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
                            std::to_string(arguments.Values("compare").size()));
+  CheckStandingsOptionUse(arguments);
   for (const char* option : {"json", "csv"}) {
     if (!arguments.Has(option)) continue;
     const std::string name = std::string("--") + option;
@@ -125,9 +133,10 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
       throw ELongOptionUsage(name + " exports one command: give --bench or --compare, not both");
     // The commands without a window run instead of the window's -B and -V.
     const bool exported = HasHeadlessCommand(arguments)
-                              ? arguments.Has("bench") || arguments.Has("compare")
+                              ? arguments.Has("bench") || arguments.Has("compare") || arguments.Has("standings")
                               : HasCommandLineSwitch(arguments.Others, 'B') || HasCommandLineSwitch(arguments.Others, 'V');
-    if (!exported) throw ELongOptionUsage(name + " needs a command whose results it exports: --bench, --compare, -B or -V");
+    if (!exported)
+      throw ELongOptionUsage(name + " needs a command whose results it exports: --bench, --compare, --standings, -B or -V");
   }
 }
 
@@ -210,9 +219,9 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
     std::string why;
     try {
       passed = RunGuarded([&] { return RunValidationSuite(errorField); });
-      why = errorField.Text();
+      why = DescribeVerdict(LastValidationVerdict());
     } catch (const std::exception& e) {
-      why = e.what();
+      why = LastValidationVerdict().Fault.empty() ? e.what() : DescribeVerdict(LastValidationVerdict());
     }
     run.Done(static_cast<int>(i), name, passed, why);
   }
@@ -256,18 +265,32 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
       compareA = RowMatchingOne(arguments.Values("compare")[0], "compare");
       compareB = RowMatchingOne(arguments.Values("compare")[1], "compare");
     }
+    CheckExportsSpareReportFiles(ExportTargetsOf(arguments), ComposeReportFileNames());
   } catch (const ELongOptionUsage& e) {
     std::fprintf(err, "charpos: %s\n", e.what());
     return ExitUsage;
   }
+  if (arguments.Has("standings")) return RunStandingsCommand(arguments, out, err);
   const ExportTargets exports = ExportTargetsOf(arguments);
+  // Before anything is timed: an export that cannot be written is said now,
+  // not after the run.
+  if (const std::vector<std::string> refusals = OutputFileRefusals(exports, "", false); !refusals.empty()) {
+    for (const std::string& refusal : refusals) std::fprintf(err, "charpos: %s\n", refusal.c_str());
+    std::fputs("charpos: nothing was run.\n", err);
+    return 1;
+  }
   InstallFaultHandlers();
   int exitCode = 0;
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
   if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
-  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err));
+  const bool validate = !arguments.Has("no-validate");
+  if (arguments.Has("bench"))
+    exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err, validate));
+  // An interrupted run ends the program; what comes after it does not start.
+  if (exitCode == ExitInterrupted) return exitCode;
   if (arguments.Has("compare"))
-    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, precision, budget, exports, out, err));
+    exitCode =
+        std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, precision, budget, exports, out, err, validate));
   return exitCode;
 }

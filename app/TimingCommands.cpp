@@ -16,9 +16,12 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Environment.h"
 #include "platform/FaultGuard.h"
+#include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "validation/ValidationSuite.h"
+#include "validation/ValidationTests.h"
 
 namespace {
 
@@ -116,6 +119,44 @@ ExportRun StableExportRun(const StableFigure& f) {
   return run;
 }
 
+// A run of --bench as the export and the line keep it.
+ExportRun ExportRunOf(const CandidateRun& r) {
+  ExportRun run = StableExportRun(r.Stable);
+  run.Value = r.Value.Total;
+  run.ValuePoints = r.ValuePoints;
+  return run;
+}
+
+// The shortest text of a number: "1", "0.25".
+std::string ShortestText(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+
+void SayNotValidated(std::FILE* progress) {
+  PrintLine(progress, "charpos: --no-validate: the candidates are timed without being validated first");
+}
+
+// Validates the rows before any is timed; false for a row that failed, said
+// on `progress`. The verdicts go to `verdicts` in the rows' order.
+std::vector<bool> ValidateRows(const std::vector<int>& rows, std::vector<ValidationVerdict>& verdicts,
+                               std::FILE* progress) {
+  std::vector<bool> passed;
+  for (int row : rows) {
+    verdicts.push_back(ValidateBeforeTiming(row));
+    passed.push_back(verdicts.back().Passed);
+    if (!passed.back())
+      PrintLine(progress,
+                "charpos: " + CandidateRowAt(row).Name + " Failed validation: " + OneLine(DescribeVerdict(verdicts.back())));
+  }
+  return passed;
+}
+
+void SayInterrupted(std::FILE* progress, int done, int total, const char* unit) {
+  PrintLine(progress, "charpos: interrupted after " + std::to_string(done) + " of " + std::to_string(total) + " " + unit);
+}
+
 }  // namespace
 
 std::string PlainFixed(double value, int decimals) {
@@ -171,9 +212,7 @@ std::string CompareResultLine(const std::string& a, const std::string& b, const 
 std::string CompareVerdictText(const std::string& verdict, int rounds, bool precisionReached, double precisionPercent) {
   const std::string text = verdict + " in " + std::to_string(rounds) + (rounds == 1 ? " round" : " rounds");
   if (precisionReached) return text;
-  char shortest[64];
-  const auto end = std::to_chars(shortest, shortest + sizeof shortest, precisionPercent).ptr;
-  return text + ", the most (\u00b1 " + std::string(shortest, end) + " % not reached)";
+  return text + ", the most (\u00b1 " + ShortestText(precisionPercent) + " % not reached)";
 }
 
 void DescribeMachine(ExportDocument& document) {
@@ -203,169 +242,288 @@ bool WriteExports(const ExportDocument& document, const ExportTargets& targets, 
   return written;
 }
 
+ExportFailure ExportFailureOf(const ProbeMismatch& m) {
+  ExportFailure f;
+  f.Text = MismatchText(m.Returned, m.Expected);
+  if (m.StringNumber > 0) f.StringNumber = m.StringNumber;
+  if (!m.NullString) f.Length = m.Length;
+  f.Positions.assign(m.Positions.begin(), m.Positions.end());
+  f.Character = m.Character;
+  f.Returned = m.Returned;
+  f.Expected = m.Expected;
+  ValidationVerdict verdict;
+  verdict.Passed = false;
+  verdict.Mismatch = m;
+  f.Reason = DescribeVerdict(verdict);
+  return f;
+}
+
+ExportFailure ExportFailureOf(const ValidationVerdict& verdict) {
+  ExportFailure f = verdict.Mismatch ? ExportFailureOf(*verdict.Mismatch) : ExportFailure{};
+  if (verdict.Test > 0) {
+    f.Test = verdict.Test;
+    f.Covers = ValidationTestCovers(verdict.Test);
+  }
+  if (!verdict.FieldText.empty()) f.Text = verdict.FieldText;
+  if (!verdict.Fault.empty()) f.Text = verdict.Fault;
+  f.Reason = DescribeVerdict(verdict);
+  return f;
+}
+
+ValidationVerdict ValidateBeforeTiming(int row) {
+  SelectCandidate(row);
+  TEdit errorField("ErrorEdit", {});
+  ValidationVerdict verdict;
+  try {
+    RunGuarded([&] { return RunValidationSuite(errorField); });
+    verdict = LastValidationVerdict();
+  } catch (const std::exception& e) {
+    verdict = LastValidationVerdict();
+    verdict.Passed = false;
+    if (verdict.Fault.empty()) verdict.Fault = e.what();
+    return verdict;
+  }
+  if (!verdict.Passed) return verdict;
+  // The fourteen tests do not use the strings the candidate is timed on; a
+  // routine wrong on them would be timed doing something else.
+  try {
+    std::optional<ProbeMismatch> wrong =
+        RunGuarded([] { return FirstWrongResult(CurrentCandidate, BenchmarkStrings, {'T', 'X'}); });
+    if (wrong) {
+      verdict.Passed = false;
+      verdict.Mismatch = std::move(wrong);
+    }
+  } catch (const std::exception& e) {
+    verdict.Passed = false;
+    verdict.Fault = std::string(e.what()) + " on the benchmark strings";
+  }
+  return verdict;
+}
+
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress) {
+                    std::FILE* out, std::FILE* progress, bool validate) {
   struct Row {
     int Index;
     std::string Name, Digit;
-    std::vector<ExportRun> Runs;
+    std::vector<CandidateRun> Runs;
     bool Failed = false;
+    ValidationVerdict Verdict;
+    bool Validated = false;
   };
   std::vector<Row> table;
-  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}});
+  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}, false, {}, false});
 
+  const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
   if (!frequency) return 1;
-  PrintLine(progress, "charpos: timing " + std::to_string(table.size()) + (table.size() == 1 ? " candidate, " : " candidates, ") +
-                          std::to_string(runs) + " runs each, after one warm-up run each; the steadier figure " +
-                          PlainFixed(budget.Seconds, 1) + " s per run (up to " +
-                          PlainFixed(budget.Seconds * budget.MostBudgets, 1) + " s while unsettled)");
   const auto fail = [progress](Row& row, const std::string& when, const std::exception& e) {
     row.Failed = true;
     PrintLine(progress, "charpos: " + row.Name + " failed " + when + ": " + OneLine(e.what()));
   };
 
-  // The first timing of a candidate pays for cold caches and branch
-  // predictors and a processor not yet at speed; it does not count.
-  for (Row& row : table) {
-    try {
-      SelectCandidate(row.Index);
-      FaultGuard guard;
-      TimeCurrentCandidate(*frequency, nullptr);
-    } catch (const std::exception& e) {
-      fail(row, "in its warm-up run", e);
+  bool interrupted = false;
+  int done = 0, total = static_cast<int>(table.size()) * runs;
+  try {
+    if (validate) {
+      std::vector<ValidationVerdict> verdicts;
+      const std::vector<bool> passed = ValidateRows(rows, verdicts, progress);
+      for (size_t i = 0; i < table.size(); ++i) {
+        table[i].Verdict = verdicts[i];
+        table[i].Validated = true;
+        table[i].Failed = !passed[i];
+      }
+    } else {
+      SayNotValidated(progress);
     }
-  }
-  RunProgress progressLines;
-  progressLines.Start(static_cast<int>(std::count_if(table.begin(), table.end(), [](const Row& r) { return !r.Failed; })) * runs,
-                      RunProgress::Clock::now());
-  int done = 0;
-  // Run by run over all rows, so that a slow phase of the machine falls on
-  // every row alike instead of on all runs of one.
-  for (int run = 0; run < runs; ++run) {
+    const int timed = static_cast<int>(std::count_if(table.begin(), table.end(), [](const Row& r) { return !r.Failed; }));
+    total = timed * runs;
+    PrintLine(progress, "charpos: timing " + std::to_string(timed) + (timed == 1 ? " candidate, " : " candidates, ") +
+                            std::to_string(runs) + " runs each, after one warm-up run each; the steadier figure " +
+                            PlainFixed(budget.Seconds, 1) + " s per run (up to " +
+                            PlainFixed(budget.Seconds * budget.MostBudgets, 1) + " s while unsettled)");
+
+    // The first timing of a candidate pays for cold caches and branch
+    // predictors and a processor not yet at speed; it does not count.
     for (Row& row : table) {
       if (row.Failed) continue;
-      CandidateRun measured;
       try {
         SelectCandidate(row.Index);
         FaultGuard guard;
-        measured = TimeCandidateRun(*frequency, session.Helpers(), budget);
+        TimeCurrentCandidate(*frequency, nullptr);
       } catch (const std::exception& e) {
-        fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", e);
-        progressLines.Drop(runs - run);
-        continue;
+        fail(row, "in its warm-up run", e);
+        total -= runs;
       }
-      ExportRun exported = StableExportRun(measured.Stable);
-      exported.Value = measured.Value.Total;
-      exported.ValuePoints = measured.ValuePoints;
-      row.Runs.push_back(std::move(exported));
-      PrintLine(progress, progressLines.Line(done++, row.Name,
-                                             "run " + RunText(run, runs) + ": value " + PlainFixed(measured.Value.Total, 2) +
-                                                 ", stable " + StableText(measured.Stable),
-                                             RunProgress::Clock::now()));
     }
+    RunProgress progressLines;
+    progressLines.Start(total, RunProgress::Clock::now());
+    // Run by run over all rows, so that a slow phase of the machine falls on
+    // every row alike instead of on all runs of one.
+    for (int run = 0; run < runs; ++run) {
+      for (Row& row : table) {
+        if (row.Failed) continue;
+        try {
+          SelectCandidate(row.Index);
+          FaultGuard guard;
+          row.Runs.push_back(TimeCandidateRun(*frequency, session.Helpers(), budget));
+        } catch (const std::exception& e) {
+          fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", e);
+          progressLines.Drop(runs - run);
+          total -= runs - run;
+          continue;
+        }
+        const CandidateRun& measured = row.Runs.back();
+        PrintLine(progress, progressLines.Line(done++, row.Name,
+                                               "run " + RunText(run, runs) + ": value " + PlainFixed(measured.Value.Total, 2) +
+                                                   ", stable " + StableText(measured.Stable),
+                                               RunProgress::Clock::now()));
+      }
+    }
+  } catch (const EInterrupted&) {
+    interrupted = true;
   }
 
   ExportDocument document;
   document.Command = "bench";
+  document.Interrupted = interrupted;
   const auto emit = [&](const std::string& line) {
     std::fprintf(out, "%s\n", line.c_str());
     document.Lines.push_back(line);
   };
   emit(BenchHeaderLine());
   bool anyFailed = false;
+  std::vector<std::vector<ExportRun>> exported;
   for (const Row& row : table) {
+    std::vector<ExportRun> runsOfRow;
+    for (const CandidateRun& r : row.Runs) runsOfRow.push_back(ExportRunOf(r));
     anyFailed = anyFailed || row.Failed;
-    emit(BenchResultLine(row.Name, row.Digit, row.Failed ? BenchRowSample{} : BenchSampleOf(row.Runs)));
+    emit(BenchResultLine(row.Name, row.Digit, row.Failed ? BenchRowSample{} : BenchSampleOf(runsOfRow)));
+    exported.push_back(std::move(runsOfRow));
   }
   std::fflush(out);
   // A figure that stayed unsettled is still the least the machine allowed,
   // but no stretch of time confirmed it: the user should know which rows.
   for (const Row& row : table) {
-    const auto unsettled = std::count_if(row.Runs.begin(), row.Runs.end(), [](const ExportRun& r) { return !r.Settled.value_or(true); });
+    const auto unsettled =
+        std::count_if(row.Runs.begin(), row.Runs.end(), [](const CandidateRun& r) { return !r.Stable.Settled; });
     if (!row.Failed && unsettled > 0)
       PrintLine(progress, "charpos: " + row.Name + ": the steadier figure stayed unsettled in " + std::to_string(unsettled) +
                               " of " + std::to_string(row.Runs.size()) +
                               " runs (the machine was busy nearly throughout; its figures may be high)");
   }
-  int exitCode = anyFailed ? 1 : 0;
+  if (interrupted) SayInterrupted(progress, done, total, "runs");
+  int exitCode = interrupted ? ExitInterrupted : anyFailed ? 1 : 0;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
-    for (const Row& row : table) document.Candidates.push_back({row.Name, row.Digit, row.Runs});
-    if (!WriteExports(document, exports, progress)) exitCode = 1;
+    for (size_t i = 0; i < table.size(); ++i) {
+      const Row& row = table[i];
+      ExportCandidate candidate{row.Name, row.Digit, exported[i], {}, std::nullopt};
+      if (row.Validated) {
+        candidate.Verdict = row.Verdict.Passed ? "Passed" : "Failed";
+        if (!row.Verdict.Passed) candidate.Failure = ExportFailureOf(row.Verdict);
+      }
+      document.Candidates.push_back(std::move(candidate));
+    }
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
   }
   return exitCode;
 }
 
 int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
-                      const ExportTargets& exports, std::FILE* out, std::FILE* progress) {
-  ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}};
-  ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}};
+                      const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate) {
+  ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}, {}, std::nullopt};
+  ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}, {}, std::nullopt};
 
+  const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
   if (!frequency) return 1;
-  char shortest[64];
-  const std::string precisionText(shortest, std::to_chars(shortest, shortest + sizeof shortest, precision).ptr);
-  PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name + " (A) until the 95 % interval is within \u00b1 " +
-                          precisionText + " % (at least " + std::to_string(LeastPairedRounds) + ", at most " +
-                          std::to_string(mostRounds) + " rounds of four figures, " + PlainFixed(budget.Seconds, 1) +
-                          " s each), after one short warm-up figure each");
 
+  std::vector<PairedRound> paired;
+  bool failed = false, interrupted = false, precisionReached = false;
   int figures = 0;  // measured so far, the two warm-ups first
   int unsettled = 0;
-  const ExportCandidate* measuring = nullptr;
-  const auto measure = [&](bool isB, const StableBudget& use) {
-    ExportCandidate& candidate = isB ? b : a;
-    measuring = &candidate;
-    ++figures;
-    SelectCandidate(isB ? rowB : rowA);
-    FaultGuard guard;
-    return TimeStableFigure(*frequency, use, session.Helpers());
-  };
-  const auto figure = [&](bool isB) {
-    const StableFigure f = measure(isB, budget);
-    (isB ? b : a).Runs.push_back(StableExportRun(f));
-    if (!f.Settled) ++unsettled;
-    return f.Total;
-  };
-
-  PairedRun paired;
-  bool failed = false;
   try {
-    // The warm-up is for caches, predictors and the processor's speed, which
-    // a quarter of the budget covers; it does not count.
-    const StableBudget warmUp{budget.Seconds / 4, 1};
-    measure(false, warmUp);
-    measure(true, warmUp);
-    RunProgress progressLines;
-    progressLines.Start(mostRounds, RunProgress::Clock::now());
-    std::vector<PairedRound> sofar;
-    paired = RunPairedRoundsToPrecision(mostRounds, precision, figure, [&](int round, const PairedRound& r) {
-      const std::array<bool, 4> order = PairedRoundOrder(round);
-      std::string sequence;
-      for (bool isB : order) sequence += sequence.empty() ? (isB ? "B" : "A") : (isB ? " B" : " A");
-      std::string detail = sequence + ": A " + PlainFixed(r.A, 2) + ", B " + PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4);
-      sofar.push_back(r);
-      if (sofar.size() >= 2) {
-        detail += ", \u00b1 " + PlainFixed(HalfWidthPercent(ComparePaired(sofar)), 1) + " %";
+    if (validate) {
+      std::vector<ValidationVerdict> verdicts;
+      const std::vector<bool> passed = ValidateRows({rowA, rowB}, verdicts, progress);
+      for (size_t i = 0; i < 2; ++i) {
+        ExportCandidate& candidate = i == 0 ? a : b;
+        candidate.Verdict = verdicts[i].Passed ? "Passed" : "Failed";
+        if (!verdicts[i].Passed) candidate.Failure = ExportFailureOf(verdicts[i]);
       }
-      PrintLine(progress, progressLines.Line(round, "round", detail, RunProgress::Clock::now()));
-    });
-  } catch (const std::exception& e) {
-    const std::string when = figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, mostRounds);
-    PrintLine(progress, "charpos: " + (measuring ? measuring->Name : a.Name) + " failed " + when + ": " + OneLine(e.what()));
-    failed = true;
+      failed = !passed[0] || !passed[1];
+    } else {
+      SayNotValidated(progress);
+    }
+  } catch (const EInterrupted&) {
+    interrupted = true;
+  }
+
+  if (!failed && !interrupted) {
+    PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name +
+                            " (A) until the 95 % interval is within \u00b1 " + ShortestText(precision) + " % (at least " +
+                            std::to_string(LeastPairedRounds) + ", at most " + std::to_string(mostRounds) +
+                            " rounds of four figures, " + PlainFixed(budget.Seconds, 1) +
+                            " s each), after one short warm-up figure each");
+    const ExportCandidate* measuring = nullptr;
+    const auto measure = [&](bool isB, const StableBudget& use) {
+      measuring = isB ? &b : &a;
+      ++figures;
+      SelectCandidate(isB ? rowB : rowA);
+      FaultGuard guard;
+      return TimeStableFigure(*frequency, use, session.Helpers());
+    };
+    const auto figure = [&](bool isB) {
+      const StableFigure f = measure(isB, budget);
+      (isB ? b : a).Runs.push_back(StableExportRun(f));
+      if (!f.Settled) ++unsettled;
+      return f.Total;
+    };
+    try {
+      // The warm-up is for caches, predictors and the processor's speed,
+      // which a quarter of the budget covers; it does not count.
+      const StableBudget warmUp{budget.Seconds / 4, 1};
+      measure(false, warmUp);
+      measure(true, warmUp);
+      RunProgress progressLines;
+      progressLines.Start(mostRounds, RunProgress::Clock::now());
+      precisionReached = RunPairedRoundsToPrecision(mostRounds, precision, figure, [&](int round, const PairedRound& r) {
+        // Kept as they come, so that an interrupted run keeps its rounds.
+        paired.push_back(r);
+        const std::array<bool, 4> order = PairedRoundOrder(round);
+        std::string sequence;
+        for (bool isB : order) sequence += sequence.empty() ? (isB ? "B" : "A") : (isB ? " B" : " A");
+        std::string detail =
+            sequence + ": A " + PlainFixed(r.A, 2) + ", B " + PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4);
+        if (paired.size() >= 2) detail += ", \u00b1 " + PlainFixed(HalfWidthPercent(ComparePaired(paired)), 1) + " %";
+        PrintLine(progress, progressLines.Line(round, "round", detail, RunProgress::Clock::now()));
+      }).PrecisionReached;
+    } catch (const EInterrupted&) {
+      interrupted = true;
+      // A figure cut short belongs to no round.
+      const size_t kept = paired.size() * 2;
+      for (ExportCandidate* c : {&a, &b})
+        if (c->Runs.size() > kept) c->Runs.resize(kept);
+    } catch (const std::exception& e) {
+      const std::string when =
+          figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, mostRounds);
+      PrintLine(progress, "charpos: " + (measuring ? measuring->Name : a.Name) + " failed " + when + ": " + OneLine(e.what()));
+      failed = true;
+    }
   }
 
   std::optional<ExportComparison> comparison;
-  if (!failed) {
+  // An interrupted comparison still has its verdict when two rounds or more
+  // were finished; the rounds column says on how many it rests.
+  if (!failed && (!interrupted || paired.size() >= 2)) {
     try {
-      const PairedComparison c = ComparePaired(paired.Rounds);
-      comparison = ExportComparison{a.Name, b.Name, c.Ratio, c.CiLow, c.CiHigh,
-                                    CompareVerdictText(c.Verdict, c.Rounds, paired.PrecisionReached, precision), c.Rounds};
+      const PairedComparison c = ComparePaired(paired);
+      const std::string verdict = interrupted ? c.Verdict + " in " + std::to_string(c.Rounds) + " rounds, interrupted"
+                                              : CompareVerdictText(c.Verdict, c.Rounds, precisionReached, precision);
+      comparison = ExportComparison{a.Name, b.Name, c.Ratio, c.CiLow, c.CiHigh, verdict, c.Rounds};
     } catch (const std::exception& e) {
       PrintLine(progress, std::string("charpos: the comparison failed: ") + e.what());
       failed = true;
@@ -374,6 +532,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
 
   ExportDocument document;
   document.Command = "compare";
+  document.Interrupted = interrupted;
   for (const std::string& line : {CompareHeaderLine(), CompareResultLine(a.Name, b.Name, comparison ? &*comparison : nullptr)}) {
     std::fprintf(out, "%s\n", line.c_str());
     document.Lines.push_back(line);
@@ -383,13 +542,14 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
     PrintLine(progress, "charpos: " + std::to_string(unsettled) + " of " + std::to_string(figures - 2) +
                             " figures stayed unsettled (the machine was busy nearly throughout); the rounds' scatter, "
                             "and so the interval, includes them");
-  int exitCode = failed ? 1 : 0;
+  if (interrupted) SayInterrupted(progress, static_cast<int>(paired.size()), mostRounds, "rounds");
+  int exitCode = interrupted ? ExitInterrupted : failed ? 1 : 0;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
     document.Candidates = {a, b};
     document.Comparison = comparison;
-    if (!WriteExports(document, exports, progress)) exitCode = 1;
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
   }
   return exitCode;
 }

@@ -8,6 +8,14 @@
 //             interval is as narrow as asked: the ratio B / A, its 95 %
 //             interval and a verdict.
 // Every steadier figure spends the same wall time, the budget.
+// Before a row is timed it is validated: the fourteen tests, then its
+// results on the benchmark strings with both characters the timing seeks
+// ('T' and 'X') against the plain reference scan. A row that fails is not
+// timed: standard error says "charpos: NAME Failed validation: why", its line
+// keeps the name and alignment with the figures empty, and the exit code is
+// 1. Ctrl-C or SIGTERM stops the run at the next string or measurement: the
+// runs finished so far are printed and exported (marked interrupted), and the
+// exit code is 130.
 // Both run the calling thread at the highest priority it can get (saying
 // once when that is less than asked for), print
 // tab-separated lines on standard output and progress on standard error, and
@@ -19,6 +27,7 @@
 
 #include "benchmark/StableFigure.h"
 #include "report/Export.h"
+#include "validation/ValidationVerdict.h"
 
 constexpr int DefaultBenchRuns = 5;
 // The most rounds of a comparison; it stops earlier at the precision.
@@ -70,13 +79,26 @@ void DescribeMachine(ExportDocument& document);
 // said on `err` with its name. False when any could not be written.
 bool WriteExports(const ExportDocument& document, const ExportTargets& targets, std::FILE* err);
 
+// The export's record of why a row failed its validation, and of a wrong
+// result on the benchmark strings.
+ExportFailure ExportFailureOf(const ValidationVerdict& verdict);
+ExportFailure ExportFailureOf(const ProbeMismatch& mismatch);
+
+// The validation a row gets before it is timed (see above), with the row
+// made current. Needs the benchmark strings. A fault inside the candidate is
+// a failed verdict with the fault's message.
+ValidationVerdict ValidateBeforeTiming(int row);
+
 // The rows are indices as RowsMatching gives them; `runs` at least 2,
 // `mostRounds` at least LeastPairedRounds, `precision` in percent above 0.
-// Each steadier figure spends `budget`. The return value is the exit code: 0
-// when all was timed (and exported), 1 when a candidate failed or an export
-// could not be written. A figure that stayed unsettled is said on `progress`
-// with its row, and does not change the exit code.
+// Each steadier figure spends `budget`. `validate` false (--no-validate)
+// times the rows without validating them, and says so once on `progress`.
+// The return value is the exit code: 0 when all was timed (and exported), 1
+// when a candidate failed or an export could not be written, 130
+// (ExitInterrupted) when a signal stopped the run. A figure that stayed
+// unsettled is said on `progress` with its row, and does not change the exit
+// code.
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress);
+                    std::FILE* out, std::FILE* progress, bool validate = true);
 int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
-                      const ExportTargets& exports, std::FILE* out, std::FILE* progress);
+                      const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate = true);

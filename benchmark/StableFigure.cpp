@@ -6,16 +6,19 @@
 #include <exception>
 #include <numeric>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "candidates/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/TimingCore.h"
 #include "candidates/CharPosFunction.h"
 #include "platform/Environment.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
@@ -23,46 +26,14 @@
 namespace {
 
 // The timed calls go to the candidate bare; one guarded call per sought
-// character first, so that a candidate that does not hand back the caller's
-// registers fails here instead of derailing the measurement.
+// character first, so that a candidate that breaks the contract on every
+// call fails here; the measurements see a break on any call.
 void CheckContractOn(const char* str) {
   TakeContractBreaks();
   CallCandidate(CurrentCandidate, 'T', str);
   CallCandidate(CurrentCandidate, 'X', str);
-  if (TakeContractBreaks() != 0) throw EFailure("The candidate does not keep the registers of the calling contract");
-}
-
-struct Measurement {
-  const char* Str;
-  volatile int32_t* Last;
-  int64_t Start;
-  int64_t Elapsed;
-  bool CounterFailed;
-};
-
-// Out of line, like the timing run's measurement, so that between the two
-// counter reads there is nothing but the calls: per call the two argument
-// registers, the indirect call through CurrentCandidate, the store of the
-// result into the volatile `last` and the loop counter. Runs inside one
-// guarded region, which a fault leaves without unwinding through here:
-// nothing here may need cleaning up, and nothing may throw.
-__attribute__((noinline, regparm(1))) void MeasureInRegion(void* argument) {
-  Measurement& m = *static_cast<Measurement*>(argument);
-  const char* str = m.Str;
-  volatile int32_t* last = m.Last;
-  int64_t start, stop;
-  if (!BenchmarkCounter.ReadCounter(start)) {
-    m.CounterFailed = true;
-    return;
-  }
-  for (uint32_t n = StableCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('T'), str);
-  for (uint32_t n = StableCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('X'), str);
-  if (!BenchmarkCounter.ReadCounter(stop)) {
-    m.CounterFailed = true;
-    return;
-  }
-  m.Start = start;
-  m.Elapsed = stop - start;
+  if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
+  if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
 }
 
 // One measurement: its start and its elapsed ticks.
@@ -72,10 +43,9 @@ struct Timed {
 };
 
 Timed MeasureStableCalls(const char* str, volatile int32_t* last) {
-  Measurement m{str, last, 0, 0, false};
-  CallGuardedRegion(MeasureInRegion, &m);
-  if (m.CounterFailed) throw EFailure("QueryPerformanceCounter failed");
-  return {m.Start, m.Elapsed};
+  Timed t{0, 0};
+  t.Elapsed = MeasureCandidateCalls(str, StableCallCount, last, &t.Start);
+  return t;
 }
 
 // The shuffled orders of one processor, one pass after the other.
@@ -218,17 +188,23 @@ void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t 
     std::vector<int64_t> elapsed(BenchmarkStringCount, -1);
     std::vector<int64_t> since(BenchmarkStringCount, 0);
     bool timeUp = false;
+    // The signal mask and handlers once per pass: a measurement here is
+    // short, and the system calls would weigh on it.
+    const SignalStateCheck signals;
     for (int index : order) {
       if (started && (p > 0 || !first) && end - begin >= budgetTicks) {
         timeUp = true;
         break;
       }
+      // Between measurements: a Ctrl-C ends the passes on every thread.
+      ThrowIfInterrupted();
       const Timed t = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
       if (!started) begin = t.Start, started = true;
       end = std::max(end, t.Start + t.Elapsed);
       elapsed[index] = t.Elapsed;
       since[index] = t.Start - begin;
     }
+    if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
     if (first && p == 0) out.StretchTicks = std::max(quarter, end - begin);
     const bool any = std::any_of(elapsed.begin(), elapsed.end(), [](int64_t e) { return e >= 0; });
     if (any) {
@@ -267,7 +243,11 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
     throw EFailure("Benchmark strings not built");
   if (!(budget.Seconds > 0) || budget.MostBudgets < 1) throw EFailure("No time budget for the measurement");
   if (frequency <= 0) throw EFailure("The counter frequency is not positive");
-  for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+  {
+    const SignalStateCheck signals;
+    for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+    if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
+  }
   const int64_t budgetTicks = std::max<int64_t>(1, std::llround(budget.Seconds * static_cast<double>(frequency)));
   // No pass is shorter than a millisecond (two million calls), whatever the
   // counter says.

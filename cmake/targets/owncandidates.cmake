@@ -24,6 +24,7 @@ function(add_own_object name)
 endfunction()
 
 add_own_object(libbroken.so FLAGS -m32 -O2 -msse2 -shared -fPIC SOURCES Broken.S BrokenC.c)
+add_own_object(libwrong.so FLAGS -m32 -O2 -shared -fPIC SOURCES Wrong.c)
 add_own_object(libseveral.so FLAGS -m32 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(libnocandidates.so FLAGS -m32 -O2 -shared -fPIC SOURCES NoCandidates.c)
 add_own_object(libsixtyfour.so FLAGS -m64 -O2 -shared -fPIC SOURCES Several.c)
@@ -72,3 +73,7 @@ add_test(NAME e2e_own_candidate_faults
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/own_candidate_faults.sh $<TARGET_FILE:charpos>
                  ${OWNCANDIDATES_DIR})
 set_tests_properties(e2e_own_candidate_faults PROPERTIES TIMEOUT 600 LABELS e2e)
+add_test(NAME e2e_wrong_results_headless
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/wrong_results_headless.sh $<TARGET_FILE:charpos>
+                 ${OWNCANDIDATES_DIR})
+set_tests_properties(e2e_wrong_results_headless PROPERTIES TIMEOUT 600 LABELS e2e)

@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--compare", A, B, "--precision", "51"}, "--precision needs a percentage from 0.01 to 50, not '51'"},
         UsageCase{{"--compare", A, B, "--precision", "."}, "--precision needs a percentage from 0.01 to 50, not '.'"},
         UsageCase{{"--bench", A, "--precision", "1"}, "--precision goes with --compare"},
+        UsageCase{{"--validate", A, "--no-validate"}, "--no-validate goes with --bench or --compare"},
+        UsageCase{{"--no-validate", "-B"}, "--no-validate goes with --bench or --compare"},
         UsageCase{{"--compare", A}, "--compare needs exactly two candidates, A and B, not 1"},
         UsageCase{{"--compare", A, B, A}, "--compare needs exactly two candidates, A and B, not 3"},
         UsageCase{{"--compare", "CharPos_Mine", B},
@@ -156,13 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "CharPos_WQB_MMX_1_a, ...); it must name one"},
         UsageCase{{"--bench", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
         UsageCase{{"--json", "out.json"},
-                  "--json needs a command whose results it exports: --bench, --compare, -B or -V"},
+                  "--json needs a command whose results it exports: --bench, --compare, --standings, -B or -V"},
         // With a command without a window, -B is not carried out: nothing to export.
         UsageCase{{"--csv", "out.csv", "-B"},
-                  "--csv needs a command whose results it exports: --bench, --compare, -B or -V"},
+                  "--csv needs a command whose results it exports: --bench, --compare, --standings, -B or -V"},
         UsageCase{{"--bench", A, "--json", "a.json", "--json", "b.json"}, "--json is given more than once"},
         UsageCase{{"--bench", A, "--compare", A, B, "--csv", "out.csv"},
-                  "--csv exports one command: give --bench or --compare, not both"}));
+                  "--csv exports one command: give --bench or --compare, not both"},
+        UsageCase{{"--html", "page.html"}, "--html goes with --standings"},
+        UsageCase{{"--standings", "results", "--html", "a.html", "--html", "b.html"}, "--html is given more than once"},
+        // The --list in front of every case.
+        UsageCase{{"--standings", "results"}, "--standings reads results and runs alone, not with --list"}));
 
 TEST(TimingCommandUsage, FittingOptionsPass) {
   const std::vector<std::vector<std::string>> fitting{
@@ -173,6 +179,7 @@ TEST(TimingCommandUsage, FittingOptionsPass) {
       {"--compare", A, B, "--rounds", "40", "--precision", "0.5", "--budget", ".5"},
       {"--bench", A, "--budget", "600"},
       {"--bench", A, "--compare", A, B, "-B"},  // two commands, nothing exported
+      {"--standings", "results", "more", "--json", "st.json", "--csv", "st.csv", "--html", "st.html"},
   };
   for (const auto& arguments : fitting)
     EXPECT_NO_THROW(CheckLongOptionUse(ParseLongOptions(arguments, CharPosLongOptions()))) << arguments[0];
