@@ -394,7 +394,7 @@ TEST_F(BatchRunRecordResults, ValidateAllExportsTheReasonOfEachFailure) {
   EXPECT_EQ(f["returned"].Number, 0);
   EXPECT_EQ(f["expected"].Number, 1);
   EXPECT_EQ(f["reason"].String, DescribeVerdict(LastValidationVerdict()));
-  EXPECT_NE(ReadBytes("run.csv").find("\r\nCharPos_Wrong_OffByOne,0,,,,Failed,1,,1,1,89,0,1,\"0 <> 1 [test 1 ("),
+  EXPECT_NE(ReadBytes("run.csv").find("\r\nCharPos_Wrong_OffByOne,0,,,,,,,Failed,1,,1,1,89,0,1,\"0 <> 1 [test 1 ("),
             std::string::npos)
       << ReadBytes("run.csv");
 }

@@ -74,7 +74,7 @@ for c, line in zip(d["candidates"], out[1:]):
 PY
 
 [ "$(wc -l <bench.csv)" -eq 5 ] || fail "bench.csv is not a header and four runs"
-head -n 1 bench.csv | grep -q "^candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call$cr\$" ||
+head -n 1 bench.csv | grep -q "^candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call,verdict," ||
   fail "bench.csv columns: $(head -n 1 bench.csv)"
 [ "$(wc -l <bench-points.csv)" -eq $((1 + 4 * 255)) ] || fail "bench-points.csv is not a header and 4 x 255 points"
 grep -q "^command,bench$cr\$" bench-environment.csv || fail "bench-environment.csv names no command"

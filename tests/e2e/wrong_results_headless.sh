@@ -15,7 +15,7 @@ run_headless --candidate "$wrong" --bench 'CharPos_Wrong_*' --runs 2 --json benc
 # name | what standard error says after "Failed validation: " (the junk in
 # EAX depends on where the string lies: numbers of six digits or more read N)
 while IFS='|' read -r row why; do
-  grep -qE "^CharPos_Wrong_${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
+  grep -qE "^CharPos_Wrong_${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
     fail "--bench: the line of $row does not keep name and alignment with empty figures"
   said=$(sed -n "s/^charpos: CharPos_Wrong_${row} Failed validation: //p" stderr.txt | sed -E 's/(^| )[0-9]{6,}/\1N/g')
   [ "$said" = "$why" ] || fail "--bench: the refusal of $row says: $said"
@@ -41,7 +41,7 @@ f = c["CharPos_Wrong_FarX"]["failure"]
 assert (f["test"], f["string_number"], f["character"], f["returned"], f["expected"]) == (None, 64, 88, 0, 65), f
 assert all(not x["runs"] for x in d["candidates"])
 ' >json.txt 2>&1 || fail "--bench: JSON: $(cat json.txt)"
-grep -q '^CharPos_Wrong_OffByOne,[0-9A-F],,,,Failed,1,,1,1,89,0,1,' bench.csv || fail "--bench: CSV: $(cat bench.csv)"
+grep -q '^CharPos_Wrong_OffByOne,[0-9A-F],,,,,,,Failed,1,,1,1,89,0,1,' bench.csv || fail "--bench: CSV: $(cat bench.csv)"
 
 # --validate says the same reason (the fourteen tests only: FarX passes them).
 run_headless --candidate "$wrong" --validate CharPos_Wrong_LastOccurrence CharPos_Wrong_FarX

@@ -180,11 +180,12 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
 
   const std::vector<std::string> csv = ExportCsvTexts(d);
   EXPECT_EQ(csv[0],
-            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
-            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
-            "CharPos_Wrong_SignedChar,0,,,,Failed,3,,93,63,163,0,63,0 <> 63 [test 3 (93 distinct characters): ...]\r\n"
-            "CharPos_QZV_Hll_1_a,C,1,269.25,261,Passed,,,,,,,,\r\n"
-            "CharPos_QZV_Hll_1_b,4,,,,,,,,,,,,\r\n");
+            "candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call,verdict,failure_test,"
+            "failure_string,failure_length,failure_positions,failure_character,failure_returned,failure_expected,"
+            "failure\r\n"
+            "CharPos_Wrong_SignedChar,0,,,,,,,Failed,3,,93,63,163,0,63,0 <> 63 [test 3 (93 distinct characters): ...]\r\n"
+            "CharPos_QZV_Hll_1_a,C,1,269.25,261,,,,Passed,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_b,4,,,,,,,,,,,,,,,\r\n");
   EXPECT_NE(csv[2].find("\r\ninterrupted,true\r\n"), std::string::npos);
 }
 
