@@ -12,8 +12,9 @@
 #include "candidates/CandidateRegistry.h"
 #include "controls/FormControls.h"
 #include "platform/FaultGuard.h"
+#include "runner/RunnerRows.h"
 #include "validation/StrictCheck.h"
-#include "validation/ValidationSuite.h"
+#include "validation/RowValidation.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"help", LongOptionKind::Flag},     {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
       {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
-      {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
+      {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},       {"row-time-limit", LongOptionKind::Value},
   };
   return table;
 }
@@ -84,6 +85,7 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("runs") && !arguments.Has("bench")) throw ELongOptionUsage("--runs goes with --bench");
   if (arguments.Has("rounds") && !arguments.Has("compare")) throw ELongOptionUsage("--rounds goes with --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
+  RowTimeLimitOption(arguments, DefaultRowTimeLimitSeconds);
   CountOption(arguments, "rounds", DefaultCompareRounds);
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
@@ -125,8 +127,20 @@ ExportTargets ExportTargetsOf(const ParsedArguments& arguments) {
   return targets;
 }
 
-void LoadCandidateFiles(const std::vector<std::string>& files) {
-  for (const std::string& file : files) AddCandidateRows(LoadCandidateFile(file));
+std::vector<std::string> LoadCandidateFiles(const std::vector<std::string>& files) {
+  return LoadCandidateFilesInRunners(files);
+}
+
+double RowTimeLimitOption(const ParsedArguments& arguments, double fallback) {
+  const std::vector<std::string>& values = arguments.Values("row-time-limit");
+  if (values.empty()) return fallback;
+  if (values.size() > 1) throw ELongOptionUsage("--row-time-limit is given more than once");
+  const std::string& text = values.front();
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 1e6)
+    throw ELongOptionUsage("--row-time-limit needs a number of seconds above 0, not '" + text + "'");
+  return seconds;
 }
 
 std::vector<int> RowsMatching(const std::vector<std::string>& patterns) {
@@ -168,7 +182,7 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
     bool passed = false;
     std::string why;
     try {
-      passed = RunGuarded([&] { return RunValidationSuite(errorField); });
+      passed = ValidateSelectedRow(errorField);
       why = errorField.Text();
     } catch (const std::exception& e) {
       why = e.what();
@@ -185,7 +199,7 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
     bool passed = false;
     std::string why;
     try {
-      const StrictCheckResult result = StrictCheck(row.Entry);
+      const StrictCheckResult result = CheckRow(rows[i]);
       passed = result.Passed;
       why = result.Failure;
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "app/RunProgress.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
@@ -184,7 +185,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
     try {
       SelectCandidate(row.Index);
       FaultGuard guard;
-      TimeCurrentCandidate(*frequency, nullptr);
+      TimeSelectedRow(*frequency, nullptr);
     } catch (const std::exception& e) {
       fail(row, "in its warm-up run", e);
     }
@@ -265,7 +266,7 @@ int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& expor
     ++figures;
     SelectCandidate(isB ? rowB : rowA);
     FaultGuard guard;
-    const StableFigure f = TimeStableFigure(*frequency, StablePassCount, session.Helpers());
+    const StableFigure f = TimeSelectedRowStable(*frequency, StablePassCount, session.Helpers());
     if (figures > 2) candidate.Runs.push_back({std::nullopt, f.Total, {}, f.Points});
     return f.Total;
   };

@@ -20,6 +20,7 @@
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "platform/X87.h"
+#include "runner/RunnerRows.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
 
@@ -50,9 +51,21 @@ void PrintHelp() {
       "                        every exported function named CharPos_* becomes one\n"
       "                        more row after the eighty, ordered by name (repeat the\n"
       "                        option for more files; they keep the order given).\n"
-      "                        Loading runs the file's code. A file that cannot be\n"
+      "                        The file is loaded, and its routines run, in a runner\n"
+      "                        process of its own (charpos-runner, beside charpos):\n"
+      "                        whatever a routine does to that process (ends it,\n"
+      "                        crashes it, hangs, forks, leaves threads or signal\n"
+      "                        handlers changed) fails that row with the reason, and\n"
+      "                        the next row gets a new runner. A file that cannot be\n"
       "                        loaded, is not 32-bit or exports no CharPos_ function\n"
-      "                        ends the program with exit code 2, the file named.\n"
+      "                        ends the program with exit code 2, the file named; a\n"
+      "                        file whose initialisation crashes or takes more than\n"
+      "                        10 s keeps its rows, and each fails with that reason.\n"
+      "  --row-time-limit SECONDS\n"
+      "                        how long the validation and the strict check of one\n"
+      "                        row of such a file may take (default 60); a row that\n"
+      "                        takes longer while its calls return fails as too slow,\n"
+      "                        a call that does not return within 10 s as such.\n"
       "The commands below run without a window and instead of it, each printing one\n"
       "tab-separated line per row on standard output and progress on standard error;\n"
       "exit code 0 when every row passed (or was timed), 1 when any failed, 2 on bad\n"
@@ -111,7 +124,8 @@ void PrintHelp() {
       "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
       "that can be opened) -B and -V still run: one progress line per candidate\n"
       "(index, name, result) goes to standard error, a failure is printed there and\n"
-      "the exit code is 1 (so it is when an export file cannot be written). Without\n"
+      "the exit code is 1 (so it is when an export file cannot be written, and when\n"
+      "a row's runner process failed it, with or without a display). Without\n"
       "-B or -V the window cannot open: -C is still carried out and each deleted file\n"
       "named (exit code 0, or 1 when a report file could not be deleted), otherwise\n"
       "the exit code is 2.\n",
@@ -119,6 +133,7 @@ void PrintHelp() {
 }
 
 void ReleaseLongLivedStrings() {
+  EndRunners();
   X87ControlWordScope tool(ToolControlWord);
   ReleaseBenchmarkStrings();
   ReleaseZeroLengthTestString();
@@ -218,13 +233,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
     return ExitUsage;
   }
+  SetRowTimeLimitSeconds(RowTimeLimitOption(parsed, DefaultRowTimeLimitSeconds));
   // The user's files are loaded before any window, so that a file that cannot
   // be taken ends the program with the file named instead of a window
-  // without its rows.
+  // without its rows. Each is loaded in a runner process of its own.
   try {
-    LoadCandidateFiles(parsed.Values("candidate"));
+    for (const std::string& note : LoadCandidateFiles(parsed.Values("candidate")))
+      std::fprintf(stderr, "charpos: %s\n", note.c_str());
+    // For measuring the runner against this process: built-in rows run
+    // there as well, as NAME@runner.
+    if (const char* twins = std::getenv("CHARPOS_RUNNER_TWINS"); twins && *twins) AddRunnerTwins(twins);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "charpos: %s\n", e.what());
+    EndRunners();
     return ExitUsage;
   }
   if (HasHeadlessCommand(parsed)) {
@@ -249,7 +270,15 @@ int main(int argc, char** argv) {
   // Benchmark All's word on a priority it did not get, and the exports of
   // both runs, ride on the form's hooks.
   BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), ExportTargetsOf(parsed), stderr);
-  const int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
+  // A row whose runner process failed it is a failure of the unattended run:
+  // said on standard error with its reason, and the exit code is 1.
+  if (unattended)
+    SetRunnerFailureNotice([](const std::string& row, const std::string& reason) {
+      std::fprintf(stderr, "charpos: %s failed: %s\n", row.c_str(), reason.c_str());
+      std::fflush(stderr);
+    });
+  int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
+  if (unattended && exitCode == 0 && RunnerFailureCount() > 0) exitCode = ExitFailure;
   ReleaseLongLivedStrings();
   return exitCode;
 }

@@ -61,7 +61,7 @@ class ElfReader {
 
 }  // namespace
 
-std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
+std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0)
     Refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
@@ -105,7 +105,7 @@ std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
     return s;
   };
 
-  std::vector<std::string> names;
+  std::vector<CandidateSymbol> names;
   for (uint32_t i = 0; i < header.e_shnum; ++i) {
     const Elf32_Shdr symbols = section(i);
     if (symbols.sh_type != SHT_DYNSYM) continue;
@@ -127,11 +127,19 @@ std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
       const char* name = stringData.data() + symbol.st_name;
       const size_t length = strnlen(name, stringData.size() - symbol.st_name);
       std::string text(name, length);
-      if (text.rfind(LoadedCandidatePrefix, 0) == 0) names.push_back(std::move(text));
+      if (text.rfind(LoadedCandidatePrefix, 0) == 0) names.push_back({std::move(text), symbol.st_value});
     }
   }
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const auto byName = [](const CandidateSymbol& a, const CandidateSymbol& b) { return a.Name < b.Name; };
+  const auto sameName = [](const CandidateSymbol& a, const CandidateSymbol& b) { return a.Name == b.Name; };
+  std::sort(names.begin(), names.end(), byName);
+  names.erase(std::unique(names.begin(), names.end(), sameName), names.end());
+  return names;
+}
+
+std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
+  std::vector<std::string> names;
+  for (CandidateSymbol& symbol : CandidateSymbolTableOfFile(path)) names.push_back(std::move(symbol.Name));
   return names;
 }
 

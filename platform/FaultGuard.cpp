@@ -91,6 +91,8 @@ std::string FaultMessage(int signal, int code, uintptr_t address) {
 //     called ThrowPendingFault;
 //   - elsewhere, the fault is not ours: restore the default action and let the
 //     instruction run again, which ends the process as it would have.
+std::atomic<FatalFaultNotice> fatalFaultNotice{nullptr};
+
 void HandleFault(int signal, siginfo_t* info, void* context) {
   auto& registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
   RecoveryPoint& point = CurrentRecoveryPoint;
@@ -115,6 +117,7 @@ void HandleFault(int signal, siginfo_t* info, void* context) {
     registers[REG_EIP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(&ThrowPendingFault));
     return;
   }
+  if (FatalFaultNotice notice = fatalFaultNotice.load(std::memory_order_relaxed)) notice(signal);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -228,6 +231,8 @@ int CandidateTimeoutSeconds() { return timeoutSeconds.load(std::memory_order_rel
 void SetCandidateTimeoutSeconds(int seconds) { timeoutSeconds.store(seconds < 1 ? 1 : seconds); }
 
 void InstallFaultHandlers() { PrepareThreadForGuardedCalls(); }
+
+void SetFatalFaultNotice(FatalFaultNotice notice) { fatalFaultNotice.store(notice); }
 
 FaultGuard::FaultGuard() {
   PrepareThreadForGuardedCalls();

@@ -11,6 +11,8 @@ target_link_libraries(charpos_view PUBLIC charpos_app Qt6::Widgets Qt6::PrintSup
 add_executable(charpos ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(charpos PRIVATE charpos_view)
 set_target_properties(charpos PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# charpos starts charpos-runner from its own folder for a user's candidates.
+add_dependencies(charpos charpos-runner)
 
 # End-to-end: each script runs the program in a fresh temporary folder.
 set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e)

@@ -1,0 +1,259 @@
+#include "runner/RunnerRows.h"
+
+#include <fnmatch.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "benchmark/RowTiming.h"
+#include "candidates/CandidateLoader.h"
+#include "candidates/CandidateRegistry.h"
+#include "platform/FaultGuard.h"
+#include "platform/ThreadPriority.h"
+#include "runner/RunnerProcess.h"
+#include "validation/RowValidation.h"
+
+#include <sys/resource.h>
+
+#include <cerrno>
+
+namespace {
+
+double rowTimeLimit = DefaultRowTimeLimitSeconds;
+std::function<void(const std::string&, const std::string&)> failureNotice;
+int failureCount = 0;
+
+// The rows of one file (or the twins of built-ins, with no file), and the
+// runner that serves them.
+struct RunnerFile {
+  std::string File;  // empty: built-in rows, nothing to load
+  std::unique_ptr<RunnerProcess> Process;
+  std::optional<std::string> InitialisationFailure;
+};
+
+struct RunnerRow {
+  size_t File;
+  std::string Name;  // the row's name in the runner
+};
+
+std::vector<RunnerFile>& Files() {
+  static auto* files = new std::vector<RunnerFile>;
+  return *files;
+}
+std::map<std::string, RunnerRow>& Rows() {
+  static auto* rows = new std::map<std::string, RunnerRow>;
+  return *rows;
+}
+
+// Loads the file in the runner; the rows it reports, or the reason it could
+// not. A file the loader refuses (LoadRefused) raises EFailure.
+std::vector<std::pair<std::string, uint32_t>> LoadIn(RunnerProcess& process, const std::string& file) {
+  RecordWriter load(RunnerRecord::Load);
+  load.Str(file);
+  RunnerLimits limits;
+  limits.BudgetSeconds = InitialisationLimitSeconds;
+  limits.Initialisation = true;
+  limits.What = "initialisation";
+  RecordReader answer = process.Exchange(load, limits);
+  if (answer.Type() == RunnerRecord::LoadRefused) throw EFailure(answer.Str());
+  if (answer.Type() != RunnerRecord::Loaded) throw ERunnerFailure("its runner process answered the load out of turn");
+  std::vector<std::pair<std::string, uint32_t>> rows(answer.U32());
+  for (auto& row : rows) {
+    row.first = answer.Str();
+    row.second = answer.U32();
+  }
+  return rows;
+}
+
+// The running runner of the row's file, started (and the file loaded) when
+// there is none.
+RunnerProcess& ProcessFor(RunnerFile& file) {
+  if (file.InitialisationFailure) throw ERunnerFailure(*file.InitialisationFailure);
+  if (file.Process && file.Process->StillRunning()) return *file.Process;
+  file.Process = std::make_unique<RunnerProcess>();
+  if (!file.File.empty()) {
+    try {
+      LoadIn(*file.Process, file.File);
+    } catch (const ERunnerFailure& e) {
+      file.Process.reset();
+      file.InitialisationFailure = e.what();
+      throw;
+    } catch (const std::exception& e) {
+      // It loaded before and does not now: the file changed under the tool.
+      file.Process.reset();
+      throw ERunnerFailure(e.what());
+    }
+  }
+  return *file.Process;
+}
+
+const RunnerRow& RowOf(int row) {
+  const std::string& name = CandidateRowAt(row).Name;
+  const auto found = Rows().find(name);
+  if (found == Rows().end()) throw EFailure(name + " has no runner process");
+  return found->second;
+}
+
+// A Failed answer raised as the routine raised it in the runner.
+[[noreturn]] void RaiseFailed(RecordReader& answer) {
+  const auto kind = static_cast<RunnerFailureKind>(answer.U32());
+  const int signal = answer.I32();
+  const std::string message = answer.Str();
+  if (kind == RunnerFailureKind::ProcessorFault) throw EProcessorFault(signal, message);
+  throw EFailure(message);
+}
+
+// One request for a row: its answer of type `expected`. Any failure of the
+// runner is said to the notice and raised.
+template <class Use>
+auto Ask(int row, RecordWriter& request, const RunnerLimits& limits, RunnerRecord expected, Use&& use,
+         const std::function<void(RecordReader&)>& onRecord = {}) {
+  const RunnerRow& r = RowOf(row);
+  RunnerFile& file = Files()[r.File];
+  try {
+    RunnerProcess& process = ProcessFor(file);
+    RecordReader answer = process.Exchange(request, limits, onRecord);
+    if (answer.Type() == RunnerRecord::Failed) RaiseFailed(answer);
+    if (answer.Type() != expected) {
+      file.Process.reset();
+      throw ERunnerFailure("its runner process answered out of turn");
+    }
+    return use(answer);
+  } catch (const ERunnerFailure& e) {
+    if (file.Process && !file.Process->Running()) file.Process.reset();
+    ++failureCount;
+    if (failureNotice) failureNotice(CandidateRowAt(row).Name, e.what());
+    throw;
+  }
+}
+
+int CurrentNiceValue() {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  return errno == 0 ? nice : 0;
+}
+
+ValidationVerdict Validate(int row) {
+  RecordWriter request(RunnerRecord::Validate);
+  request.Str(RowOf(row).Name);
+  RunnerLimits limits{rowTimeLimit, "validation", false};
+  return Ask(row, request, limits, RunnerRecord::Validated, [](RecordReader& answer) {
+    ValidationVerdict verdict;
+    verdict.Passed = answer.U32() != 0;
+    verdict.ErrorText = answer.Str();
+    verdict.ErrorColor = answer.U32();
+    return verdict;
+  });
+}
+
+StrictCheckResult Check(int row) {
+  RecordWriter request(RunnerRecord::Check);
+  request.Str(RowOf(row).Name);
+  RunnerLimits limits{rowTimeLimit, "strict check", false};
+  return Ask(row, request, limits, RunnerRecord::Checked, [](RecordReader& answer) {
+    StrictCheckResult result;
+    result.Passed = answer.U32() != 0;
+    result.Probes = answer.U32();
+    result.Failure = answer.Str();
+    return result;
+  });
+}
+
+TimingResult Time(int row, int64_t frequency, const StringTimedHandler& onStringTimed) {
+  RecordWriter request(RunnerRecord::Time);
+  request.Str(RowOf(row).Name).I64(frequency).I32(CurrentNiceValue());
+  return Ask(
+      row, request, RunnerLimits{}, RunnerRecord::Timed,
+      [](RecordReader& answer) {
+        TimingResult result;
+        result.Total = answer.F64();
+        result.Last = answer.I32();
+        return result;
+      },
+      [&onStringTimed](RecordReader& point) {
+        const int stringNumber = static_cast<int>(point.U32());
+        const double figure = point.F64();
+        if (onStringTimed) onStringTimed(stringNumber, figure);
+      });
+}
+
+StableFigure Stable(int row, int64_t frequency, int passes, const std::vector<int>& helpers) {
+  RecordWriter request(RunnerRecord::TimeStable);
+  request.Str(RowOf(row).Name).I64(frequency).I32(CurrentNiceValue()).U32(static_cast<uint32_t>(passes));
+  request.U32(static_cast<uint32_t>(helpers.size()));
+  for (int helper : helpers) request.I32(helper);
+  return Ask(row, request, RunnerLimits{}, RunnerRecord::StableTimed, [](RecordReader& answer) {
+    StableFigure figure;
+    figure.Total = answer.F64();
+    figure.Passes = static_cast<int>(answer.U32());
+    figure.Points.resize(answer.U32());
+    for (double& point : figure.Points) point = answer.F64();
+    return figure;
+  });
+}
+
+}  // namespace
+
+void SetRowTimeLimitSeconds(double seconds) { rowTimeLimit = seconds; }
+double RowTimeLimitSeconds() { return rowTimeLimit; }
+
+std::vector<std::string> LoadCandidateFilesInRunners(const std::vector<std::string>& files) {
+  std::vector<std::string> notes;
+  for (const std::string& path : files) {
+    const std::vector<CandidateSymbol> symbols = CandidateSymbolTableOfFile(path);
+    if (symbols.empty())
+      throw EFailure(path + ": exports no function whose name begins with " + LoadedCandidatePrefix);
+    RunnerFile file{path, nullptr, std::nullopt};
+    std::map<std::string, uint32_t> addresses;
+    try {
+      file.Process = std::make_unique<RunnerProcess>();
+      for (const auto& [name, address] : LoadIn(*file.Process, path)) addresses[name] = address;
+    } catch (const ERunnerFailure& e) {
+      file.Process.reset();
+      file.InitialisationFailure = e.what();
+      notes.push_back(path + ": " + e.what() + "; its rows fail");
+    }
+    std::vector<LoadedCandidate> rows;
+    for (const CandidateSymbol& symbol : symbols) {
+      // Where the runner put it; for a file that did not initialise, the
+      // symbol's own offset, which has the same alignment digit.
+      const auto found = addresses.find(symbol.Name);
+      const uint32_t address = found != addresses.end() ? found->second : symbol.Value;
+      rows.push_back({symbol.Name, reinterpret_cast<CharPosFunction>(static_cast<uintptr_t>(address)), path, true});
+    }
+    AddCandidateRows(rows);
+    Files().push_back(std::move(file));
+    for (const CandidateSymbol& symbol : symbols) Rows()[symbol.Name] = {Files().size() - 1, symbol.Name};
+  }
+  if (!files.empty()) InstallRunnerHooks();
+  return notes;
+}
+
+int AddRunnerTwins(const std::string& pattern) {
+  std::vector<LoadedCandidate> twins;
+  for (const CandidateEntry& entry : CandidateTable)
+    if (fnmatch(pattern.c_str(), entry.Name, 0) == 0)
+      twins.push_back({std::string(entry.Name) + "@runner", entry.Entry, "runner", true});
+  if (twins.empty()) return 0;
+  AddCandidateRows(twins);
+  Files().push_back({"", nullptr, std::nullopt});
+  for (const LoadedCandidate& twin : twins) Rows()[twin.Name] = {Files().size() - 1, twin.Name.substr(0, twin.Name.size() - 7)};
+  InstallRunnerHooks();
+  return static_cast<int>(twins.size());
+}
+
+void InstallRunnerHooks() {
+  SetElsewhereValidation({Validate, Check});
+  SetElsewhereTiming({Time, Stable});
+}
+
+void SetRunnerFailureNotice(std::function<void(const std::string& row, const std::string& reason)> notice) {
+  failureNotice = std::move(notice);
+}
+
+int RunnerFailureCount() { return failureCount; }
+
+void EndRunners() {
+  for (RunnerFile& file : Files()) file.Process.reset();
+}

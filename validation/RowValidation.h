@@ -1,0 +1,37 @@
+#pragma once
+// The fourteen tests and the strict check on a row wherever its routine
+// lives: the built-in rows in this process, a user's rows in their runner
+// process (runner/), which runs the very same suite and check there and
+// sends back what they gave. The drivers and the commands without a window
+// call these, never the suite on a runner row's CurrentCandidate.
+#include <functional>
+#include <string>
+
+#include "controls/FormControls.h"
+#include "validation/StrictCheck.h"
+
+// What the suite leaves behind: its verdict and the error field as the
+// window shows it.
+struct ValidationVerdict {
+  bool Passed = false;
+  std::string ErrorText;
+  TColor ErrorColor = clSkyBlue;
+};
+
+// How rows whose routine is in another process are validated; installed by
+// the layer that runs those processes. Each raises EProcessorFault for a
+// fault or a call that did not return, ERunnerFailure when the process
+// failed the row, as the suite and the check do in this process.
+struct ElsewhereValidation {
+  std::function<ValidationVerdict(int row)> Validate;
+  std::function<StrictCheckResult(int row)> Check;
+};
+void SetElsewhereValidation(ElsewhereValidation elsewhere);
+
+// The suite on the selected row (CurrentCandidateRow), inside a fault guard;
+// the error field ends as the suite left it. Raises as RunValidationSuite
+// does, and ERunnerFailure for a runner row whose process failed it.
+bool ValidateSelectedRow(TEdit& errorField);
+
+// The strict check on row `row`, raising as above.
+StrictCheckResult CheckRow(int row);
