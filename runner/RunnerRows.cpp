@@ -24,18 +24,27 @@ double rowTimeLimit = DefaultRowTimeLimitSeconds;
 std::function<void(const std::string&, const std::string&)> failureNotice;
 int failureCount = 0;
 
-// The rows of one file (or the twins of built-ins, with no file), and the
-// runner that serves them.
+// One file (or the twins of built-ins, with no file).
 struct RunnerFile {
   std::string File;  // empty: built-in rows, nothing to load
-  std::unique_ptr<RunnerProcess> Process;
   std::optional<std::string> InitialisationFailure;
 };
 
+// Every row has a runner of its own, so that nothing a routine leaves behind
+// in its process (memory it wrote over, say) can reach another row's
+// results or figures. It is kept for the row's later requests while it
+// serves well: the timing runs of a row then find their caches as warm as in
+// the tool's own process.
 struct RunnerRow {
   size_t File;
   std::string Name;  // the row's name in the runner
+  std::unique_ptr<RunnerProcess> Process;
+  uint64_t LastUse = 0;
 };
+
+// Idle runners beyond this many are ended, the longest unused first.
+constexpr size_t KeptRunners = 8;
+uint64_t useCounter = 0;
 
 std::vector<RunnerFile>& Files() {
   static auto* files = new std::vector<RunnerFile>;
@@ -66,29 +75,46 @@ std::vector<std::pair<std::string, uint32_t>> LoadIn(RunnerProcess& process, con
   return rows;
 }
 
-// The running runner of the row's file, started (and the file loaded) when
-// there is none.
-RunnerProcess& ProcessFor(RunnerFile& file) {
+void EndIdleRunners(const RunnerRow& keep) {
+  for (;;) {
+    size_t running = 0;
+    RunnerRow* oldest = nullptr;
+    for (auto& [name, row] : Rows()) {
+      if (!row.Process || &row == &keep) continue;
+      ++running;
+      if (!oldest || row.LastUse < oldest->LastUse) oldest = &row;
+    }
+    if (running < KeptRunners || !oldest) return;
+    oldest->Process.reset();
+  }
+}
+
+// The row's running runner, started (and the file loaded) when there is
+// none.
+RunnerProcess& ProcessFor(RunnerRow& row) {
+  RunnerFile& file = Files()[row.File];
   if (file.InitialisationFailure) throw ERunnerFailure(*file.InitialisationFailure);
-  if (file.Process && file.Process->StillRunning()) return *file.Process;
-  file.Process = std::make_unique<RunnerProcess>();
+  row.LastUse = ++useCounter;
+  if (row.Process && row.Process->StillRunning()) return *row.Process;
+  EndIdleRunners(row);
+  row.Process = std::make_unique<RunnerProcess>();
   if (!file.File.empty()) {
     try {
-      LoadIn(*file.Process, file.File);
+      LoadIn(*row.Process, file.File);
     } catch (const ERunnerFailure& e) {
-      file.Process.reset();
+      row.Process.reset();
       file.InitialisationFailure = e.what();
       throw;
     } catch (const std::exception& e) {
       // It loaded before and does not now: the file changed under the tool.
-      file.Process.reset();
+      row.Process.reset();
       throw ERunnerFailure(e.what());
     }
   }
-  return *file.Process;
+  return *row.Process;
 }
 
-const RunnerRow& RowOf(int row) {
+RunnerRow& RowOf(int row) {
   const std::string& name = CandidateRowAt(row).Name;
   const auto found = Rows().find(name);
   if (found == Rows().end()) throw EFailure(name + " has no runner process");
@@ -109,19 +135,23 @@ const RunnerRow& RowOf(int row) {
 template <class Use>
 auto Ask(int row, RecordWriter& request, const RunnerLimits& limits, RunnerRecord expected, Use&& use,
          const std::function<void(RecordReader&)>& onRecord = {}) {
-  const RunnerRow& r = RowOf(row);
-  RunnerFile& file = Files()[r.File];
+  RunnerRow& r = RowOf(row);
   try {
-    RunnerProcess& process = ProcessFor(file);
+    RunnerProcess& process = ProcessFor(r);
     RecordReader answer = process.Exchange(request, limits, onRecord);
-    if (answer.Type() == RunnerRecord::Failed) RaiseFailed(answer);
+    if (answer.Type() == RunnerRecord::Failed) {
+      // A routine that faulted may have written anywhere before it did; its
+      // next request gets a fresh process.
+      r.Process.reset();
+      RaiseFailed(answer);
+    }
     if (answer.Type() != expected) {
-      file.Process.reset();
+      r.Process.reset();
       throw ERunnerFailure("its runner process answered out of turn");
     }
     return use(answer);
   } catch (const ERunnerFailure& e) {
-    if (file.Process && !file.Process->Running()) file.Process.reset();
+    if (r.Process && !r.Process->Running()) r.Process.reset();
     ++failureCount;
     if (failureNotice) failureNotice(CandidateRowAt(row).Name, e.what());
     throw;
@@ -204,13 +234,14 @@ std::vector<std::string> LoadCandidateFilesInRunners(const std::vector<std::stri
     const std::vector<CandidateSymbol> symbols = CandidateSymbolTableOfFile(path);
     if (symbols.empty())
       throw EFailure(path + ": exports no function whose name begins with " + LoadedCandidatePrefix);
-    RunnerFile file{path, nullptr, std::nullopt};
+    RunnerFile file{path, std::nullopt};
     std::map<std::string, uint32_t> addresses;
     try {
-      file.Process = std::make_unique<RunnerProcess>();
-      for (const auto& [name, address] : LoadIn(*file.Process, path)) addresses[name] = address;
+      // A runner of its own only to load it and say where the rows lie;
+      // every row then gets one of its own.
+      RunnerProcess process;
+      for (const auto& [name, address] : LoadIn(process, path)) addresses[name] = address;
     } catch (const ERunnerFailure& e) {
-      file.Process.reset();
       file.InitialisationFailure = e.what();
       notes.push_back(path + ": " + e.what() + "; its rows fail");
     }
@@ -224,7 +255,7 @@ std::vector<std::string> LoadCandidateFilesInRunners(const std::vector<std::stri
     }
     AddCandidateRows(rows);
     Files().push_back(std::move(file));
-    for (const CandidateSymbol& symbol : symbols) Rows()[symbol.Name] = {Files().size() - 1, symbol.Name};
+    for (const CandidateSymbol& symbol : symbols) Rows()[symbol.Name] = {Files().size() - 1, symbol.Name, nullptr, 0};
   }
   if (!files.empty()) InstallRunnerHooks();
   return notes;
@@ -237,8 +268,9 @@ int AddRunnerTwins(const std::string& pattern) {
       twins.push_back({std::string(entry.Name) + "@runner", entry.Entry, "runner", true});
   if (twins.empty()) return 0;
   AddCandidateRows(twins);
-  Files().push_back({"", nullptr, std::nullopt});
-  for (const LoadedCandidate& twin : twins) Rows()[twin.Name] = {Files().size() - 1, twin.Name.substr(0, twin.Name.size() - 7)};
+  Files().push_back({"", std::nullopt});
+  for (const LoadedCandidate& twin : twins)
+    Rows()[twin.Name] = {Files().size() - 1, twin.Name.substr(0, twin.Name.size() - 7), nullptr, 0};
   InstallRunnerHooks();
   return static_cast<int>(twins.size());
 }
@@ -255,5 +287,5 @@ void SetRunnerFailureNotice(std::function<void(const std::string& row, const std
 int RunnerFailureCount() { return failureCount; }
 
 void EndRunners() {
-  for (RunnerFile& file : Files()) file.Process.reset();
+  for (auto& [name, row] : Rows()) row.Process.reset();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The rows whose routines run in runner processes, and the hooks through
 // which the drivers reach them (validation/RowValidation.h,
-// benchmark/RowTiming.h). One runner per loaded file, kept for that file's
-// rows while it serves well; a runner that fails a row is ended, and the next
-// row of the file gets a new one (which loads the file again). A file whose
+// benchmark/RowTiming.h). Every row has a runner of its own (which loads the
+// row's file), kept for the row's later requests while it serves well; a
+// runner that fails a row, or sees its routine fault, is ended, and the
+// row's next request gets a new one. A file whose
 // initialisation crashes, ends the process or does not finish within 10 s
 // keeps its rows, and each of them fails with that reason.
 #include <functional>

@@ -28,6 +28,12 @@ add_own_object(libseveral.so FLAGS -m32 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(libnocandidates.so FLAGS -m32 -O2 -shared -fPIC SOURCES NoCandidates.c)
 add_own_object(libsixtyfour.so FLAGS -m64 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(relocatable.o FLAGS -m32 -O2 -c SOURCES Several.c)
+# What a routine may do to its runner process, each beside a correct routine.
+add_own_object(libmisbehaving.so FLAGS -m32 -O2 -shared -fPIC -pthread SOURCES Misbehaving.c)
+add_own_object(libslow.so FLAGS -m32 -O2 -shared -fPIC SOURCES Slow.c)
+add_own_object(libinitcrashes.so FLAGS -m32 -O2 -shared -fPIC -DCRASHES SOURCES Initialisation.c)
+add_own_object(libinitloops.so FLAGS -m32 -O2 -shared -fPIC -DLOOPS SOURCES Initialisation.c)
+add_own_object(libinitexits.so FLAGS -m32 -O2 -shared -fPIC -DEXITS SOURCES Initialisation.c)
 
 add_custom_command(OUTPUT ${OWNCANDIDATES_DIR}/examples/libexample_c.so ${OWNCANDIDATES_DIR}/examples/libexample_asm.so
                    COMMAND ${CMAKE_COMMAND} -E env CC=${OWN_CC} sh ${EXAMPLES_SOURCE}/build.sh
