@@ -30,7 +30,8 @@ enum class RunnerRecord : uint16_t {
   StringTimed = 6,  // u32 string number, f64 figure
   Timed = 7,        // f64 total, i32 last result
   StableTimed = 8,  // f64 total, u32 passes, u32 count, f64 points...
-  Failed = 9,       // u32 kind (RunnerFailureKind), i32 signal, string message
+  Failed = 9,       // u32 kind (RunnerFailureKind), i32 signal, string message; after
+                    // Validate also string error-field text, u32 error-field colour
   Broken = 10,      // string what the routine left changed; the runner ends after it
   Heartbeat = 11,   // u32 calls of the serving thread, u32 in a call, u32 serving thread alive
   FatalSignal = 12, // i32 signal, u32 on a thread of the runner's own; sent from the signal handler

@@ -121,11 +121,13 @@ RunnerRow& RowOf(int row) {
   return found->second;
 }
 
-// A Failed answer raised as the routine raised it in the runner.
-[[noreturn]] void RaiseFailed(RecordReader& answer) {
+// A Failed answer raised as the routine raised it in the runner; what
+// follows the message in the record goes to `rest` first.
+[[noreturn]] void RaiseFailed(RecordReader& answer, const std::function<void(RecordReader&)>& rest) {
   const auto kind = static_cast<RunnerFailureKind>(answer.U32());
   const int signal = answer.I32();
   const std::string message = answer.Str();
+  if (rest) rest(answer);
   if (kind == RunnerFailureKind::ProcessorFault) throw EProcessorFault(signal, message);
   throw EFailure(message);
 }
@@ -134,7 +136,8 @@ RunnerRow& RowOf(int row) {
 // runner is said to the notice and raised.
 template <class Use>
 auto Ask(int row, RecordWriter& request, const RunnerLimits& limits, RunnerRecord expected, Use&& use,
-         const std::function<void(RecordReader&)>& onRecord = {}) {
+         const std::function<void(RecordReader&)>& onRecord = {},
+         const std::function<void(RecordReader&)>& afterFailure = {}) {
   RunnerRow& r = RowOf(row);
   try {
     RunnerProcess& process = ProcessFor(r);
@@ -143,7 +146,7 @@ auto Ask(int row, RecordWriter& request, const RunnerLimits& limits, RunnerRecor
       // A routine that faulted may have written anywhere before it did; its
       // next request gets a fresh process.
       r.Process.reset();
-      RaiseFailed(answer);
+      RaiseFailed(answer, afterFailure);
     }
     if (answer.Type() != expected) {
       r.Process.reset();
@@ -164,17 +167,24 @@ int CurrentNiceValue() {
   return errno == 0 ? nice : 0;
 }
 
-ValidationVerdict Validate(int row) {
+bool Validate(int row, TEdit& errorField) {
   RecordWriter request(RunnerRecord::Validate);
   request.Str(RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "validation", false};
-  return Ask(row, request, limits, RunnerRecord::Validated, [](RecordReader& answer) {
-    ValidationVerdict verdict;
-    verdict.Passed = answer.U32() != 0;
-    verdict.ErrorText = answer.Str();
-    verdict.ErrorColor = answer.U32();
-    return verdict;
-  });
+  // The field as the suite left it: after the verdict, or after the fault.
+  const auto takeField = [&errorField](RecordReader& answer) {
+    std::string text = answer.Str();
+    errorField.SetColor(answer.U32());
+    errorField.SetText(std::move(text));
+  };
+  return Ask(
+      row, request, limits, RunnerRecord::Validated,
+      [&](RecordReader& answer) {
+        const bool passed = answer.U32() != 0;
+        takeField(answer);
+        return passed;
+      },
+      {}, takeField);
 }
 
 StrictCheckResult Check(int row) {
@@ -288,4 +298,11 @@ int RunnerFailureCount() { return failureCount; }
 
 void EndRunners() {
   for (auto& [name, row] : Rows()) row.Process.reset();
+}
+
+void RemoveRunnerRows() {
+  EndRunners();
+  Rows().clear();
+  Files().clear();
+  RemoveAddedCandidateRows();
 }

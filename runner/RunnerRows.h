@@ -48,3 +48,6 @@ int RunnerFailureCount();
 
 // Ends every runner process (and what it started) and waits for them.
 void EndRunners();
+
+// Ends the runners and takes every added row away again (the eighty stay).
+void RemoveRunnerRows();

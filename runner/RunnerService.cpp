@@ -236,17 +236,20 @@ RecordWriter Serve(RecordReader& request) {
     }
     case RunnerRecord::Validate: {
       const std::string name = request.Str();
-      return Answer([&] {
+      // As the window's Validate starts it.
+      TEdit errorField("ErrorEdit", {});
+      errorField.SetColor(clSkyBlue);
+      errorField.SetText("");
+      RecordWriter answer = Answer([&] {
         SelectCandidate(RowNamed(name));
-        // As the window's Validate starts it.
-        TEdit errorField("ErrorEdit", {});
-        errorField.SetColor(clSkyBlue);
-        errorField.SetText("");
         const bool passed = ValidateSelectedRow(errorField);
-        RecordWriter answer(RunnerRecord::Validated);
-        answer.U32(passed ? 1 : 0).Str(errorField.Text()).U32(errorField.Color());
-        return answer;
+        RecordWriter verdict(RunnerRecord::Validated);
+        verdict.U32(passed ? 1 : 0);
+        return verdict;
       });
+      // A fault leaves the field as the tests before it left it, as here.
+      answer.Str(errorField.Text()).U32(errorField.Color());
+      return answer;
     }
     case RunnerRecord::Check: {
       const std::string name = request.Str();

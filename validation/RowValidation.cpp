@@ -23,10 +23,7 @@ void SetElsewhereValidation(ElsewhereValidation elsewhere) { Elsewhere() = std::
 bool ValidateSelectedRow(TEdit& errorField) {
   const int row = CurrentCandidateRow();
   if (!CandidateRowAt(row).InRunner) return RunGuarded([&] { return RunValidationSuite(errorField); });
-  const ValidationVerdict verdict = Required().Validate(row);
-  errorField.SetColor(verdict.ErrorColor);
-  errorField.SetText(verdict.ErrorText);
-  return verdict.Passed;
+  return Required().Validate(row, errorField);
 }
 
 StrictCheckResult CheckRow(int row) {

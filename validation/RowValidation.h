@@ -10,20 +10,13 @@
 #include "controls/FormControls.h"
 #include "validation/StrictCheck.h"
 
-// What the suite leaves behind: its verdict and the error field as the
-// window shows it.
-struct ValidationVerdict {
-  bool Passed = false;
-  std::string ErrorText;
-  TColor ErrorColor = clSkyBlue;
-};
-
 // How rows whose routine is in another process are validated; installed by
 // the layer that runs those processes. Each raises EProcessorFault for a
 // fault or a call that did not return, ERunnerFailure when the process
 // failed the row, as the suite and the check do in this process.
 struct ElsewhereValidation {
-  std::function<ValidationVerdict(int row)> Validate;
+  // Sets the error field as the suite left it, also before it raises.
+  std::function<bool(int row, TEdit& errorField)> Validate;
   std::function<StrictCheckResult(int row)> Check;
 };
 void SetElsewhereValidation(ElsewhereValidation elsewhere);

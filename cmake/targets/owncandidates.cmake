@@ -50,7 +50,7 @@ add_custom_target(owncandidate-objects ALL
 
 # The test executables are defined after this file is read. A deferred call
 # reads its variables only when it runs, so the names are put in now.
-foreach(test_target tests_candidates tests_validation tests_app tests_qt)
+foreach(test_target tests_candidates tests_validation tests_runner tests_app tests_qt)
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL add_dependencies ${test_target} owncandidate-objects)
     cmake_language(DEFER CALL target_compile_definitions ${test_target} PRIVATE
