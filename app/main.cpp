@@ -20,6 +20,7 @@
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "platform/X87.h"
+#include "runner/RunnerMain.h"
 #include "runner/RunnerRows.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
@@ -52,7 +53,7 @@ void PrintHelp() {
       "                        more row after the eighty, ordered by name (repeat the\n"
       "                        option for more files; they keep the order given).\n"
       "                        The file is loaded, and its routines run, in a runner\n"
-      "                        process of its own (charpos-runner, beside charpos):\n"
+      "                        process of their own (charpos started once more):\n"
       "                        whatever a routine does to that process (ends it,\n"
       "                        crashes it, hangs, forks, leaves threads or signal\n"
       "                        handlers changed) fails that row with the reason, and\n"
@@ -63,7 +64,7 @@ void PrintHelp() {
       "                        10 s keeps its rows, and each fails with that reason.\n"
       "  --row-time-limit SECONDS\n"
       "                        how long the validation and the strict check of one\n"
-      "                        row of such a file may take (default 60); a row that\n"
+      "                        row of such a file may take (default 30); a row that\n"
       "                        takes longer while its calls return fails as too slow,\n"
       "                        a call that does not return within 10 s as such.\n"
       "The commands below run without a window and instead of it, each printing one\n"
@@ -211,6 +212,9 @@ int RunWithoutWindow(const std::vector<std::string>& arguments, const DisplayAva
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started again by itself as the runner of a user's candidates: nothing of
+  // the tool's start, no window.
+  if (IsRunnerStart(argc, argv)) return RunnerMain(argc, argv);
   // The processor is identified before anything else runs, and the tool's own
   // code runs under its control word from here on.
   InitializeVeltrixCPUID();

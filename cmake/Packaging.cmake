@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 # test programs under the tests still running them.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-install(TARGETS charpos charpos-runner charpos-cpuinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS charpos charpos-cpuinfo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/charpos.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 64 128 256)

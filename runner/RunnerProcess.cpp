@@ -16,6 +16,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/GuardedCall.h"
 #include "platform/ProgramPath.h"
+#include "runner/RunnerMain.h"
 
 extern char** environ;
 
@@ -57,17 +58,27 @@ std::string RunnerEndText(int status, bool faultOnStartedThread) {
   return "its process ended";
 }
 
+namespace {
+std::string& RunnerProgramSetting() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void SetRunnerProgramPath(const std::string& path) { RunnerProgramSetting() = path; }
+
 std::string RunnerProgramPath() {
-  const std::string folder = ProgramFolder();
-  if (folder.empty()) throw ERunnerFailure("cannot start charpos-runner: the folder of this program is unknown");
-  return folder + "/charpos-runner";
+  if (!RunnerProgramSetting().empty()) return RunnerProgramSetting();
+  const std::string self = ProgramFilePath();
+  if (self.empty()) throw ERunnerFailure("cannot start a runner process: the path of this program is unknown");
+  return self;
 }
 
 RunnerProcess::RunnerProcess() {
   const std::string program = RunnerProgramPath();
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-    throw ERunnerFailure(std::string("cannot start charpos-runner: socketpair: ") + std::strerror(errno));
+    throw ERunnerFailure(std::string("cannot start a runner process: socketpair: ") + std::strerror(errno));
   fd_ = pair[0];
   int child = pair[1];
   if (child == RunnerSocketFd) {
@@ -99,7 +110,7 @@ RunnerProcess::RunnerProcess() {
 
   const std::string version = std::to_string(RunnerProtocolVersion);
   const std::string parent = std::to_string(getpid());
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--serve"), const_cast<char*>(version.c_str()),
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(RunnerStartArgument), const_cast<char*>(version.c_str()),
                   const_cast<char*>(parent.c_str()), nullptr};
   pid_t pid = -1;
   const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
@@ -118,17 +129,17 @@ RunnerProcess::RunnerProcess() {
   int ready = 0;
   do ready = poll(&wait, 1, static_cast<int>(HelloSeconds * 1000));
   while (ready < 0 && errno == EINTR);
-  if (ready <= 0) Fail(program + " did not start within " + SecondsText(HelloSeconds));
+  if (ready <= 0) Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
   std::string payload;
   bool got = false;
   try {
     got = ReceiveFrame(fd_, payload);
   } catch (const std::exception&) {
   }
-  if (!got) Fail(program + " ended at its start: " + RunnerEndText(Reap(), false));
+  if (!got) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
   RecordReader hello(payload);
   if (hello.Type() != RunnerRecord::Hello || hello.U32() != RunnerProtocolVersion)
-    Fail(program + " speaks another protocol than this charpos");
+    Fail("the runner process " + program + " speaks another protocol than this charpos");
 }
 
 RunnerProcess::~RunnerProcess() {

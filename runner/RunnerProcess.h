@@ -36,7 +36,7 @@ std::string SignalNameText(int signal);
 
 class RunnerProcess {
  public:
-  // Starts charpos-runner from this program's folder and waits for its
+  // Starts the runner program (RunnerProgramPath) and waits for its
   // Hello. Raises ERunnerFailure when it cannot be started or does not greet.
   RunnerProcess();
   ~RunnerProcess();
@@ -68,5 +68,8 @@ class RunnerProcess {
   bool faultOnStartedThread_ = false;
 };
 
-// The path of charpos-runner: beside this program.
+// The program started as the runner: this very program (charpos, read from
+// /proc/self/exe) unless another was set, as the tests set charpos beside
+// them, since a test program cannot serve as a runner.
 std::string RunnerProgramPath();
+void SetRunnerProgramPath(const std::string& path);

@@ -14,11 +14,13 @@
 // How long a file's initialisation (loading it, its constructors) may take.
 constexpr double InitialisationLimitSeconds = 10;
 
-// The budget of one row's validation and of its strict check. The slowest
-// built-in takes about 2 s to validate in a runner on an idle machine (its
-// strict check a fraction of a second); the default leaves room for a
-// machine many times slower or busier.
-constexpr double DefaultRowTimeLimitSeconds = 60;
+// The budget of one row's validation and of its strict check. Measured in a
+// runner (the whole command, process starts included, load 16 to 30 on 15
+// processors): the slowest built-in validates in 0.05 to 0.24 s, the slowest
+// strict check takes 0.05 to 0.12 s, a plain byte-by-byte C routine 0.08 to
+// 0.13 s. The default is over a hundred times that: room for a routine far
+// slower than any built-in on a machine far busier.
+constexpr double DefaultRowTimeLimitSeconds = 30;
 void SetRowTimeLimitSeconds(double seconds);
 double RowTimeLimitSeconds();
 

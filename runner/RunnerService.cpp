@@ -318,7 +318,7 @@ int ServeRunnerRequests(int fd) {
   baseline = CurrentState();
 
   RecordWriter hello(RunnerRecord::Hello);
-  hello.U32(RunnerProtocolVersion).Str("charpos-runner");
+  hello.U32(RunnerProtocolVersion).Str("charpos runner");
   Send(hello);
 
   std::string payload;

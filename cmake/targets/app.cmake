@@ -11,8 +11,6 @@ target_link_libraries(charpos_view PUBLIC charpos_app Qt6::Widgets Qt6::PrintSup
 add_executable(charpos ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(charpos PRIVATE charpos_view)
 set_target_properties(charpos PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-# charpos starts charpos-runner from its own folder for a user's candidates.
-add_dependencies(charpos charpos-runner)
 
 # End-to-end: each script runs the program in a fresh temporary folder.
 set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e)
@@ -35,7 +33,7 @@ if(VIEW_TEST_SOURCES)
   add_executable(tests_qt ${VIEW_TEST_SOURCES})
   set_target_properties(tests_qt PROPERTIES AUTOMOC ON)
   target_link_libraries(tests_qt PRIVATE charpos_view Qt6::Test)
-  add_dependencies(tests_qt charpos-runner)
+  add_dependencies(tests_qt charpos)
   add_test(NAME tests_qt COMMAND tests_qt)
   set_tests_properties(tests_qt PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endif()

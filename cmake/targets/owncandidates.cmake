@@ -31,6 +31,7 @@ add_own_object(relocatable.o FLAGS -m32 -O2 -c SOURCES Several.c)
 # What a routine may do to its runner process, each beside a correct routine.
 add_own_object(libmisbehaving.so FLAGS -m32 -O2 -shared -fPIC -pthread SOURCES Misbehaving.c)
 add_own_object(libslow.so FLAGS -m32 -O2 -shared -fPIC SOURCES Slow.c)
+add_own_object(libempty.so FLAGS -m32 -O2 -shared -fPIC SOURCES Empty.c)
 add_own_object(libinitcrashes.so FLAGS -m32 -O2 -shared -fPIC -DCRASHES SOURCES Initialisation.c)
 add_own_object(libinitloops.so FLAGS -m32 -O2 -shared -fPIC -DLOOPS SOURCES Initialisation.c)
 add_own_object(libinitexits.so FLAGS -m32 -O2 -shared -fPIC -DEXITS SOURCES Initialisation.c)

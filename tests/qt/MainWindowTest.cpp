@@ -41,7 +41,9 @@
 #include "app/qt/MainWindow.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
+#include "platform/ProgramPath.h"
 #include "platform/X87.h"
+#include "runner/RunnerProcess.h"
 #include "runner/RunnerRows.h"
 #include "tests/support/AddedCandidateRows.h"
 
@@ -487,7 +489,11 @@ class MainWindowTest : public QObject {
     window_.reset();
     form_.reset();
     struct Rows {
-      Rows() { LoadCandidateFilesInRunners({std::string(OWNCANDIDATES_DIR) + "/libmisbehaving.so"}); }
+      Rows() {
+        // The test program cannot serve as a runner; charpos beside it does.
+        SetRunnerProgramPath(ProgramFolder() + "/charpos");
+        LoadCandidateFilesInRunners({std::string(OWNCANDIDATES_DIR) + "/libmisbehaving.so"});
+      }
       ~Rows() { RemoveRunnerRows(); }
     } rows;
     form_ = std::make_unique<TMainForm>();

@@ -9,6 +9,8 @@
 #include "candidates/CandidateRegistry.h"
 #include "controls/FormControls.h"
 #include "platform/FaultGuard.h"
+#include "platform/ProgramPath.h"
+#include "runner/RunnerProcess.h"
 #include "runner/RunnerRows.h"
 #include "tests/support/AddedCandidateRows.h"
 #include "validation/RowValidation.h"
@@ -63,7 +65,11 @@ Outcome OutcomeOf(int row) {
 
 class RunnerRowsTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallFaultHandlers(); }
+  void SetUp() override {
+    InstallFaultHandlers();
+    // A test program cannot serve as a runner; charpos beside it does.
+    SetRunnerProgramPath(ProgramFolder() + "/charpos");
+  }
   void TearDown() override { RemoveRunnerRows(); }
 };
 

@@ -1,9 +1,8 @@
-// charpos-runner: the process a user's candidates run in. charpos starts it
-// (fork and exec, in a process group of its own) with its end of a socket on
-// file descriptor 3 and asks over it for what the tool runs on its own rows;
-// see runner/RunnerService.h. Whatever the routines do to this process, the
-// tool survives it and names it.
+#include "runner/RunnerMain.h"
+
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,15 +17,18 @@
 #include "runner/RunnerService.h"
 #include "sysinfo/VeltrixCPUID.h"
 
-int main(int argc, char** argv) {
-  if (argc != 4 || std::strcmp(argv[1], "--serve") != 0) {
-    std::fputs("charpos-runner: charpos starts this program to run the candidates of a user's file in a process\n"
-               "of their own; it is not meant to be run by hand.\n",
+bool IsRunnerStart(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], RunnerStartArgument) == 0; }
+
+int RunnerMain(int argc, char** argv) {
+  struct stat socket {};
+  if (argc != 4 || fstat(RunnerSocketFd, &socket) != 0 || !S_ISSOCK(socket.st_mode)) {
+    std::fputs("charpos: --runner-serve is how charpos starts itself to run the candidates of a user's file in a\n"
+               "process of their own; it is not meant to be given by hand.\n",
                stderr);
     return 2;
   }
   if (std::strtoul(argv[2], nullptr, 10) != RunnerProtocolVersion) {
-    std::fprintf(stderr, "charpos-runner: asked for protocol %s, speaks %u\n", argv[2], RunnerProtocolVersion);
+    std::fprintf(stderr, "charpos: the runner was asked for protocol %s, speaks %u\n", argv[2], RunnerProtocolVersion);
     return 2;
   }
   // Ends with the tool however the tool ends; and when the tool is already
