@@ -19,6 +19,8 @@
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "candidates/CandidateLoader.h"
+#include "candidates/CandidateRegistry.h"
 #include "platform/X87.h"
 #include "runner/RunnerMain.h"
 #include "runner/RunnerRows.h"
@@ -52,8 +54,9 @@ void PrintHelp() {
       "                        every exported function named CharPos_* becomes one\n"
       "                        more row after the eighty, ordered by name (repeat the\n"
       "                        option for more files; they keep the order given).\n"
-      "                        The file is loaded, and its routines run, in a runner\n"
-      "                        process of their own (charpos started once more):\n"
+      "                        Loading runs the file's code: it is loaded, and its\n"
+      "                        routines run, in runner processes of their own\n"
+      "                        (charpos started once more, one per row):\n"
       "                        whatever a routine does to that process (ends it,\n"
       "                        crashes it, hangs, forks, leaves threads or signal\n"
       "                        handlers changed) fails that row with the reason, and\n"
@@ -245,8 +248,15 @@ int main(int argc, char** argv) {
     for (const std::string& note : LoadCandidateFiles(parsed.Values("candidate")))
       std::fprintf(stderr, "charpos: %s\n", note.c_str());
     // For measuring the runner against this process: built-in rows run
-    // there as well, as NAME@runner.
+    // there as well, as NAME@runner; and a file's rows here as well, as
+    // NAME@tool (only when asked for by name: such a file's code then runs
+    // in this process, unguarded against what it does to it).
     if (const char* twins = std::getenv("CHARPOS_RUNNER_TWINS"); twins && *twins) AddRunnerTwins(twins);
+    if (const char* file = std::getenv("CHARPOS_TOOL_TWINS"); file && *file) {
+      std::vector<LoadedCandidate> here = LoadCandidateFile(file);
+      for (LoadedCandidate& row : here) row.Name += "@tool";
+      AddCandidateRows(here);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "charpos: %s\n", e.what());
     EndRunners();

@@ -18,7 +18,7 @@ void RunBenchmark(const BenchmarkControls& controls) {
   const std::string name = controls.FunctionSelectRadioGroup.SelectedItem();
   std::string line;
   try {
-    const std::string address = AddressText(CandidateRowAt(CurrentCandidateRow()).Entry);
+    const std::string address = SelectedAddressText();
     controls.AddressEdit.SetText(address);
     const int64_t frequency = ReadBenchmarkFrequency();
     controls.Series1.Clear();

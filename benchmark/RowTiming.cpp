@@ -19,13 +19,11 @@ const ElsewhereTiming& Required() {
 void SetElsewhereTiming(ElsewhereTiming elsewhere) { Elsewhere() = std::move(elsewhere); }
 
 TimingResult TimeSelectedRow(int64_t frequency, const StringTimedHandler& onStringTimed) {
-  const int row = CurrentCandidateRow();
-  if (!CandidateRowAt(row).InRunner) return TimeCurrentCandidate(frequency, onStringTimed);
-  return Required().Time(row, frequency, onStringTimed);
+  if (!RunnerRowSelected()) return TimeCurrentCandidate(frequency, onStringTimed);
+  return Required().Time(CurrentCandidateRow(), frequency, onStringTimed);
 }
 
 StableFigure TimeSelectedRowStable(int64_t frequency, int passes, const std::vector<int>& helpers) {
-  const int row = CurrentCandidateRow();
-  if (!CandidateRowAt(row).InRunner) return TimeStableFigure(frequency, passes, helpers);
-  return Required().Stable(row, frequency, passes, helpers);
+  if (!RunnerRowSelected()) return TimeStableFigure(frequency, passes, helpers);
+  return Required().Stable(CurrentCandidateRow(), frequency, passes, helpers);
 }

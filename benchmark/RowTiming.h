@@ -19,7 +19,8 @@ struct ElsewhereTiming {
 };
 void SetElsewhereTiming(ElsewhereTiming elsewhere);
 
-// TimeCurrentCandidate on the selected row (CurrentCandidateRow); the handler
+// TimeCurrentCandidate on the selected routine (CurrentCandidate, or the
+// runner row CurrentCandidateRow when it stands in for one); the handler
 // is called per string as the figures come in. Run it inside a FaultGuard.
 TimingResult TimeSelectedRow(int64_t frequency, const StringTimedHandler& onStringTimed);
 

@@ -105,6 +105,12 @@ void SelectCandidate(int index) {
 
 int CurrentCandidateRow() { return currentRow; }
 
+bool RunnerRowSelected() { return CurrentCandidate == &RunnerRowStandIn; }
+
+std::string SelectedAddressText() {
+  return AddressText(RunnerRowSelected() ? CandidateRowAt(currentRow).Entry : CurrentCandidate);
+}
+
 extern "C" __attribute__((regparm(2))) int32_t RunnerRowStandIn(uint32_t, const char*) { __builtin_trap(); }
 
 std::string AddressText(CharPosFunction entry) {

@@ -62,6 +62,13 @@ void RemoveAddedCandidateRows();
 // The row SelectCandidate made current last (0 at start).
 int CurrentCandidateRow();
 
+// True while CurrentCandidate stands in for a runner row's routine.
+bool RunnerRowSelected();
+
+// The selected routine's address as AddressText gives it: CurrentCandidate's,
+// or for a runner row its address in the runner.
+std::string SelectedAddressText();
+
 // What CurrentCandidate holds while a runner row is current: the routine
 // itself is in another process, so a call here traps (ud2, an illegal
 // instruction) instead of jumping to that process's address.

@@ -69,6 +69,9 @@ void SetRunnerProgramPath(const std::string& path) { RunnerProgramSetting() = pa
 
 std::string RunnerProgramPath() {
   if (!RunnerProgramSetting().empty()) return RunnerProgramSetting();
+  // The running image itself, even when an upgrade has replaced the file
+  // since the tool started: the runner is always this very build.
+  if (access("/proc/self/exe", X_OK) == 0) return "/proc/self/exe";
   const std::string self = ProgramFilePath();
   if (self.empty()) throw ERunnerFailure("cannot start a runner process: the path of this program is unknown");
   return self;
@@ -110,7 +113,9 @@ RunnerProcess::RunnerProcess() {
 
   const std::string version = std::to_string(RunnerProtocolVersion);
   const std::string parent = std::to_string(getpid());
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(RunnerStartArgument), const_cast<char*>(version.c_str()),
+  // Named as the tool is in the process list.
+  const std::string shown = program == "/proc/self/exe" && !ProgramFilePath().empty() ? ProgramFilePath() : program;
+  char* argv[] = {const_cast<char*>(shown.c_str()), const_cast<char*>(RunnerStartArgument), const_cast<char*>(version.c_str()),
                   const_cast<char*>(parent.c_str()), nullptr};
   pid_t pid = -1;
   const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);

@@ -68,8 +68,9 @@ class RunnerProcess {
   bool faultOnStartedThread_ = false;
 };
 
-// The program started as the runner: this very program (charpos, read from
-// /proc/self/exe) unless another was set, as the tests set charpos beside
+// The program started as the runner: this very program (/proc/self/exe,
+// the running image even when its file was replaced since) unless another
+// was set, as the tests set charpos beside
 // them, since a test program cannot serve as a runner.
 std::string RunnerProgramPath();
 void SetRunnerProgramPath(const std::string& path);

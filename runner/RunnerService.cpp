@@ -2,6 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -87,6 +92,66 @@ bool ServingThreadAlive() {
     beat.U32(point->Calls).U32(point->Esp != 0 ? 1 : 0).U32(ServingThreadAlive() ? 1 : 0);
     Send(beat);
   }
+}
+
+// A prebuilt Broken record, written by the SIGSYS handler: no allocation
+// there.
+unsigned char forkRefusedFrame[256];
+size_t forkRefusedSize = 0;
+
+void PrepareForkRefusedFrame() {
+  RecordWriter broken(RunnerRecord::Broken);
+  broken.Str("tried to start a process of its own (fork); the runner process refused it and ended");
+  const std::string& frame = broken.Frame();
+  forkRefusedSize = std::min(frame.size(), sizeof forkRefusedFrame);
+  std::memcpy(forkRefusedFrame, frame.data(), forkRefusedSize);
+}
+
+void RefuseFork(int, siginfo_t*, void*) {
+  [[maybe_unused]] const ssize_t written = write(socketFd, forkRefusedFrame, forkRefusedSize);
+  syscall(SYS_exit_group, 0);
+}
+
+// No process of a routine's own: fork, vfork and a clone that makes no
+// thread raise SIGSYS, whose handler says so and ends the runner (a routine
+// that forks on every call would otherwise fill the machine before the
+// request ends); clone3 is said not to exist, so that thread creation falls
+// back to clone, whose flags the filter can read. Threads stay allowed: the
+// runner's own, and a routine's, which the runner watches.
+bool RefuseProcessCreation() {
+  constexpr uint32_t Fork = 2, Vfork = 190, Clone = 120, Clone3 = 435;
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Fork, 6, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Vfork, 5, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Clone3, 6, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Clone, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+  };
+  // A jump goes that many instructions past the next one: fork and vfork
+  // to the TRAP (index 11), clone3 to the ERRNO (index 13), clone to the
+  // look at its flags (index 9).
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// After the fault handlers, so that this one is SIGSYS's.
+void InstallForkRefusal() {
+  PrepareForkRefusedFrame();
+  struct sigaction action {};
+  action.sa_sigaction = RefuseFork;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSYS, &action, nullptr);
 }
 
 int ThreadCount() {
@@ -309,8 +374,13 @@ RecordWriter Serve(RecordReader& request) {
 int ServeRunnerRequests(int fd) {
   socketFd = fd;
   runnerPid = getpid();
+  // Before any thread starts, so that every thread has the filter. Where the
+  // system has no such filter, the check after every request still finds a
+  // process a routine started.
+  RefuseProcessCreation();
   servingTid.store(CurrentTid());
   InstallFaultHandlers();
+  InstallForkRefusal();
   servingPoint = &CurrentRecoveryPoint;
   SetFatalFaultNotice(NoteFatalSignal);
   std::thread(RunHeartbeat).detach();

@@ -21,9 +21,8 @@ const ElsewhereValidation& Required() {
 void SetElsewhereValidation(ElsewhereValidation elsewhere) { Elsewhere() = std::move(elsewhere); }
 
 bool ValidateSelectedRow(TEdit& errorField) {
-  const int row = CurrentCandidateRow();
-  if (!CandidateRowAt(row).InRunner) return RunGuarded([&] { return RunValidationSuite(errorField); });
-  return Required().Validate(row, errorField);
+  if (!RunnerRowSelected()) return RunGuarded([&] { return RunValidationSuite(errorField); });
+  return Required().Validate(CurrentCandidateRow(), errorField);
 }
 
 StrictCheckResult CheckRow(int row) {

@@ -21,7 +21,8 @@ struct ElsewhereValidation {
 };
 void SetElsewhereValidation(ElsewhereValidation elsewhere);
 
-// The suite on the selected row (CurrentCandidateRow), inside a fault guard;
+// The suite on the selected routine, inside a fault guard: CurrentCandidate,
+// or the runner row CurrentCandidateRow when it stands in for one;
 // the error field ends as the suite left it. Raises as RunValidationSuite
 // does, and ERunnerFailure for a runner row whose process failed it.
 bool ValidateSelectedRow(TEdit& errorField);

@@ -39,7 +39,7 @@ void ValidateAllCandidates(const ValidationControls& controls) {
   if (controls.OnRunStarted) controls.OnRunStarted(count);
   for (int index = 0; index < count; ++index) {
     controls.FunctionSelectRadioGroup.SetItemIndex(index);
-    const std::string address = AddressText(CandidateRowAt(CurrentCandidateRow()).Entry);
+    const std::string address = SelectedAddressText();
     controls.AddressEdit.SetText(address);
     const std::string name = controls.FunctionSelectRadioGroup.SelectedItem();
     std::string result;

@@ -74,3 +74,8 @@ foreach(mode validate check bench batch slow init)
                    ${OWNCANDIDATES_DIR} ${mode})
   set_tests_properties(e2e_runner_misbehaving_${mode} PROPERTIES TIMEOUT 600 LABELS e2e)
 endforeach()
+
+# The timed-call floor in the tool's process against the floor in a runner.
+add_executable(runner-floor ${CMAKE_CURRENT_SOURCE_DIR}/tools/runner-floor/main.cpp)
+target_link_libraries(runner-floor PRIVATE charpos_core)
+add_dependencies(runner-floor charpos owncandidate-objects)

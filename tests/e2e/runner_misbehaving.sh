@@ -34,7 +34,7 @@ CharPos_Bad_BlocksSegvThenFaults${tab}^killed by SIGSEGV\$
 CharPos_Bad_EndsCallingThread${tab}^ended the thread that called it
 CharPos_Bad_ExitFromThread${tab}^ended its process with exit code 3\$
 CharPos_Bad_ExitGroupZero${tab}^ended its process with exit code 0\$
-CharPos_Bad_Fork${tab}^started a process of its own
+CharPos_Bad_Fork${tab}^tried to start a process of its own \(fork\)
 CharPos_Bad_Int3${tab}^killed by SIGTRAP\$
 CharPos_Bad_LeavesThread${tab}^left a thread of its own running
 CharPos_Bad_ResetsSegvHandler${tab}^changed the handler of SIGSEGV to the default action\$
