@@ -25,13 +25,15 @@ enum class RunnerRecord : uint16_t {
   Hello = 1,        // u32 protocol version, string tool version
   Loaded = 2,       // u32 count, then per row: string name, u32 address
   LoadRefused = 3,  // string message (the file could not be loaded)
-  Validated = 4,    // u32 passed, string error-field text, u32 error-field colour
+  Validated = 4,    // u32 passed, string error-field text, u32 error-field colour, the
+                    // suite's verdict (runner/VerdictRecords.h)
   Checked = 5,      // u32 passed, u32 probes, string failure
   StringTimed = 6,  // u32 string number, f64 figure
   Timed = 7,        // f64 total, i32 last result
   StableTimed = 8,  // f64 total, u32 passes, u32 count, f64 points...
+  WrongOnStrings = 13,  // the first wrong result on the benchmark strings, or none
   Failed = 9,       // u32 kind (RunnerFailureKind), i32 signal, string message; after
-                    // Validate also string error-field text, u32 error-field colour
+                    // Validate also string error-field text, u32 error-field colour, verdict
   Broken = 10,      // string what the routine left changed; the runner ends after it
   Heartbeat = 11,   // u32 calls of the serving thread, u32 in a call, u32 serving thread alive
   FatalSignal = 12, // i32 signal, u32 on a thread of the runner's own; sent from the signal handler
@@ -42,6 +44,7 @@ enum class RunnerRecord : uint16_t {
   Time = 104,       // string row name, i64 frequency, i32 nice value
   TimeStable = 105, // string row name, i64 frequency, i32 nice, u32 passes, u32 count, i32 processors...
   Quit = 106,
+  CheckStrings = 107,  // string row name: its results on the benchmark strings
 };
 
 enum class RunnerFailureKind : uint32_t {

@@ -12,7 +12,9 @@
 #include "platform/FaultGuard.h"
 #include "platform/ThreadPriority.h"
 #include "runner/RunnerProcess.h"
+#include "runner/VerdictRecords.h"
 #include "validation/RowValidation.h"
+#include "validation/ValidationSuite.h"
 
 #include <sys/resource.h>
 
@@ -176,6 +178,7 @@ bool Validate(int row, TEdit& errorField) {
     std::string text = answer.Str();
     errorField.SetColor(answer.U32());
     errorField.SetText(std::move(text));
+    SetLastValidationVerdict(GetVerdict(answer));
   };
   return Ask(
       row, request, limits, RunnerRecord::Validated,
@@ -185,6 +188,13 @@ bool Validate(int row, TEdit& errorField) {
         return passed;
       },
       {}, takeField);
+}
+
+std::optional<ProbeMismatch> WrongOnBenchmarkStrings(int row) {
+  RecordWriter request(RunnerRecord::CheckStrings);
+  request.Str(RowOf(row).Name);
+  RunnerLimits limits{rowTimeLimit, "check on the benchmark strings", false};
+  return Ask(row, request, limits, RunnerRecord::WrongOnStrings, [](RecordReader& answer) { return GetMismatch(answer); });
 }
 
 StrictCheckResult Check(int row) {
@@ -242,8 +252,6 @@ std::vector<std::string> LoadCandidateFilesInRunners(const std::vector<std::stri
   std::vector<std::string> notes;
   for (const std::string& path : files) {
     const std::vector<CandidateSymbol> symbols = CandidateSymbolTableOfFile(path);
-    if (symbols.empty())
-      throw EFailure(path + ": exports no function whose name begins with " + LoadedCandidatePrefix);
     RunnerFile file{path, std::nullopt};
     std::map<std::string, uint32_t> addresses;
     try {
@@ -286,7 +294,7 @@ int AddRunnerTwins(const std::string& pattern) {
 }
 
 void InstallRunnerHooks() {
-  SetElsewhereValidation({Validate, Check});
+  SetElsewhereValidation({WrongOnBenchmarkStrings, Validate, Check});
   SetElsewhereTiming({Time, Stable});
 }
 

@@ -30,7 +30,9 @@
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/VerdictRecords.h"
 #include "validation/RowValidation.h"
+#include "validation/ValidationSuite.h"
 
 namespace {
 
@@ -293,6 +295,18 @@ RecordWriter Serve(RecordReader& request) {
         for (const LoadedCandidate& row : loaded)
           answer.Str(row.Name).U32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(row.Entry)));
         return answer;
+      } catch (const ECandidateInitialisationFault& e) {
+        // The constructors were stopped by a fault: a failure of the file's
+        // rows, not a refusal of the file. The loader's text names the file
+        // first; the row's reason is the rest. The dynamic loader is left
+        // inside that load, so the runner ends after saying it.
+        std::string reason = e.what();
+        if (reason.rfind(file + ": ", 0) == 0) reason.erase(0, file.size() + 2);
+        RecordWriter broken(RunnerRecord::Broken);
+        broken.Str(reason);
+        Send(broken);
+        std::fflush(nullptr);
+        _exit(0);
       } catch (const std::exception& e) {
         RecordWriter refused(RunnerRecord::LoadRefused);
         refused.Str(e.what());
@@ -314,6 +328,7 @@ RecordWriter Serve(RecordReader& request) {
       });
       // A fault leaves the field as the tests before it left it, as here.
       answer.Str(errorField.Text()).U32(errorField.Color());
+      PutVerdict(answer, LastValidationVerdict());
       return answer;
     }
     case RunnerRecord::Check: {
@@ -322,6 +337,16 @@ RecordWriter Serve(RecordReader& request) {
         const StrictCheckResult result = CheckRow(RowNamed(name));
         RecordWriter answer(RunnerRecord::Checked);
         answer.U32(result.Passed ? 1 : 0).U32(result.Probes).Str(result.Failure);
+        return answer;
+      });
+    }
+    case RunnerRecord::CheckStrings: {
+      const std::string name = request.Str();
+      return Answer([&] {
+        NeedBenchmarkStrings();
+        SelectCandidate(RowNamed(name));
+        RecordWriter answer(RunnerRecord::WrongOnStrings);
+        PutMismatch(answer, FirstWrongResultOfSelectedRow(BenchmarkStrings));
         return answer;
       });
     }

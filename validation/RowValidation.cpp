@@ -22,7 +22,23 @@ void SetElsewhereValidation(ElsewhereValidation elsewhere) { Elsewhere() = std::
 
 bool ValidateSelectedRow(TEdit& errorField) {
   if (!RunnerRowSelected()) return RunGuarded([&] { return RunValidationSuite(errorField); });
-  return Required().Validate(CurrentCandidateRow(), errorField);
+  try {
+    return Required().Validate(CurrentCandidateRow(), errorField);
+  } catch (const ERunnerFailure&) {
+    // No suite's verdict: the reason is all there is, and no earlier row's
+    // verdict may stand for it.
+    ValidationVerdict ended;
+    ended.Passed = false;
+    SetLastValidationVerdict(ended);
+    throw;
+  }
+}
+
+std::optional<ProbeMismatch> FirstWrongResultOfSelectedRow(const std::vector<CountedString>& benchmarkStrings) {
+  if (!RunnerRowSelected())
+    return RunGuarded([&] { return FirstWrongResult(CurrentCandidate, benchmarkStrings, {'T', 'X'}); });
+  if (!Elsewhere().WrongOnBenchmarkStrings) Required();
+  return Elsewhere().WrongOnBenchmarkStrings(CurrentCandidateRow());
 }
 
 StrictCheckResult CheckRow(int row) {

@@ -64,12 +64,22 @@ case "$mode" in
   bench)
     # The timing of the rows that got that far is not the point here: a
     # built-in row stands for the rows still done.
-    run_marked --candidate "$misbehaving" --bench 'CharPos_Bad_*' CharPos_WQB_SSE2_1_a --runs 2
-    [ "$code" -eq 1 ] || fail "exit code $code of --bench"
-    expect_reasons stderr.txt " failed in its warm-up run: "
-    grep -qE "^CharPos_WQB_SSE2_1_a${tab}[0-9A-F](${tab}[0-9.]+){8}${tab}2\$" stdout.txt || fail "the built-in row was not timed"
-    [ "$(grep -cE "^CharPos_Bad_[A-Za-z0-9]+${tab}[0-9A-F]${tab}{9}\$" stdout.txt)" -eq 11 ] ||
-      fail "not every misbehaving row has its empty line"
+    # Validated first, in the runner; then, without that, timed there.
+    for way in validated timed; do
+      if [ "$way" = validated ]; then
+        run_marked --candidate "$misbehaving" --bench 'CharPos_Bad_*' CharPos_WQB_SSE2_1_a --runs 2
+        said=" Failed validation: "
+      else
+        run_marked --candidate "$misbehaving" --bench 'CharPos_Bad_*' CharPos_WQB_SSE2_1_a --runs 2 --no-validate
+        said=" failed in its warm-up run: "
+      fi
+      [ "$code" -eq 1 ] || fail "exit code $code of --bench ($way)"
+      expect_reasons stderr.txt "$said"
+      grep -qE "^CharPos_WQB_SSE2_1_a${tab}[0-9A-F](${tab}[0-9.]+){8}${tab}2\$" stdout.txt ||
+        fail "the built-in row was not timed ($way)"
+      [ "$(grep -cE "^CharPos_Bad_[A-Za-z0-9]+${tab}[0-9A-F]${tab}{9}\$" stdout.txt)" -eq 11 ] ||
+        fail "not every misbehaving row has its empty line ($way)"
+    done
     ;;
   batch)
     run_marked --candidate "$misbehaving" -V
@@ -88,7 +98,7 @@ case "$mode" in
     [ "$code" -eq 1 ] || fail "exit code $code"
     grep -qx "CharPos_Slow_TwoSecondsACall${tab}Failed${tab}too slow: its validation did not finish within 1 s .*" stdout.txt ||
       fail "the slow routine is not said to be too slow"
-    grep -qx "CharPos_Slow_NeverReturns${tab}Failed${tab}Candidate did not return within 10 s" stdout.txt ||
+    grep -q "^CharPos_Slow_NeverReturns${tab}Failed${tab}Candidate did not return within 10 s" stdout.txt ||
       fail "the routine that does not return is not said so"
     run_marked --candidate "$objects/libslow.so" --row-time-limit 1 --check CharPos_Slow_TwoSecondsACall CharPos_Slow_Correct
     [ "$code" -eq 1 ] || fail "exit code $code of --check"
@@ -97,7 +107,7 @@ case "$mode" in
     grep -qx "CharPos_Slow_Correct${tab}Passed" stdout.txt || fail "the correct routine did not pass"
     ;;
   init)
-    for case in "crashes${tab}its initialisation was killed by SIGSEGV" \
+    for case in "crashes${tab}its initialisation code was killed by SIGSEGV (Segmentation fault) while the file was loading" \
                 "exits${tab}its initialisation ended its process with exit code 0" \
                 "loops${tab}its initialisation did not finish within 10 s"; do
       which=${case%%"$tab"*}
