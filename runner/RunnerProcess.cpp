@@ -15,6 +15,7 @@
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/GuardedCall.h"
+#include "platform/Interrupt.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerMain.h"
 
@@ -254,6 +255,13 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
           break;
         default: return record;
       }
+    }
+    // Ctrl-C stops the run, not only this row: the runner is ended, and
+    // the interrupt leaves as it does between the tool's own tests.
+    if (InterruptRequested()) {
+      const int signal = InterruptSignal();
+      End();
+      throw EInterrupted{signal};
     }
     const double elapsed = SecondsSince(start);
     if (limits.Initialisation && elapsed > limits.BudgetSeconds)

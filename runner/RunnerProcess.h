@@ -45,7 +45,9 @@ class RunnerProcess {
 
   // Sends `request` and returns the answer that ends it; records that come
   // before it (StringTimed) go to `onRecord`. On failure the process is
-  // ended and reaped, and ERunnerFailure says why.
+  // ended and reaped, and ERunnerFailure says why. A Ctrl-C received
+  // meanwhile (platform/Interrupt.h) ends the process too and raises
+  // EInterrupted.
   RecordReader Exchange(RecordWriter& request, const RunnerLimits& limits,
                         const std::function<void(RecordReader&)>& onRecord = {});
 

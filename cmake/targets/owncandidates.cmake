@@ -77,7 +77,7 @@ add_test(NAME e2e_own_candidates_headless
                  ${OWNCANDIDATES_DIR})
 set_tests_properties(e2e_own_candidates_headless PROPERTIES TIMEOUT 600 LABELS e2e)
 # Routines that misbehave in their runner process, one run per way of running them.
-foreach(mode validate check bench batch slow init)
+foreach(mode validate check bench batch slow init interrupt)
   add_test(NAME e2e_runner_misbehaving_${mode}
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/runner_misbehaving.sh $<TARGET_FILE:charpos>
                    ${OWNCANDIDATES_DIR} ${mode})

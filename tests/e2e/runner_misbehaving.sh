@@ -5,7 +5,8 @@
 #   runner_misbehaving.sh CHARPOS OBJECTS_FOLDER MODE
 # MODE: validate, check, bench or batch (-V without a display) on the table of
 # misbehaving routines; slow (too slow and not returning, with a small row
-# budget); init (initialisations that crash, loop or end the process).
+# budget); init (initialisations that crash, loop or end the process);
+# interrupt (Ctrl-C while a runner works).
 objects="$2"
 mode="$3"
 . "$(dirname "$0")/common.sh"
@@ -119,6 +120,24 @@ case "$mode" in
       grep -qx "CharPos_QZV_Hll_1_a${tab}Passed" stdout.txt || fail "$which: the built-in row was not done"
       grep -qxF "charpos: $file: $reason; its rows fail" stderr.txt || fail "$which: the file is not named"
     done
+    ;;
+  interrupt)
+    # Ctrl-C while a runner works on a row: the run stops as it does between
+    # the tool's own tests, and the runner goes with it. SIGTERM stands in
+    # for it: a shell starts a background job with SIGINT ignored.
+    env -u DISPLAY -u WAYLAND_DISPLAY CHARPOS_E2E_MARK="$mark" "$exe" --candidate "$objects/libslow.so" \
+      --validate CharPos_Slow_TwoSecondsACall >stdout.txt 2>stderr.txt &
+    tool=$!
+    sleep 1
+    kill -TERM "$tool"
+    code=0
+    wait "$tool" || code=$?
+    [ "$code" -eq 130 ] || [ "$code" -eq 143 ] || fail "exit code $code after SIGTERM"
+    # Stopped inside the row, not after its budget ran out.
+    ! grep -q "CharPos_Slow_TwoSecondsACall${tab}Failed" stdout.txt || fail "the row ran on to its end after SIGTERM"
+    sleep 0.2
+    left=$(grep -lsF "CHARPOS_E2E_MARK=$mark" /proc/[0-9]*/environ 2>/dev/null || true)
+    [ -z "$left" ] || fail "processes of the run are left after Ctrl-C: $left"
     ;;
   *) fail "unknown mode $mode" ;;
 esac
