@@ -85,10 +85,21 @@ bool ServingThreadAlive() {
   return !(end && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X'));
 }
 
+// A quarter second between beats; while a timing request runs, a second:
+// the beat wakes a thread of the process, and the timing run has the
+// runner's watchdog for calls that do not return.
+std::atomic<int> heartbeatMilliseconds{250};
+
+class TimingBeat {
+ public:
+  TimingBeat() { heartbeatMilliseconds.store(1000); }
+  ~TimingBeat() { heartbeatMilliseconds.store(250); }
+};
+
 [[noreturn]] void RunHeartbeat() {
   heartbeatTid.store(CurrentTid());
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(heartbeatMilliseconds.load()));
     const volatile RecoveryPoint* point = servingPoint;
     RecordWriter beat(RunnerRecord::Heartbeat);
     beat.U32(point->Calls).U32(point->Esp != 0 ? 1 : 0).U32(ServingThreadAlive() ? 1 : 0);
@@ -358,6 +369,7 @@ RecordWriter Serve(RecordReader& request) {
         TakeNice(nice);
         NeedBenchmarkStrings();
         SelectCandidate(RowNamed(name));
+        const TimingBeat slower;
         FaultGuard guard;
         const TimingResult result = TimeSelectedRow(frequency, [](int stringNumber, double figure) {
           RecordWriter point(RunnerRecord::StringTimed);
@@ -380,6 +392,7 @@ RecordWriter Serve(RecordReader& request) {
         TakeNice(nice);
         NeedBenchmarkStrings();
         SelectCandidate(RowNamed(name));
+        const TimingBeat slower;
         FaultGuard guard;
         const StableFigure figure = TimeSelectedRowStable(frequency, passes, helpers);
         RecordWriter answer(RunnerRecord::StableTimed);
