@@ -3,6 +3,7 @@
 // check's failure text. And a runner that dies fails only its row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -32,6 +33,7 @@ struct Outcome {
   std::string Text;
   TColor Color = 0;
   std::string Fault;
+  std::string Verdict;  // the suite's verdict in words, as the commands print it
   std::string CheckFailure;
 };
 
@@ -52,6 +54,7 @@ Outcome OutcomeOf(int row) {
   } catch (const std::exception& e) {
     outcome.Fault = e.what();
   }
+  outcome.Verdict = WithoutHex(DescribeVerdict(LastValidationVerdict()));
   outcome.Text = WithoutHex(errorField.Text());
   outcome.Color = errorField.Color();
   try {
@@ -86,6 +89,8 @@ TEST_F(RunnerRowsTest, BrokenRowsFailInTheRunnerAsTheyFailHere) {
         here.emplace_back(CandidateRowAt(row).Name, OutcomeOf(row));
   }
   ASSERT_GE(here.size(), 5u);
+  // A verdict that says nothing would compare equal everywhere.
+  EXPECT_TRUE(std::any_of(here.begin(), here.end(), [](const auto& r) { return r.second.Verdict.find("test") != std::string::npos; }));
   const std::vector<std::string> notes = LoadCandidateFilesInRunners({file});
   EXPECT_TRUE(notes.empty());
   for (const auto& [name, expected] : here) {
@@ -97,6 +102,7 @@ TEST_F(RunnerRowsTest, BrokenRowsFailInTheRunnerAsTheyFailHere) {
     EXPECT_EQ(there.Text, expected.Text) << name;
     EXPECT_EQ(there.Color, expected.Color) << name;
     EXPECT_EQ(there.Fault, expected.Fault) << name;
+    EXPECT_EQ(there.Verdict, expected.Verdict) << name;
     EXPECT_EQ(there.CheckFailure, expected.CheckFailure) << name;
   }
   // The rows fail for their own reasons: the set holds both outcomes.
