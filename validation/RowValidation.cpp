@@ -24,11 +24,13 @@ bool ValidateSelectedRow(TEdit& errorField) {
   if (!RunnerRowSelected()) return RunGuarded([&] { return RunValidationSuite(errorField); });
   try {
     return Required().Validate(CurrentCandidateRow(), errorField);
-  } catch (const ERunnerFailure&) {
-    // No suite's verdict: the reason is all there is, and no earlier row's
-    // verdict may stand for it.
+  } catch (const ERunnerFailure& e) {
+    // No suite's verdict: the reason is all there is (said as a fault's
+    // message is, so that the exports carry it), and no earlier row's verdict
+    // may stand for it.
     ValidationVerdict ended;
     ended.Passed = false;
+    ended.Fault = e.what();
     SetLastValidationVerdict(ended);
     throw;
   }

@@ -83,8 +83,13 @@ case "$mode" in
     done
     ;;
   batch)
-    run_marked --candidate "$misbehaving" -V
+    run_marked --candidate "$misbehaving" -V --json run.json
     [ "$code" -eq 1 ] || fail "exit code $code of -V with rows whose runner failed them"
+    # The export carries the reason as the row's failure.
+    reason=$(python3 -c 'import json, sys
+d = json.load(open("run.json"))
+print([c.get("failure", {}).get("reason") for c in d["candidates"] if c["name"] == "CharPos_Bad_ExitGroupZero"][0])')
+    [ "$reason" = "ended its process with exit code 0" ] || fail "the export says '$reason'"
     set -- *_Validation_*.txt
     [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one validation file, found: $*"
     [ "$(grep -c "${tab}Passed${cr}\$" "$1")" -eq 81 ] || fail "not 81 Passed lines in $1"
