@@ -54,6 +54,9 @@ std::string SignalNameText(int signal) {
 
 std::string RunnerEndText(int status, bool faultOnStartedThread) {
   if (WIFEXITED(status)) return "ended its process with exit code " + std::to_string(WEXITSTATUS(status));
+  // The runner's filter kills it so when a routine starts a process.
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
+    return "killed by SIGSYS: it tried to start a process of its own (fork), which its runner process does not allow";
   if (WIFSIGNALED(status))
     return "killed by " + SignalNameText(WTERMSIG(status)) + (faultOnStartedThread ? " in a thread it started" : "");
   return "its process ended";

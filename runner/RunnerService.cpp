@@ -107,28 +107,13 @@ class TimingBeat {
   }
 }
 
-// A prebuilt Broken record, written by the SIGSYS handler: no allocation
-// there.
-unsigned char forkRefusedFrame[256];
-size_t forkRefusedSize = 0;
-
-void PrepareForkRefusedFrame() {
-  RecordWriter broken(RunnerRecord::Broken);
-  broken.Str("tried to start a process of its own (fork); the runner process refused it and ended");
-  const std::string& frame = broken.Frame();
-  forkRefusedSize = std::min(frame.size(), sizeof forkRefusedFrame);
-  std::memcpy(forkRefusedFrame, frame.data(), forkRefusedSize);
-}
-
-void RefuseFork(int, siginfo_t*, void*) {
-  [[maybe_unused]] const ssize_t written = write(socketFd, forkRefusedFrame, forkRefusedSize);
-  syscall(SYS_exit_group, 0);
-}
-
 // No process of a routine's own: fork, vfork and a clone that makes no
-// thread raise SIGSYS, whose handler says so and ends the runner (a routine
-// that forks on every call would otherwise fill the machine before the
-// request ends); clone3 is said not to exist, so that thread creation falls
+// thread kill the runner at once, as by SIGSYS, which the tool names (a
+// routine that forks on every call would otherwise fill the machine before
+// the request ends, and the check after the request comes too late for what
+// the child does meanwhile). Killed, not trapped: a fork interrupted inside
+// the C library leaves its locks held, and the process could not go on
+// anyway. clone3 is said not to exist, so that thread creation falls
 // back to clone, whose flags the filter can read. Threads stay allowed: the
 // runner's own, and a routine's, which the runner watches.
 bool RefuseProcessCreation() {
@@ -145,26 +130,16 @@ bool RefuseProcessCreation() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
       BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
   };
   // A jump goes that many instructions past the next one: fork and vfork
-  // to the TRAP (index 11), clone3 to the ERRNO (index 13), clone to the
+  // to the KILL (index 11), clone3 to the ERRNO (index 13), clone to the
   // look at its flags (index 9).
   sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
   return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
-
-// After the fault handlers, so that this one is SIGSYS's.
-void InstallForkRefusal() {
-  PrepareForkRefusedFrame();
-  struct sigaction action {};
-  action.sa_sigaction = RefuseFork;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGSYS, &action, nullptr);
 }
 
 int ThreadCount() {
@@ -418,7 +393,6 @@ int ServeRunnerRequests(int fd) {
   RefuseProcessCreation();
   servingTid.store(CurrentTid());
   InstallFaultHandlers();
-  InstallForkRefusal();
   servingPoint = &CurrentRecoveryPoint;
   SetFatalFaultNotice(NoteFatalSignal);
   std::thread(RunHeartbeat).detach();

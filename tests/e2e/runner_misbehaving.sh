@@ -30,15 +30,18 @@ run_marked() {
 }
 
 # name TAB the reason's words (an extended regular expression)
-table="CharPos_Bad_Abort${tab}^killed by SIGABRT\$
+# Abort, int3 and a reset handler the runner survives (the fault handler
+# recovers the first two inside the routine, the check after the test finds
+# the third and puts the tool's handler back); the rest end or break it.
+table="CharPos_Bad_Abort${tab}Aborted \(SIGABRT\)
 CharPos_Bad_BlocksSegvThenFaults${tab}^killed by SIGSEGV\$
 CharPos_Bad_EndsCallingThread${tab}^ended the thread that called it
 CharPos_Bad_ExitFromThread${tab}^ended its process with exit code 3\$
 CharPos_Bad_ExitGroupZero${tab}^ended its process with exit code 0\$
-CharPos_Bad_Fork${tab}^tried to start a process of its own \(fork\)
-CharPos_Bad_Int3${tab}^killed by SIGTRAP\$
+CharPos_Bad_Fork${tab}^killed by SIGSYS: it tried to start a process of its own \(fork\)
+CharPos_Bad_Int3${tab}Breakpoint trap
 CharPos_Bad_LeavesThread${tab}^left a thread of its own running
-CharPos_Bad_ResetsSegvHandler${tab}^changed the handler of SIGSEGV to the default action\$
+CharPos_Bad_ResetsSegvHandler${tab}SIGSEGV handler changed from the tool's to SIG_DFL
 CharPos_Bad_ThreadFaultsLater${tab}^killed by SIGSEGV in a thread it started\$
 CharPos_Bad_WildWrites${tab}."
 
@@ -94,9 +97,9 @@ print([c.get("failure", {}).get("reason") for c in d["candidates"] if c["name"] 
     [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one validation file, found: $*"
     [ "$(grep -c "${tab}Passed${cr}\$" "$1")" -eq 81 ] || fail "not 81 Passed lines in $1"
     [ "$(grep -c "^CharPos_Bad_[A-Za-z0-9]*${tab}.${tab}Failed${cr}\$" "$1")" -eq 11 ] || fail "not 11 Failed lines in $1"
-    # The reasons, but for the wild writes' fault, which -V counts as a
-    # fault like any other: on standard error as "NAME failed: reason".
-    table=$(echo "$table" | grep -v WildWrites)
+    # The reasons of the rows whose runner failed them, on standard error as
+    # "NAME failed: reason"; -V counts the others' faults as any other.
+    table=$(echo "$table" | grep -v -e WildWrites -e Bad_Abort -e Bad_Int3 -e ResetsSegvHandler)
     expect_reasons stderr.txt " failed: "
     ;;
   slow)
