@@ -10,6 +10,7 @@
 #include "app/RunProgress.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
@@ -20,6 +21,7 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationTests.h"
 
@@ -275,7 +277,7 @@ ValidationVerdict ValidateBeforeTiming(int row) {
   TEdit errorField("ErrorEdit", {});
   ValidationVerdict verdict;
   try {
-    RunGuarded([&] { return RunValidationSuite(errorField); });
+    ValidateSelectedRow(errorField);
     verdict = LastValidationVerdict();
   } catch (const std::exception& e) {
     verdict = LastValidationVerdict();
@@ -287,8 +289,7 @@ ValidationVerdict ValidateBeforeTiming(int row) {
   // The fourteen tests do not use the strings the candidate is timed on; a
   // routine wrong on them would be timed doing something else.
   try {
-    std::optional<ProbeMismatch> wrong =
-        RunGuarded([] { return FirstWrongResult(CurrentCandidate, BenchmarkStrings, {'T', 'X'}); });
+    std::optional<ProbeMismatch> wrong = FirstWrongResultOfSelectedRow(BenchmarkStrings);
     if (wrong) {
       verdict.Passed = false;
       verdict.Mismatch = std::move(wrong);
@@ -350,7 +351,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
       try {
         SelectCandidate(row.Index);
         FaultGuard guard;
-        TimeCurrentCandidate(*frequency, nullptr);
+        TimeSelectedRow(*frequency, nullptr);
       } catch (const std::exception& e) {
         fail(row, "in its warm-up run", e);
         total -= runs;
@@ -474,7 +475,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
       ++figures;
       SelectCandidate(isB ? rowB : rowA);
       FaultGuard guard;
-      return TimeStableFigure(*frequency, use, session.Helpers());
+      return TimeSelectedRowStable(*frequency, use, session.Helpers());
     };
     const auto figure = [&](bool isB) {
       const StableFigure f = measure(isB, budget);

@@ -3,12 +3,13 @@
 #include <stdexcept>
 
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/RowTiming.h"
 
 CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers, const StableBudget& budget) {
   CandidateRun run;
   run.ValuePoints.reserve(BenchmarkStringCount);
-  run.Value = TimeCurrentCandidate(frequency, [&run](int, double figure) { run.ValuePoints.push_back(figure); });
-  run.Stable = TimeStableFigure(frequency, budget, helpers);
+  run.Value = TimeSelectedRow(frequency, [&run](int, double figure) { run.ValuePoints.push_back(figure); });
+  run.Stable = TimeSelectedRowStable(frequency, budget, helpers);
   return run;
 }
 

@@ -20,10 +20,10 @@ struct CandidateRun {
   StableFigure Stable;
 };
 
-// Times CurrentCandidate once, as CandidateRun says, the steadier figure on
-// the calling processor and `helpers` for `budget`. Needs the benchmark
-// strings; raises as TimeCurrentCandidate and TimeStableFigure do. Run it
-// inside a FaultGuard.
+// Times the selected row once (RowTiming.h), as CandidateRun says, the
+// steadier figure on the calling processor and `helpers` for `budget`. Needs
+// the benchmark strings; raises as TimeCurrentCandidate and TimeStableFigure
+// do. Run it inside a FaultGuard.
 CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers, const StableBudget& budget = {});
 
 // The candidates of a round's four figures, false for A and true for B:
