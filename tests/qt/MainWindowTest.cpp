@@ -34,6 +34,12 @@
 #include <QtTest>
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "app/MainForm.h"
 #include "app/qt/DisplayCheck.h"
 #include "app/qt/MainWindow.h"
@@ -104,6 +110,31 @@ QByteArray UnservedXDisplay() {
   while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n))) ++n;
   return ":" + QByteArray::number(n);
 }
+
+// A Wayland display's socket that accepts connections, in `folder`, for as
+// long as it lives.
+class ListeningSocket {
+ public:
+  ListeningSocket(const QString& folder, const char* name) {
+    const QByteArray path = (folder + "/" + name).toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), path.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(fd_, 4) == 0;
+  }
+  ~ListeningSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ListeningSocket(const ListeningSocket&) = delete;
+  ListeningSocket& operator=(const ListeningSocket&) = delete;
+  bool Listening() const { return listening_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
 
 }  // namespace
 
@@ -805,6 +836,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(found.Unreachable.size(), size_t(1));
     QVERIFY(QString::fromStdString(found.Unreachable[0])
                 .startsWith("the Wayland display \"wayland-gone\" named in WAYLAND_DISPLAY"));
+  }
+
+  // With the X platform asked for, only DISPLAY counts: a Wayland display that
+  // answers beside an X display that does not must not make the run look as
+  // if it had a display (the toolkit would then end the process on the X one).
+  void waylandBesideAStaleXDisplayDoesNotCountUnderXcb_data() {
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<bool>("withX");
+    QTest::newRow("xcb") << QByteArray("xcb") << true;
+    QTest::newRow("xcb with options") << QByteArray("xcb:nograb") << true;
+    QTest::newRow("xcb first of a list") << QByteArray("xcb;wayland") << true;
+    QTest::newRow("xcb, no DISPLAY") << QByteArray("xcb") << false;
+  }
+  void waylandBesideAStaleXDisplayDoesNotCountUnderXcb() {
+    QFETCH(QByteArray, platform);
+    QFETCH(bool, withX);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const ListeningSocket wayland(runtime.path(), "wayland-live");
+    QVERIFY(wayland.Listening());
+    const QByteArray stale = UnservedXDisplay();
+    EnvironmentScope scope{{"QT_QPA_PLATFORM", platform.constData()},
+                           {"DISPLAY", withX ? stale.constData() : nullptr},
+                           {"WAYLAND_DISPLAY", "wayland-live"},
+                           {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}};
+    QVERIFY(CanOpenWaylandDisplay("wayland-live"));
+    const DisplayAvailability found = CheckDisplay();
+    QVERIFY(!found.Usable);
+    QCOMPARE(QString::fromStdString(found.Platform), QString());
+    QStringList texts;
+    for (const std::string& t : found.Unreachable) texts << QString::fromStdString(t);
+    const QStringList named{"the display \"" + QString(stale) + "\" named in DISPLAY"};
+    QCOMPARE(texts, withX ? named : QStringList{});
   }
 
   void onlyTheRuntimeFolderNoticeIsDropped_data() {
