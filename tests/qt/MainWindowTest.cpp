@@ -17,8 +17,10 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPluginLoader>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -869,6 +871,32 @@ class MainWindowTest : public QObject {
     for (const std::string& t : found.Unreachable) texts << QString::fromStdString(t);
     const QStringList named{"the display \"" + QString(stale) + "\" named in DISPLAY"};
     QCOMPARE(texts, withX ? named : QStringList{});
+  }
+
+  // A Wayland display that answers, with nothing else named: usable only when
+  // this Qt can load a Wayland platform plugin, and then on that platform;
+  // without one, the message says why, for the toolkit would end the process.
+  void answeringWaylandDisplayNeedsThePlugin() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const ListeningSocket wayland(runtime.path(), "wayland-live");
+    QVERIFY(wayland.Listening());
+    EnvironmentScope scope{{"QT_QPA_PLATFORM", nullptr},
+                           {"DISPLAY", nullptr},
+                           {"WAYLAND_DISPLAY", "wayland-live"},
+                           {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}};
+    bool pluginLoads = false;
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    for (const QString& file : platforms.entryList(QDir::Files))
+      if (file.contains("wayland")) pluginLoads = pluginLoads || QPluginLoader(platforms.filePath(file)).load();
+    const DisplayAvailability found = CheckDisplay();
+    QCOMPARE(found.Usable, pluginLoads);
+    QCOMPARE(QString::fromStdString(found.Platform), pluginLoads ? QString("wayland") : QString());
+    QStringList texts;
+    for (const std::string& t : found.Unreachable) texts << QString::fromStdString(t);
+    const QString noPlugin =
+        "the Wayland display \"wayland-live\" named in WAYLAND_DISPLAY (this Qt has no Wayland platform plugin)";
+    QCOMPARE(texts, pluginLoads ? QStringList{} : QStringList{noPlugin});
   }
 
   void onlyTheRuntimeFolderNoticeIsDropped_data() {
