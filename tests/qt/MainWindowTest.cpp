@@ -906,6 +906,10 @@ class MainWindowTest : public QObject {
         << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'" << true;
     QTest::newRow("runtime folder unsafe")
         << "QStandardPaths: wrong permissions on runtime directory /run/user/0, 0755 instead of 0700" << false;
+    QTest::newRow("runtime folder missing")
+        << "QStandardPaths: XDG_RUNTIME_DIR points to non-existing path '/run/user/0', please create it with 0700 "
+           "permissions."
+        << false;
     QTest::newRow("display") << "qt.qpa.xcb: could not connect to display :97" << false;
     QTest::newRow("empty") << "" << false;
   }
