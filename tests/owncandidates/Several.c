@@ -23,9 +23,4 @@ __attribute__((visibility("hidden"))) CC int32_t CharPos_Hidden(uint32_t chr, co
   return CharPos_Local(chr, str);
 }
 EXPORTED int32_t CharPos_Data = 7;
-/* Not taken either: a name this file only uses, defined nowhere in it (an
- * undefined weak symbol, so that the file still loads). */
-extern CC __attribute__((weak)) int32_t CharPos_Elsewhere(uint32_t chr, const char* str);
-EXPORTED CC int32_t Other_CharPos(uint32_t chr, const char* str) {
-  return CharPos_Elsewhere ? CharPos_Elsewhere(chr, str) : CharPos_Hidden(chr, str);
-}
+EXPORTED CC int32_t Other_CharPos(uint32_t chr, const char* str) { return CharPos_Hidden(chr, str); }
