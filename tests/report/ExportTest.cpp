@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -116,6 +120,11 @@ TEST_F(ExportTest, EmptyDocumentAndMissingFiguresAreStillJson) {
   EXPECT_TRUE(j["environment"]["measured_clock_mhz"].IsNull());
   EXPECT_TRUE(j["environment"]["steal_seconds"].IsNull());
   EXPECT_TRUE(j["environment"]["processor_used"].IsNull());
+  // In the CSV files a missing figure is an empty field.
+  WriteExportCsv(d, "empty.csv");
+  const std::string environment = FileText("empty-environment.csv");
+  EXPECT_NE(environment.find("\r\nprocessor_used,\r\n"), std::string::npos) << environment;
+  EXPECT_NE(environment.find("\r\nsteal_seconds,\r\n"), std::string::npos) << environment;
 }
 
 TEST_F(ExportTest, StringEscapes) {
@@ -191,6 +200,30 @@ TEST_F(ExportTest, UnwritableFileIsNamedAndNothingIsLeftBehind) {
   WriteExportJson(d, "old.json");
   EXPECT_NO_THROW(JsonReader::Parse(FileText("old.json")));
   EXPECT_FALSE(std::ifstream("old.json.part").good());
+}
+
+// A write that fails part-way (here at the file-size limit, as on a full
+// disk) names the file and leaves neither it nor the half-written part.
+TEST_F(ExportTest, AWriteThatFailsPartWayLeavesNothing) {
+  const ExportDocument d = SampleDocument();
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    WriteExportJson(d, "out.json");
+  } catch (const EFailure& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(message, std::string("Cannot write out.json: ") + std::strerror(EFBIG));
+  EXPECT_TRUE(Entries().empty()) << ::testing::PrintToString(Entries());
 }
 
 }  // namespace
