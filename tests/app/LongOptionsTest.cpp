@@ -59,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"an unknown long option is left for the window",
                   {"--bogus", "--candidate", "x.so", "--"},
                   {{"candidate", {"x.so"}}},
-                  {"--bogus", "--"}}),
+                  {"--bogus", "--"}},
+        ParseCase{"only a hyphen or slash and a letter is a switch that ends a list",
+                  {"--check", "-*", "/?", "-V"},
+                  {{"check", {"-*", "/?"}}},
+                  {"-V"}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return "Case" + std::to_string(info.index); });
 
 struct UsageCase {
@@ -86,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusesLongOptions,
                                            UsageCase{{"--check"}, "--check needs at least one item"},
                                            UsageCase{{"--check", "-B"}, "--check needs at least one item"},
                                            UsageCase{{"--validate="}, "--validate needs at least one item"},
+                                           UsageCase{{"--check", "A*", "--check"}, "--check needs at least one item"},
                                            UsageCase{{"--help=yes"}, "--help takes no value"}));
 
 TEST(ParsedArguments, ValuesOfAnOptionNotGivenAreEmpty) {
