@@ -66,4 +66,14 @@ PY
 [ "$(wc -l <bench.csv)" -eq 5 ] || fail "bench.csv is not a header and four runs"
 [ "$(wc -l <bench-points.csv)" -eq $((1 + 4 * 255)) ] || fail "bench-points.csv is not a header and 4 x 255 points"
 grep -q "^command,bench$cr\$" bench-environment.csv || fail "bench-environment.csv names no command"
-echo "ok: $(sed -n 2p stdout.txt)"
+first="$(sed -n 2p stdout.txt)"
+
+# An export that cannot be written is named, the lines still come, and the
+# exit code says it: a script must not take the missing file for a result.
+run_headless --bench 'CharPos_WQB_SSE2_1_a' --runs 2 --json missing/bench.json
+[ "$code" -eq 1 ] || fail "exit code $code with an export that cannot be written"
+grep -qx 'charpos: Cannot write missing/bench.json: No such file or directory' stderr.txt ||
+  fail "the export that cannot be written is not named"
+[ "$(wc -l <stdout.txt)" -eq 2 ] || fail "not a header and one line with an export that cannot be written"
+! ls missing >/dev/null 2>&1 || fail "a folder was made for the export"
+echo "ok: $first"
