@@ -3,9 +3,16 @@
 #include <utility>
 
 #include "app/MainForm.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "candidates/CandidateRegistry.h"
+#include "platform/FaultGuard.h"
+#include "platform/Interrupt.h"
 #include "platform/ThreadPriority.h"
+#include "report/FileRules.h"
 #include "report/NumberText.h"
 #include "report/ReportLine.h"
+#include "validation/ValidationSuite.h"
+#include "validation/ValidationVerdict.h"
 
 BatchRunRecord::BatchRunRecord(bool benchmark, ExportTargets exports, std::FILE* err)
     : benchmark_(benchmark), exports_(std::move(exports)), err_(err), niceBefore_(CurrentNice()) {
@@ -16,7 +23,7 @@ void BatchRunRecord::Attach(TMainForm& form) {
   RunStartedHook started = form.OnRunStarted;
   form.OnRunStarted = [this, started](int count) {
     if (started) started(count);
-    RunStarted();
+    RunStarted(count);
   };
   CandidateDoneHook done = form.OnCandidateDone;
   form.OnCandidateDone = [this, done, &form](int index, const std::string& name, const std::string& result) {
@@ -24,14 +31,16 @@ void BatchRunRecord::Attach(TMainForm& form) {
     CandidateDone(form, name);
   };
   form.OnBatchRunDone = [this, &form] { return RunDone(form); };
+  form.OnBatchReportFailed = [this, &form](const std::string&) { ReportFailed(form); };
 }
 
-void BatchRunRecord::RunStarted() {
+void BatchRunRecord::RunStarted(int count) {
   // The drivers set the priority before they start; this is the first moment
   // at which it can be read.
   const ThreadPriority level = benchmark_ ? ThreadPriority::Highest : ThreadPriority::Lowest;
   watch_.emplace(-1, niceBefore_, NiceValueOf(level));
   document_.Candidates.clear();
+  count_ = count;
   if (!benchmark_ || warned_) return;
   EnvironmentRecord priority;
   priority.NiceAsked = NiceValueOf(level);
@@ -59,7 +68,7 @@ void BatchRunRecord::CandidateDone(const TMainForm& form, const std::string& nam
     const std::string& address = form.AddressEdit.Text();
     digit = address.empty() ? "" : address.substr(address.size() - 1);
   }
-  ExportCandidate candidate{name, digit, {}};
+  ExportCandidate candidate{name, digit, {}, {}, std::nullopt};
   double value = 0;
   if (benchmark_ && line && line->Alignment != "Exception" && TryStrToFloat(line->Value, value)) {
     ExportRun run;
@@ -67,14 +76,65 @@ void BatchRunRecord::CandidateDone(const TMainForm& form, const std::string& nam
     for (const TLineSeries::Point& point : form.Series1.Points()) run.ValuePoints.push_back(point.Y);
     candidate.Runs.push_back(std::move(run));
   }
+  if (!benchmark_ && line) {
+    candidate.Verdict = line->Value;
+    // The suite has just run on this candidate.
+    const ValidationVerdict& verdict = LastValidationVerdict();
+    if (line->Value != "Passed" && !verdict.Passed) candidate.Failure = ExportFailureOf(verdict);
+  }
+  // A row whose timing failed has no value that could mislead.
+  if (benchmark_ && checkResults_ && line && line->Alignment != "Exception") CheckResults(candidate);
   document_.Candidates.push_back(std::move(candidate));
 }
 
-int BatchRunRecord::RunDone(const TMainForm& form) {
-  if (!exports_.Any()) return 0;
+void BatchRunRecord::CheckResults(ExportCandidate& candidate) {
+  // The row just timed is still the current one.
+  std::optional<ProbeMismatch> wrong;
+  try {
+    wrong = RunGuarded([] { return FirstWrongResult(CurrentCandidate, BenchmarkStrings, {'T', 'X'}); });
+  } catch (const std::exception&) {
+    return;  // a fault: its timing run failed the same way and says so
+  }
+  if (!wrong) return;
+  candidate.Failure = ExportFailureOf(*wrong);
+  std::fprintf(err_, "charpos: %s returns wrong results on the benchmark strings, so its value times a wrong routine: %s\n",
+               candidate.Name.c_str(), DescribeProbeMismatch(*wrong).c_str());
+  std::fflush(err_);
+}
+
+void BatchRunRecord::FillDocument(const TMainForm& form) {
   document_.Lines = form.ReportRichEdit.Lines();
   if (!watch_) watch_.emplace(-1, niceBefore_, std::nullopt);
   document_.Environment = watch_->Finish();
   DescribeMachine(document_);
-  return WriteExports(document_, exports_, err_) ? 0 : 1;
+}
+
+int BatchRunRecord::RunDone(const TMainForm& form) {
+  const int done = static_cast<int>(document_.Candidates.size());
+  const bool interrupted = InterruptRequested() && done < count_;
+  if (interrupted) {
+    std::fprintf(err_, "charpos: interrupted after %d of %d candidates\n", done, count_);
+    std::fflush(err_);
+  }
+  int exitCode = interrupted ? ExitInterrupted : 0;
+  if (!exports_.Any()) return exitCode;
+  FillDocument(form);
+  document_.Interrupted = interrupted;
+  if (!WriteExports(document_, exports_, err_) && !interrupted) exitCode = 1;
+  return exitCode;
+}
+
+void BatchRunRecord::ReportFailed(const TMainForm& form) {
+  std::string where;
+  const auto add = [&where](const std::string& path) { where += (where.empty() ? "" : ", ") + FullPath(path); };
+  if (exports_.Any()) {
+    FillDocument(form);
+    if (!exports_.Json.empty() && WriteExports(document_, {exports_.Json, {}}, err_)) add(exports_.Json);
+    if (!exports_.Csv.empty() && WriteExports(document_, {{}, exports_.Csv}, err_))
+      for (const std::string& path : ExportCsvPaths(exports_.Csv)) add(path);
+  }
+  if (where.empty()) where = windowShown_ ? "the report pane, which can be saved" : "the progress lines above";
+  std::fprintf(err_, "charpos: the report file could not be written (%s); this run's results are in %s.\n",
+               windowShown_ ? "see the message in the window" : "see below", where.c_str());
+  std::fflush(err_);
 }

@@ -5,6 +5,11 @@
 // report lines, each candidate with its value and the 255 points the chart
 // got, and the environment). It rides on the form's progress hooks and the
 // end of the batch run, so the drivers and the report files stay as they are.
+// When the run measured everything but its report file could not be written,
+// the exports are written all the same and a line says where the results went.
+// A run stopped by Ctrl-C (or SIGTERM) appends no block; the record then says
+// on standard error how far it got, exports what was finished, marked
+// interrupted, and makes the exit code 130.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -25,13 +30,26 @@ class BatchRunRecord {
   // use of it.
   void Attach(TMainForm& form);
 
+  // With a window on a display the report pane shows the run's results;
+  // without one they are only in the progress lines on standard error.
+  void SetWindowShown(bool shown) { windowShown_ = shown; }
+
+  // Without a display Benchmark All's results on the benchmark strings are
+  // checked after each candidate, and every candidate with a wrong one is
+  // named on standard error (its value times a wrong routine) and its
+  // failure put in the export. Off by default.
+  void CheckBenchmarkResults(bool check) { checkResults_ = check; }
+
   // The document as the run so far filled it.
   const ExportDocument& Document() const { return document_; }
 
  private:
-  void RunStarted();
+  void RunStarted(int count);
+  void CheckResults(ExportCandidate& candidate);
   void CandidateDone(const TMainForm& form, const std::string& name);
   int RunDone(const TMainForm& form);
+  void ReportFailed(const TMainForm& form);
+  void FillDocument(const TMainForm& form);
 
   bool benchmark_;
   ExportTargets exports_;
@@ -39,5 +57,8 @@ class BatchRunRecord {
   std::optional<int> niceBefore_;
   std::optional<EnvironmentWatch> watch_;
   bool warned_ = false;
+  bool windowShown_ = false;
+  bool checkResults_ = false;
+  int count_ = 0;
   ExportDocument document_;
 };

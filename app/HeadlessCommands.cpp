@@ -7,11 +7,14 @@
 #include <exception>
 
 #include "app/CommandLineSwitches.h"
+#include "app/OutputFiles.h"
 #include "app/RunProgress.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
 #include "controls/FormControls.h"
 #include "platform/FaultGuard.h"
+#include "platform/Interrupt.h"
+#include "report/ReportRun.h"
 #include "validation/StrictCheck.h"
 #include "validation/ValidationSuite.h"
 
@@ -59,6 +62,7 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
       {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
+      {"version", LongOptionKind::Flag},  {"no-validate", LongOptionKind::Flag},
   };
   return table;
 }
@@ -83,6 +87,8 @@ int CountOption(const ParsedArguments& arguments, const std::string& name, int f
 void CheckLongOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("runs") && !arguments.Has("bench")) throw ELongOptionUsage("--runs goes with --bench");
   if (arguments.Has("rounds") && !arguments.Has("compare")) throw ELongOptionUsage("--rounds goes with --compare");
+  if (arguments.Has("no-validate") && !arguments.Has("bench") && !arguments.Has("compare"))
+    throw ELongOptionUsage("--no-validate goes with --bench or --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
   CountOption(arguments, "rounds", DefaultCompareRounds);
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
@@ -169,9 +175,9 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
     std::string why;
     try {
       passed = RunGuarded([&] { return RunValidationSuite(errorField); });
-      why = errorField.Text();
+      why = DescribeVerdict(LastValidationVerdict());
     } catch (const std::exception& e) {
-      why = e.what();
+      why = LastValidationVerdict().Fault.empty() ? e.what() : DescribeVerdict(LastValidationVerdict());
     }
     run.Done(static_cast<int>(i), name, passed, why);
   }
@@ -211,18 +217,29 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
       compareA = RowMatchingOne(arguments.Values("compare")[0], "compare");
       compareB = RowMatchingOne(arguments.Values("compare")[1], "compare");
     }
+    CheckExportsSpareReportFiles(ExportTargetsOf(arguments), ComposeReportFileNames());
   } catch (const ELongOptionUsage& e) {
     std::fprintf(err, "charpos: %s\n", e.what());
     return ExitUsage;
   }
   const ExportTargets exports = ExportTargetsOf(arguments);
+  // Before anything is timed: an export that cannot be written is said now,
+  // not after the run.
+  if (const std::vector<std::string> refusals = OutputFileRefusals(exports, "", false); !refusals.empty()) {
+    for (const std::string& refusal : refusals) std::fprintf(err, "charpos: %s\n", refusal.c_str());
+    std::fputs("charpos: nothing was run.\n", err);
+    return 1;
+  }
   InstallFaultHandlers();
   int exitCode = 0;
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
   if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
-  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, exports, out, err));
+  const bool validate = !arguments.Has("no-validate");
+  if (arguments.Has("bench")) exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, exports, out, err, validate));
+  // An interrupted run ends the program; what comes after it does not start.
+  if (exitCode == ExitInterrupted) return exitCode;
   if (arguments.Has("compare"))
-    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, exports, out, err));
+    exitCode = std::max(exitCode, RunCompareCommand(compareA, compareB, rounds, exports, out, err, validate));
   return exitCode;
 }

@@ -15,7 +15,7 @@
 constexpr int ExitUsage = 2;
 
 // help, candidate, list, validate, check, bench, compare, runs, rounds, json,
-// csv.
+// csv, version, no-validate.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // True when the arguments ask for one of the commands without a window.
@@ -23,7 +23,7 @@ bool HasHeadlessCommand(const ParsedArguments& arguments);
 
 // Raises ELongOptionUsage, naming the option and the value at fault, when
 // the options do not fit together: --runs without --bench, --rounds without
-// --compare, a count that is no whole number of at least 2, --compare
+// --compare, --no-validate without either, a count that is no whole number of at least 2, --compare
 // without exactly two items, --json or --csv given twice or without a
 // command to export (--bench or --compare; -B or -V when no command without a
 // window is given, since those then run instead), or with both --bench and
@@ -56,7 +56,10 @@ std::vector<int> RowsMatching(const std::vector<std::string>& patterns);
 // the index counts from 1, as the progress lines do.
 int RunListCommand(std::FILE* out);
 // The fourteen tests on each row: "name TAB Passed", or "name TAB Failed TAB
-// why" (the error field's text, or the fault's message). No report file.
+// why": the error field's text (or the fault's message), then in brackets the
+// test (number and what it covers) and the wrong result (the string's length
+// and first characters, where the character stands in it, the character,
+// returned and expected). No report file.
 int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress);
 // The strict check on each row: "name TAB Passed", or "name TAB Failed TAB the
 // first failing probe".
@@ -64,5 +67,8 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
 
 // Runs what the arguments ask for, in the order list, validate, check, bench,
 // compare, and returns the exit code: 2 on bad usage (said on `err`, before
-// anything runs), else the worst of the commands' codes.
+// anything runs; an export that would replace a report file is bad usage),
+// 1 when an export file cannot be written (said before anything runs, each
+// file with its full path and the reason), else the worst of the commands'
+// codes.
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err);

@@ -5,6 +5,26 @@
 
 namespace {
 
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Edits (insert, delete, replace, swap two neighbours) that turn `a` into `b`:
+// a misspelt option is mostly one or two of them away from the meant one.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
 const LongOptionSpec* FindOption(const std::vector<LongOptionSpec>& table, const std::string& name) {
   const auto it = std::find_if(table.begin(), table.end(), [&](const LongOptionSpec& s) { return name == s.Name; });
   return it == table.end() ? nullptr : &*it;
@@ -16,6 +36,33 @@ const std::vector<std::string>& ParsedArguments::Values(const std::string& name)
   static const std::vector<std::string> none;
   const auto it = Options.find(name);
   return it == Options.end() ? none : it->second;
+}
+
+std::string NearestLongOption(const std::string& name, const std::vector<LongOptionSpec>& table) {
+  const std::string given = Lowercase(name);
+  if (given.empty()) return {};
+  // The start of exactly one option's name means that option.
+  const LongOptionSpec* started = nullptr;
+  int starts = 0;
+  for (const LongOptionSpec& option : table)
+    if (std::string(option.Name).rfind(given, 0) == 0) {
+      started = &option;
+      ++starts;
+    }
+  if (starts == 1) return started->Name;
+  // Otherwise the closest name, when it is close enough not to be a guess:
+  // one edit in a short name, up to a third of the letters in a longer one.
+  const size_t allowed = std::max<size_t>(1, (given.size() + 2) / 3);
+  const LongOptionSpec* nearest = nullptr;
+  size_t best = allowed + 1;
+  for (const LongOptionSpec& option : table) {
+    const size_t distance = EditDistance(given, option.Name);
+    if (distance < best) {
+      best = distance;
+      nearest = &option;
+    }
+  }
+  return nearest == nullptr ? std::string() : nearest->Name;
 }
 
 bool EndsOptionItems(const std::string& argument) {
@@ -37,8 +84,10 @@ ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments,
     const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const LongOptionSpec* option = FindOption(table, name);
     if (option == nullptr) {
-      parsed.Others.push_back(argument);
-      continue;
+      std::string message = "unknown option " + (name.empty() ? argument : "--" + name);
+      const std::string nearest = NearestLongOption(name, table);
+      if (!nearest.empty()) message += " (did you mean --" + nearest + "?)";
+      throw ELongOptionUsage(message);
     }
     std::vector<std::string>& values = parsed.Options[name];
     switch (option->Kind) {

@@ -2,8 +2,10 @@
 // The long options of the command line ("--name", "--name VALUE",
 // "--name=VALUE", "--name ITEM ..."), taken out of the arguments before the
 // one-letter switches are looked at. Each program names its options in a
-// table; everything that is no long option of the table stays, in order, for
-// the switches and the window.
+// table. An argument that begins with "--" (other than "--" alone) must name
+// one of them, as "--name" or "--name=VALUE": a misspelt option would
+// otherwise be ignored without a word. Everything else (switches, "--", other
+// arguments) stays, in order, for the switches and the window.
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -20,8 +22,8 @@ struct LongOptionSpec {
   LongOptionKind Kind;
 };
 
-// A command line the table cannot take: a value or list missing, or a value
-// given to a flag. The message names the option.
+// A command line the table cannot take: an unknown option, a value or list
+// missing, or a value given to a flag. The message names the option.
 class ELongOptionUsage : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -43,7 +45,15 @@ struct ParsedArguments {
 // one-letter switch ("-V", "/b").
 bool EndsOptionItems(const std::string& argument);
 
-// Arguments beginning with "--" that name no option of `table` are left in
-// Others: the window ignores arguments it does not know, and so does this.
+// The option of `table` a user most likely meant by `name` (without "--"):
+// the only option whose name begins with it, else the nearest by edit
+// distance (letter case aside) if it is at most about a third of the letters
+// away; empty when none is that close.
+std::string NearestLongOption(const std::string& name, const std::vector<LongOptionSpec>& table);
+
+// An argument beginning with "--" that names no option of `table` raises
+// ELongOptionUsage "unknown option --NAME", with "(did you mean --OPTION?)"
+// when NearestLongOption finds one. "--" alone and every argument that does
+// not begin with "--" go to Others: the window ignores what it does not know.
 ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments,
                                  const std::vector<LongOptionSpec>& table);

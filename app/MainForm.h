@@ -134,6 +134,10 @@ class TMainForm {
   // (not when it failed), before the program ends; its result is the exit
   // code. The exports of -B and -V are written here.
   std::function<int()> OnBatchRunDone;
+  // Called instead when the unattended run's Validate All or Benchmark All
+  // measured every row but could not append its block to the report file,
+  // with the file error's text, before that failure goes on to be shown.
+  std::function<void(const std::string& failure)> OnBatchReportFailed;
 
  private:
   std::string caption_ = DesignCaption;

@@ -5,6 +5,7 @@
 
 #include "app/CommandLineSwitches.h"
 #include "app/MainForm.h"
+#include "platform/Interrupt.h"
 #include "report/TextFile.h"
 
 namespace {
@@ -64,8 +65,22 @@ void TMainForm::BatchRunMessageHandler() {
     Call(Shell.ProcessMessages);
   }
   // A failure of the run leaves through here: the program does not end by
-  // itself, the caller shows the message and the window stays open.
-  run->Click();
-  const int exitCode = OnBatchRunDone ? OnBatchRunDone() : 0;
+  // itself, the caller shows the message and the window stays open. When it
+  // was only the report file that could not be written at the end, the run's
+  // results still go to what else records them (the exports) first.
+  // Ctrl-C (when the run listens for it) ends the run before its report
+  // block is appended; what was finished is then said and exported by the
+  // OnBatchRunDone hook.
+  bool interrupted = false;
+  try {
+    run->Click();
+  } catch (const EInterrupted&) {
+    interrupted = true;
+  } catch (const EFileError& e) {
+    if (OnBatchReportFailed) OnBatchReportFailed(e.what());
+    throw;
+  }
+  int exitCode = OnBatchRunDone ? OnBatchRunDone() : 0;
+  if (interrupted) exitCode = ExitInterrupted;
   if (Shell.Terminate) Shell.Terminate(exitCode);
 }

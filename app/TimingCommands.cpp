@@ -15,9 +15,12 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Environment.h"
 #include "platform/FaultGuard.h"
+#include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "validation/ValidationSuite.h"
+#include "validation/ValidationTests.h"
 
 namespace {
 
@@ -98,6 +101,29 @@ std::optional<int64_t> Frequency(std::FILE* progress) {
 
 std::string RunText(int run, int runs) { return std::to_string(run + 1) + " of " + std::to_string(runs); }
 
+void SayNotValidated(std::FILE* progress) {
+  PrintLine(progress, "charpos: --no-validate: the candidates are timed without being validated first");
+}
+
+// Validates the rows before any is timed; false for a row that failed, said
+// on `progress`. The verdicts go to `verdicts` in the rows' order.
+std::vector<bool> ValidateRows(const std::vector<int>& rows, std::vector<ValidationVerdict>& verdicts,
+                               std::FILE* progress) {
+  std::vector<bool> passed;
+  for (int row : rows) {
+    verdicts.push_back(ValidateBeforeTiming(row));
+    passed.push_back(verdicts.back().Passed);
+    if (!passed.back())
+      PrintLine(progress,
+                "charpos: " + CandidateRowAt(row).Name + " Failed validation: " + OneLine(DescribeVerdict(verdicts.back())));
+  }
+  return passed;
+}
+
+void SayInterrupted(std::FILE* progress, int done, int total, const char* unit) {
+  PrintLine(progress, "charpos: interrupted after " + std::to_string(done) + " of " + std::to_string(total) + " " + unit);
+}
+
 }  // namespace
 
 std::string PlainFixed(double value, int decimals) {
@@ -157,66 +183,149 @@ bool WriteExports(const ExportDocument& document, const ExportTargets& targets, 
   return written;
 }
 
+ExportFailure ExportFailureOf(const ProbeMismatch& m) {
+  ExportFailure f;
+  f.Text = MismatchText(m.Returned, m.Expected);
+  if (m.StringNumber > 0) f.StringNumber = m.StringNumber;
+  if (!m.NullString) f.Length = m.Length;
+  f.Positions.assign(m.Positions.begin(), m.Positions.end());
+  f.Character = m.Character;
+  f.Returned = m.Returned;
+  f.Expected = m.Expected;
+  ValidationVerdict verdict;
+  verdict.Passed = false;
+  verdict.Mismatch = m;
+  f.Reason = DescribeVerdict(verdict);
+  return f;
+}
+
+ExportFailure ExportFailureOf(const ValidationVerdict& verdict) {
+  ExportFailure f = verdict.Mismatch ? ExportFailureOf(*verdict.Mismatch) : ExportFailure{};
+  if (verdict.Test > 0) {
+    f.Test = verdict.Test;
+    f.Covers = ValidationTestCovers(verdict.Test);
+  }
+  if (!verdict.FieldText.empty()) f.Text = verdict.FieldText;
+  if (!verdict.Fault.empty()) f.Text = verdict.Fault;
+  f.Reason = DescribeVerdict(verdict);
+  return f;
+}
+
+ValidationVerdict ValidateBeforeTiming(int row) {
+  SelectCandidate(row);
+  TEdit errorField("ErrorEdit", {});
+  ValidationVerdict verdict;
+  try {
+    RunGuarded([&] { return RunValidationSuite(errorField); });
+    verdict = LastValidationVerdict();
+  } catch (const std::exception& e) {
+    verdict = LastValidationVerdict();
+    verdict.Passed = false;
+    if (verdict.Fault.empty()) verdict.Fault = e.what();
+    return verdict;
+  }
+  if (!verdict.Passed) return verdict;
+  // The fourteen tests do not use the strings the candidate is timed on; a
+  // routine wrong on them would be timed doing something else.
+  try {
+    std::optional<ProbeMismatch> wrong =
+        RunGuarded([] { return FirstWrongResult(CurrentCandidate, BenchmarkStrings, {'T', 'X'}); });
+    if (wrong) {
+      verdict.Passed = false;
+      verdict.Mismatch = std::move(wrong);
+    }
+  } catch (const std::exception& e) {
+    verdict.Passed = false;
+    verdict.Fault = std::string(e.what()) + " on the benchmark strings";
+  }
+  return verdict;
+}
+
 int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets& exports, std::FILE* out,
-                    std::FILE* progress) {
+                    std::FILE* progress, bool validate) {
   struct Row {
     int Index;
     std::string Name, Digit;
     std::vector<CandidateRun> Runs;
     bool Failed = false;
+    ValidationVerdict Verdict;
+    bool Validated = false;
   };
   std::vector<Row> table;
-  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}});
+  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}, false, {}, false});
 
+  const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
   if (!frequency) return 1;
-  PrintLine(progress, "charpos: timing " + std::to_string(table.size()) + (table.size() == 1 ? " candidate, " : " candidates, ") +
-                          std::to_string(runs) + " runs each, after one warm-up run each");
   const auto fail = [progress](Row& row, const std::string& when, const std::exception& e) {
     row.Failed = true;
     PrintLine(progress, "charpos: " + row.Name + " failed " + when + ": " + OneLine(e.what()));
   };
 
-  // The first timing of a candidate pays for cold caches and branch
-  // predictors and a processor not yet at speed; it does not count.
-  for (Row& row : table) {
-    try {
-      SelectCandidate(row.Index);
-      FaultGuard guard;
-      TimeCurrentCandidate(*frequency, nullptr);
-    } catch (const std::exception& e) {
-      fail(row, "in its warm-up run", e);
+  bool interrupted = false;
+  int done = 0, total = static_cast<int>(table.size()) * runs;
+  try {
+    if (validate) {
+      std::vector<ValidationVerdict> verdicts;
+      const std::vector<bool> passed = ValidateRows(rows, verdicts, progress);
+      for (size_t i = 0; i < table.size(); ++i) {
+        table[i].Verdict = verdicts[i];
+        table[i].Validated = true;
+        table[i].Failed = !passed[i];
+      }
+    } else {
+      SayNotValidated(progress);
     }
-  }
-  RunProgress progressLines;
-  progressLines.Start(static_cast<int>(std::count_if(table.begin(), table.end(), [](const Row& r) { return !r.Failed; })) * runs,
-                      RunProgress::Clock::now());
-  int done = 0;
-  // Run by run over all rows, so that a slow phase of the machine falls on
-  // every row alike instead of on all runs of one.
-  for (int run = 0; run < runs; ++run) {
+    const int timed = static_cast<int>(std::count_if(table.begin(), table.end(), [](const Row& r) { return !r.Failed; }));
+    total = timed * runs;
+    PrintLine(progress, "charpos: timing " + std::to_string(timed) + (timed == 1 ? " candidate, " : " candidates, ") +
+                            std::to_string(runs) + " runs each, after one warm-up run each");
+
+    // The first timing of a candidate pays for cold caches and branch
+    // predictors and a processor not yet at speed; it does not count.
     for (Row& row : table) {
       if (row.Failed) continue;
       try {
         SelectCandidate(row.Index);
         FaultGuard guard;
-        row.Runs.push_back(TimeCandidateRun(*frequency, session.Helpers()));
+        TimeCurrentCandidate(*frequency, nullptr);
       } catch (const std::exception& e) {
-        fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", e);
-        progressLines.Drop(runs - run);
-        continue;
+        fail(row, "in its warm-up run", e);
+        total -= runs;
       }
-      const CandidateRun& measured = row.Runs.back();
-      PrintLine(progress, progressLines.Line(done++, row.Name,
-                                             "run " + RunText(run, runs) + ": value " + PlainFixed(measured.Value.Total, 2) +
-                                                 ", stable " + PlainFixed(measured.Stable.Total, 2),
-                                             RunProgress::Clock::now()));
     }
+    RunProgress progressLines;
+    progressLines.Start(total, RunProgress::Clock::now());
+    // Run by run over all rows, so that a slow phase of the machine falls on
+    // every row alike instead of on all runs of one.
+    for (int run = 0; run < runs; ++run) {
+      for (Row& row : table) {
+        if (row.Failed) continue;
+        try {
+          SelectCandidate(row.Index);
+          FaultGuard guard;
+          row.Runs.push_back(TimeCandidateRun(*frequency, session.Helpers()));
+        } catch (const std::exception& e) {
+          fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", e);
+          progressLines.Drop(runs - run);
+          total -= runs - run;
+          continue;
+        }
+        const CandidateRun& measured = row.Runs.back();
+        PrintLine(progress, progressLines.Line(done++, row.Name,
+                                               "run " + RunText(run, runs) + ": value " + PlainFixed(measured.Value.Total, 2) +
+                                                   ", stable " + PlainFixed(measured.Stable.Total, 2),
+                                               RunProgress::Clock::now()));
+      }
+    }
+  } catch (const EInterrupted&) {
+    interrupted = true;
   }
 
   ExportDocument document;
   document.Command = "bench";
+  document.Interrupted = interrupted;
   const auto emit = [&](const std::string& line) {
     std::fprintf(out, "%s\n", line.c_str());
     document.Lines.push_back(line);
@@ -231,69 +340,103 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
     emit(BenchResultLine(row.Name, row.Digit, values, stables));
   }
   std::fflush(out);
-  int exitCode = anyFailed ? 1 : 0;
+  if (interrupted) SayInterrupted(progress, done, total, "runs");
+  int exitCode = interrupted ? ExitInterrupted : anyFailed ? 1 : 0;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
     for (const Row& row : table) {
-      ExportCandidate candidate{row.Name, row.Digit, {}};
+      ExportCandidate candidate{row.Name, row.Digit, {}, {}, std::nullopt};
       for (const CandidateRun& r : row.Runs)
         candidate.Runs.push_back({r.Value.Total, r.Stable.Total, r.ValuePoints, r.Stable.Points});
+      if (row.Validated) {
+        candidate.Verdict = row.Verdict.Passed ? "Passed" : "Failed";
+        if (!row.Verdict.Passed) candidate.Failure = ExportFailureOf(row.Verdict);
+      }
       document.Candidates.push_back(std::move(candidate));
     }
-    if (!WriteExports(document, exports, progress)) exitCode = 1;
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
   }
   return exitCode;
 }
 
 int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& exports, std::FILE* out,
-                      std::FILE* progress) {
-  ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}};
-  ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}};
+                      std::FILE* progress, bool validate) {
+  ExportCandidate a{CandidateRowAt(rowA).Name, AlignmentDigitOf(rowA), {}, {}, std::nullopt};
+  ExportCandidate b{CandidateRowAt(rowB).Name, AlignmentDigitOf(rowB), {}, {}, std::nullopt};
 
+  const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
   if (!frequency) return 1;
-  PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name + " (A) in " + std::to_string(rounds) +
-                          " rounds, after one warm-up figure each");
-
-  int figures = 0;  // measured so far, the two warm-ups first
-  const ExportCandidate* measuring = nullptr;
-  const auto figure = [&](bool isB) {
-    ExportCandidate& candidate = isB ? b : a;
-    measuring = &candidate;
-    ++figures;
-    SelectCandidate(isB ? rowB : rowA);
-    FaultGuard guard;
-    const StableFigure f = TimeStableFigure(*frequency, StablePassCount, session.Helpers());
-    if (figures > 2) candidate.Runs.push_back({std::nullopt, f.Total, {}, f.Points});
-    return f.Total;
-  };
 
   std::vector<PairedRound> paired;
-  bool failed = false;
+  bool failed = false, interrupted = false;
   try {
-    figure(false);
-    figure(true);
-    RunProgress progressLines;
-    progressLines.Start(rounds, RunProgress::Clock::now());
-    paired = RunPairedRounds(rounds, figure, [&](int round, const PairedRound& r) {
-      const std::array<bool, 4> order = PairedRoundOrder(round);
-      std::string sequence;
-      for (bool isB : order) sequence += sequence.empty() ? (isB ? "B" : "A") : (isB ? " B" : " A");
-      PrintLine(progress, progressLines.Line(round, "round", sequence + ": A " + PlainFixed(r.A, 2) + ", B " +
-                                                                 PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4),
-                                             RunProgress::Clock::now()));
-    });
-  } catch (const std::exception& e) {
-    const std::string when =
-        figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, rounds);
-    PrintLine(progress, "charpos: " + (measuring ? measuring->Name : a.Name) + " failed " + when + ": " + OneLine(e.what()));
-    failed = true;
+    if (validate) {
+      std::vector<ValidationVerdict> verdicts;
+      const std::vector<bool> passed = ValidateRows({rowA, rowB}, verdicts, progress);
+      for (size_t i = 0; i < 2; ++i) {
+        ExportCandidate& candidate = i == 0 ? a : b;
+        candidate.Verdict = verdicts[i].Passed ? "Passed" : "Failed";
+        if (!verdicts[i].Passed) candidate.Failure = ExportFailureOf(verdicts[i]);
+      }
+      failed = !passed[0] || !passed[1];
+    } else {
+      SayNotValidated(progress);
+    }
+  } catch (const EInterrupted&) {
+    interrupted = true;
+  }
+
+  if (!failed && !interrupted) {
+    PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name + " (A) in " + std::to_string(rounds) +
+                            " rounds, after one warm-up figure each");
+    int figures = 0;  // measured so far, the two warm-ups first
+    const ExportCandidate* measuring = nullptr;
+    const auto figure = [&](bool isB) {
+      ExportCandidate& candidate = isB ? b : a;
+      measuring = &candidate;
+      ++figures;
+      SelectCandidate(isB ? rowB : rowA);
+      FaultGuard guard;
+      const StableFigure f = TimeStableFigure(*frequency, StablePassCount, session.Helpers());
+      if (figures > 2) candidate.Runs.push_back({std::nullopt, f.Total, {}, f.Points});
+      return f.Total;
+    };
+    try {
+      figure(false);
+      figure(true);
+      RunProgress progressLines;
+      progressLines.Start(rounds, RunProgress::Clock::now());
+      RunPairedRounds(rounds, figure, [&](int round, const PairedRound& r) {
+        // Kept as they come, so that an interrupted run keeps its rounds.
+        paired.push_back(r);
+        const std::array<bool, 4> order = PairedRoundOrder(round);
+        std::string sequence;
+        for (bool isB : order) sequence += sequence.empty() ? (isB ? "B" : "A") : (isB ? " B" : " A");
+        PrintLine(progress, progressLines.Line(round, "round", sequence + ": A " + PlainFixed(r.A, 2) + ", B " +
+                                                                   PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4),
+                                               RunProgress::Clock::now()));
+      });
+    } catch (const EInterrupted&) {
+      interrupted = true;
+      // A figure cut short belongs to no round.
+      const size_t kept = paired.size() * 2;
+      for (ExportCandidate* c : {&a, &b})
+        if (c->Runs.size() > kept) c->Runs.resize(kept);
+    } catch (const std::exception& e) {
+      const std::string when =
+          figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, rounds);
+      PrintLine(progress, "charpos: " + (measuring ? measuring->Name : a.Name) + " failed " + when + ": " + OneLine(e.what()));
+      failed = true;
+    }
   }
 
   std::optional<ExportComparison> comparison;
-  if (!failed) {
+  // An interrupted comparison still has its verdict when two rounds or more
+  // were finished; the rounds column says on how many it rests.
+  if (!failed && (!interrupted || paired.size() >= 2)) {
     try {
       const PairedComparison c = ComparePaired(paired);
       comparison = ExportComparison{a.Name, b.Name, c.Ratio, c.CiLow, c.CiHigh, c.Verdict, c.Rounds};
@@ -305,18 +448,20 @@ int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& expor
 
   ExportDocument document;
   document.Command = "compare";
+  document.Interrupted = interrupted;
   for (const std::string& line : {CompareHeaderLine(), CompareResultLine(a.Name, b.Name, comparison ? &*comparison : nullptr)}) {
     std::fprintf(out, "%s\n", line.c_str());
     document.Lines.push_back(line);
   }
   std::fflush(out);
-  int exitCode = failed ? 1 : 0;
+  if (interrupted) SayInterrupted(progress, static_cast<int>(paired.size()), rounds, "rounds");
+  int exitCode = interrupted ? ExitInterrupted : failed ? 1 : 0;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
     document.Candidates = {a, b};
     document.Comparison = comparison;
-    if (!WriteExports(document, exports, progress)) exitCode = 1;
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
   }
   return exitCode;
 }

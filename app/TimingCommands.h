@@ -6,6 +6,14 @@
 //             row the median, least, largest and run spread of both;
 //   --compare two rows in paired rounds on the steadier figure: the ratio
 //             B / A, its 95 % interval and a verdict.
+// Before a row is timed it is validated: the fourteen tests, then its
+// results on the benchmark strings with both characters the timing seeks
+// ('T' and 'X') against the plain reference scan. A row that fails is not
+// timed: standard error says "charpos: NAME Failed validation: why", its line
+// keeps the name and alignment with the figures empty, and the exit code is
+// 1. Ctrl-C or SIGTERM stops the run at the next string or measurement: the
+// runs finished so far are printed and exported (marked interrupted), and the
+// exit code is 130.
 // Both run the calling thread at the highest priority it can get (saying
 // once when that is less than asked for), print
 // tab-separated lines on standard output and progress on standard error, and
@@ -16,6 +24,7 @@
 #include <vector>
 
 #include "report/Export.h"
+#include "validation/ValidationVerdict.h"
 
 constexpr int DefaultBenchRuns = 5;
 constexpr int DefaultCompareRounds = 8;
@@ -49,10 +58,23 @@ void DescribeMachine(ExportDocument& document);
 // said on `err` with its name. False when any could not be written.
 bool WriteExports(const ExportDocument& document, const ExportTargets& targets, std::FILE* err);
 
+// The export's record of why a row failed its validation, and of a wrong
+// result on the benchmark strings.
+ExportFailure ExportFailureOf(const ValidationVerdict& verdict);
+ExportFailure ExportFailureOf(const ProbeMismatch& mismatch);
+
+// The validation a row gets before it is timed (see above), with the row
+// made current. Needs the benchmark strings. A fault inside the candidate is
+// a failed verdict with the fault's message.
+ValidationVerdict ValidateBeforeTiming(int row);
+
 // The rows are indices as RowsMatching gives them; `runs` and `rounds` at
-// least 2. The return value is the exit code: 0 when all was timed (and
-// exported), 1 when a candidate failed or an export could not be written.
+// least 2; `validate` false (--no-validate) times the rows without
+// validating them, and says so once on `progress`. The return value is the
+// exit code: 0 when all was timed (and exported), 1 when a candidate failed
+// or an export could not be written, 130 (ExitInterrupted) when a signal
+// stopped the run.
 int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets& exports, std::FILE* out,
-                    std::FILE* progress);
+                    std::FILE* progress, bool validate = true);
 int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& exports, std::FILE* out,
-                      std::FILE* progress);
+                      std::FILE* progress, bool validate = true);

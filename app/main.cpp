@@ -3,10 +3,16 @@
 // the long-lived strings. Without a display that can be opened the program
 // still runs the unattended switches, on Qt's offscreen platform, and reports
 // on standard error instead of in message boxes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,10 +22,15 @@
 #include "app/HeadlessCommands.h"
 #include "app/LongOptions.h"
 #include "app/MainForm.h"
+#include "app/OutputFiles.h"
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "platform/Interrupt.h"
+#include "candidates/CandidateLoader.h"
 #include "platform/X87.h"
+#include "report/ReportRun.h"
+#include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
 
@@ -28,14 +39,19 @@ namespace {
 void PrintHelp() {
   std::fputs(
       "Usage: charpos [--candidate FILE ...] [--json FILE] [--csv FILE] [switch ...]\n"
-      "       charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
-      "       charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--json FILE] [--csv FILE]\n"
-      "       charpos [--candidate FILE ...] --compare A B [--rounds N] [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
+      "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--no-validate]\n"
+      "                                      [--json FILE] [--csv FILE]\n"
+      "  or:  charpos [--candidate FILE ...] --compare A B [--rounds N] [--no-validate]\n"
+      "                                      [--json FILE] [--csv FILE]\n"
       "\n"
       "Validates and benchmarks the eighty CharPos candidates, and your own ones\n"
       "loaded with --candidate. Without arguments the window opens for interactive\n"
       "use. Any argument other than the long options makes the window handle the\n"
       "switches below once it is shown; an argument that is no switch is ignored.\n"
+      "An argument that begins with -- (other than -- alone) must be one of the long\n"
+      "options below: any other ends the program at once with exit code 2, naming\n"
+      "it and the nearest long option.\n"
       "\n"
       "Switches (a hyphen or a slash, then one letter, in either case: -c, /C, -C):\n"
       "  -C   delete the validation and benchmark report files first\n"
@@ -46,22 +62,33 @@ void PrintHelp() {
       "\n"
       "Long options (anywhere on the line, taken out before the switches are read):\n"
       "  --help                print this text and end\n"
+      "  --version             print the program's name and version and end\n"
       "  --candidate FILE      load your own candidates from a 32-bit shared object:\n"
       "                        every exported function named CharPos_* becomes one\n"
       "                        more row after the eighty, ordered by name (repeat the\n"
       "                        option for more files; they keep the order given).\n"
       "                        Loading runs the file's code. A file that cannot be\n"
       "                        loaded, is not 32-bit or exports no CharPos_ function\n"
-      "                        ends the program with exit code 2, the file named.\n"
+      "                        (C++ ones need extern \"C\"; that is said) ends the\n"
+      "                        program with exit code 2, the file named; so does\n"
+      "                        one whose initialisation code faults while it loads,\n"
+      "                        the signal named.\n"
       "The commands below run without a window and instead of it, each printing one\n"
       "tab-separated line per row on standard output and progress on standard error;\n"
-      "exit code 0 when every row passed (or was timed), 1 when any failed, 2 on bad\n"
-      "usage (a pattern that matches no row). PATTERN is a shell-style pattern such as\n"
+      "exit code 0 when every row passed (or was timed), 1 when any failed (or\n"
+      "standard output could not be written), 2 on bad usage (a pattern that\n"
+      "matches no row). PATTERN is a shell-style pattern such as\n"
       "'CharPos_Mine*' (quote it); the patterns run up to the next option or switch.\n"
       "  --list                index (from 1), name, address, alignment digit and\n"
       "                        source (the built-in group, or the file) of every row\n"
-      "  --validate PATTERN... the fourteen validation tests on every matching row:\n"
-      "                        name, Passed or Failed and why; no report file\n"
+      "  --validate PATTERN...\n"
+      "                        the fourteen validation tests on every matching row:\n"
+      "                        name, Passed or Failed and why: the error field's\n"
+      "                        text (such as \"0 <> 1\") or the fault, then in\n"
+      "                        brackets the test (number and what it covers), the\n"
+      "                        string (length, first characters, where the character\n"
+      "                        stands), the character, returned and expected; no\n"
+      "                        report file\n"
       "  --check PATTERN...    the strict check of the calling contract (every start\n"
       "                        alignment, inaccessible pages right after the allowed\n"
       "                        reads and right before the length field, junk in EAX,\n"
@@ -79,12 +106,20 @@ void PrintHelp() {
       "                        fails keeps its name and alignment, the other\n"
       "                        columns empty; the failure is said on standard error.\n"
       "                        About 3 to 4 times the plain timing run per run.\n"
+      "                        Before any row is timed it is validated: the fourteen\n"
+      "                        tests, then its results on the 255 benchmark strings\n"
+      "                        with 'T' and 'X'. A row that fails is not timed:\n"
+      "                        \"charpos: NAME Failed validation: why\" on standard\n"
+      "                        error, its figures empty, exit code 1.\n"
       "  --compare A B         B against A on the steadier figure in rounds A B B A,\n"
       "                        then B A A B, by turns (--rounds N, default 8, at\n"
       "                        least 2), after one warm-up each; A and B are names\n"
       "                        or patterns that match one row each. A header line\n"
       "                        and one line: a, b, ratio (B / A), ci_low, ci_high\n"
-      "                        (95 % interval), verdict, rounds.\n"
+      "                        (95 % interval), verdict, rounds. A and B are\n"
+      "                        validated first, as for --bench.\n"
+      "  --no-validate         with --bench or --compare: time the rows without\n"
+      "                        validating them (one line on standard error says so)\n"
       "  --json FILE           also write what --bench, --compare, -B or -V measured\n"
       "  --csv NAME.csv        as one JSON document, or as NAME.csv, NAME-points.csv\n"
       "                        and NAME-environment.csv: the lines, every run's figures,\n"
@@ -92,30 +127,89 @@ void PrintHelp() {
       "                        and used processors, nice values, steal time, system.\n"
       "                        Written after the run, beside the report file; a file\n"
       "                        that cannot be written is named and the exit code is 1.\n"
+      "                        --bench, --compare and -B/-V without a display check\n"
+      "                        every export (and the report file) first and refuse at\n"
+      "                        once, exit code 1, naming the file by its full path. An\n"
+      "                        export over a report file is bad usage (exit code 2).\n"
+      "Ctrl-C (or SIGTERM) during --bench, --compare, or -B or -V without a display,\n"
+      "stops the run within a second: what was finished is printed and exported\n"
+      "(\"interrupted\": true), standard error says \"charpos: interrupted after N\n"
+      "of M runs\" (rounds, candidates), no report block is appended, and the exit\n"
+      "code is 130. A second Ctrl-C ends the program at once.\n"
       "--bench and --compare ask for the highest priority; when they (or -B) do not\n"
       "get it, one line on standard error says so. To grant it, add\n"
       "\"USER - nice -20\" to /etc/security/limits.conf or run\n"
       "\"sudo setcap cap_sys_nice+ep charpos\".\n"
-      "Examples: charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
-      "          charpos --bench 'CharPos_WQB_SSE2_1_?' --runs 3 --json sse2.json\n"
       "\n"
       "Report files, named after the tool version and the processor's target:\n"
       "  CharPos_<version>_Validation_<target>.txt  one block per Validate All\n"
       "  CharPos_<version>_Benchmark_<target>.txt   one block per Benchmark All\n"
       "  both in the current working directory; every block is two header lines\n"
       "  (date, time, program, version, build settings; system and processor),\n"
-      "  the report lines and an empty line.\n"
+      "  the report lines and an empty line, appended after the old bytes, which\n"
+      "  stay as they are. A symbolic link there is followed only when it is yours\n"
+      "  or its target's owner's; a link to nothing, a folder, a pipe or a device is\n"
+      "  refused. A run waiting for another run's lock on the file says so.\n"
       "  CharPos_<version>_Results_<target>.txt is the name the save button proposes,\n"
-      "  in the program's folder; the program never writes it by itself.\n"
+      "  in the program's folder when you may write there and it is not a folder of\n"
+      "  installed programs (one on PATH, /usr/bin and the like), otherwise in the\n"
+      "  current working directory when you may write there, otherwise in your home\n"
+      "  folder; the program never writes it by itself.\n"
       "\n"
       "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
       "that can be opened) -B and -V still run: one progress line per candidate\n"
       "(index, name, result) goes to standard error, a failure is printed there and\n"
-      "the exit code is 1 (so it is when an export file cannot be written). Without\n"
+      "the exit code is 1 (so it is when an export file cannot be written). The\n"
+      "report file and the exports are checked before the run; a report file that\n"
+      "fails only at the end still gets the exports written. -B then\n"
+      "also names every row whose results on the benchmark strings are wrong (the\n"
+      "string, the character, returned and expected): its value times a wrong\n"
+      "routine; the exit code stays 0. Without\n"
       "-B or -V the window cannot open: -C is still carried out and each deleted file\n"
       "named (exit code 0, or 1 when a report file could not be deleted), otherwise\n"
-      "the exit code is 2.\n",
+      "the exit code is 2.\n"
+      "\n"
+      "Examples:\n"
+      "  charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
+      "                        the strict check of your own candidates\n"
+      "  charpos --bench 'CharPos_WQB_SSE2_1_?' --runs 3 --json sse2.json\n"
+      "                        times the four SSE2_1 copies three times each and\n"
+      "                        writes what was measured to sse2.json\n",
       stdout);
+}
+
+// Standard output through a stream of our own over descriptor 1 that keeps
+// the errno of a failed write: the C library's stream drops a buffer it could
+// not write, and with it the reason, before the end of the program can ask.
+int standardOutputError = 0;
+
+ssize_t WriteStandardOutput(void*, const char* data, size_t size) {
+  for (;;) {
+    const ssize_t put = ::write(STDOUT_FILENO, data, size);
+    if (put >= 0) return put;
+    if (errno == EINTR) continue;
+    standardOutputError = errno;
+    return -1;
+  }
+}
+
+void KeepStandardOutputErrors() {
+  cookie_io_functions_t functions{};
+  functions.write = WriteStandardOutput;
+  std::FILE* stream = fopencookie(nullptr, "w", functions);
+  if (!stream) return;
+  std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  stdout = stream;
+}
+
+// What was printed on standard output must have arrived: a full disk behind
+// it is a failure, said on standard error, exit code 1.
+int FinishStandardOutput(int exitCode) {
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout) && standardOutputError == 0) return exitCode;
+  std::fprintf(stderr, "charpos: cannot write to standard output: %s\n",
+               std::strerror(standardOutputError ? standardOutputError : EIO));
+  return std::max(exitCode, ExitFailure);
 }
 
 void ReleaseLongLivedStrings() {
@@ -200,6 +294,7 @@ int main(int argc, char** argv) {
   // code runs under its control word from here on.
   InitializeVeltrixCPUID();
   SetX87ControlWord(ToolControlWord);
+  KeepStandardOutputErrors();
 
   ParsedArguments parsed;
   try {
@@ -210,7 +305,11 @@ int main(int argc, char** argv) {
   }
   if (parsed.Has("help")) {
     PrintHelp();
-    return 0;
+    return FinishStandardOutput(0);
+  }
+  if (parsed.Has("version")) {
+    std::printf("charpos %s\n", ToolVersionText().c_str());
+    return FinishStandardOutput(0);
   }
   try {
     CheckLongOptionUse(parsed);
@@ -223,6 +322,12 @@ int main(int argc, char** argv) {
   // without its rows.
   try {
     LoadCandidateFiles(parsed.Values("candidate"));
+  } catch (const ECandidateInitialisationFault& e) {
+    // The dynamic loader was left in the middle of that file's load: end
+    // here, without the destructors of the files loaded so far.
+    std::fprintf(stderr, "charpos: %s\n", e.what());
+    std::fflush(nullptr);
+    _exit(ExitUsage);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "charpos: %s\n", e.what());
     return ExitUsage;
@@ -230,17 +335,40 @@ int main(int argc, char** argv) {
   if (HasHeadlessCommand(parsed)) {
     const int exitCode = RunHeadlessCommands(parsed, stdout, stderr);
     ReleaseLongLivedStrings();
-    return exitCode;
+    return FinishStandardOutput(exitCode);
   }
   // The window and its batch run see the switches and the other arguments
   // only: with nothing but long options it opens as without arguments.
   const std::vector<std::string>& arguments = parsed.Others;
+  const ExportTargets exports = ExportTargetsOf(parsed);
+  const ReportFileNames reportFiles = ComposeReportFileNames();
+  try {
+    CheckExportsSpareReportFiles(exports, reportFiles);
+  } catch (const ELongOptionUsage& e) {
+    std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
+    return ExitUsage;
+  }
 
   InstallToolkitMessageFilter();
   const DisplayAvailability availability = CheckDisplay();
   const bool display = availability.Usable;
   const bool unattended = HasCommandLineSwitch(arguments, 'B') || HasCommandLineSwitch(arguments, 'V');
   if (!display && !unattended) return RunWithoutWindow(arguments, availability);
+  // Unattended without a display, nobody is there to save the pane: a report
+  // file or an export that cannot be written is said before the run, not
+  // after it. (With a window the run goes as always: its pane keeps the
+  // results, and the user can save them.)
+  if (!display) {
+    const bool benchmark = HasCommandLineSwitch(arguments, 'B');
+    const std::vector<std::string> refusals = OutputFileRefusals(
+        exports, benchmark ? reportFiles.Benchmark : reportFiles.Validation, HasCommandLineSwitch(arguments, 'C'));
+    if (!refusals.empty()) {
+      for (const std::string& refusal : refusals) std::fprintf(stderr, "charpos: %s\n", refusal.c_str());
+      std::fputs("charpos: nothing was run.\n", stderr);
+      ReleaseLongLivedStrings();
+      return ExitFailure;
+    }
+  }
   // Without a display the unattended run draws into memory; a display server
   // named but not reachable would make the toolkit end the process.
   if (!display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -248,7 +376,13 @@ int main(int argc, char** argv) {
 
   // Benchmark All's word on a priority it did not get, and the exports of
   // both runs, ride on the form's hooks.
-  BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), ExportTargetsOf(parsed), stderr);
+  BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), exports, stderr);
+  record.SetWindowShown(display);
+  record.CheckBenchmarkResults(!display);
+  // Without a display nobody can close the window: Ctrl-C and SIGTERM stop
+  // the run and keep what it finished.
+  std::optional<InterruptScope> interrupts;
+  if (!display) interrupts.emplace();
   const int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
   ReleaseLongLivedStrings();
   return exitCode;

@@ -15,6 +15,7 @@
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
@@ -109,7 +110,11 @@ std::vector<std::vector<int64_t>> MeasurePasses(const std::vector<std::vector<in
   volatile int32_t last = 0;
   for (const std::vector<int>& order : orders) {
     std::vector<int64_t> elapsed(BenchmarkStringCount);
-    for (int index : order) elapsed[index] = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
+    for (int index : order) {
+      // Between measurements: a Ctrl-C ends the passes on every thread.
+      ThrowIfInterrupted();
+      elapsed[index] = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
+    }
     passes.push_back(std::move(elapsed));
   }
   return passes;

@@ -7,6 +7,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/GuardedCall.h"
+#include "platform/Interrupt.h"
 #include "report/NumberText.h"
 
 namespace {
@@ -88,6 +89,8 @@ TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& o
   TimingResult result;
   volatile int32_t last = 0;
   for (int i = 1; i <= BenchmarkStringCount; ++i) {
+    // Between strings, outside the timed loops: a Ctrl-C ends the run here.
+    ThrowIfInterrupted();
     const char* str = BenchmarkStrings[i - 1].Data();
     CheckContractOn(str);
     int64_t least = BenchLeastStart;

@@ -1,16 +1,23 @@
 #include "candidates/CandidateLoader.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 
 #include "platform/Failure.h"
+#include "platform/X87.h"
 
 namespace {
 
@@ -61,7 +68,11 @@ class ElfReader {
 
 }  // namespace
 
-std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
+namespace {
+
+// Every exported, defined function name of an ELF shared object, sorted,
+// after the checks that it is a readable 32-bit x86 shared object.
+std::vector<std::string> ExportedFunctionsOfFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0)
     Refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
@@ -126,8 +137,7 @@ std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
       if (symbol.st_name >= stringData.size()) Refuse(path, "is damaged: a symbol name lies outside its table");
       const char* name = stringData.data() + symbol.st_name;
       const size_t length = strnlen(name, stringData.size() - symbol.st_name);
-      std::string text(name, length);
-      if (text.rfind(LoadedCandidatePrefix, 0) == 0) names.push_back(std::move(text));
+      names.emplace_back(name, length);
     }
   }
   std::sort(names.begin(), names.end());
@@ -135,8 +145,162 @@ std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
   return names;
 }
 
+bool IsCandidateName(const std::string& name) { return name.rfind(LoadedCandidatePrefix, 0) == 0; }
+
+// A C++ function whose declaration lacks extern "C": the compiler exports it
+// under a mangled name (_Z14CharPos_Mine_1jPKc) that merely contains the one
+// the user wrote.
+bool IsMangledCandidateName(const std::string& name) {
+  return name.rfind("_Z", 0) == 0 && name.find(LoadedCandidatePrefix) != std::string::npos;
+}
+
+std::string Demangled(const std::string& name) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), std::free);
+  return status == 0 && text ? std::string(text.get()) : std::string();
+}
+
+[[noreturn]] void RefuseMangledNames(const std::string& path, const std::vector<std::string>& mangled) {
+  std::string list;
+  for (const std::string& name : mangled) {
+    if (!list.empty()) list += ", ";
+    list += name;
+    const std::string readable = Demangled(name);
+    if (!readable.empty()) list += " (" + readable + ")";
+  }
+  Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix +
+                   ", only C++ names that contain it: " + list + "; declare " +
+                   (mangled.size() == 1 ? "it extern \"C\" to export it under its plain name"
+                                        : "them extern \"C\" to export them under their plain names"));
+}
+
+// --- the file's initialisation code ------------------------------------------
+// dlopen runs the file's constructors. A fault there would end the tool
+// without a word about the file, so while dlopen runs, the fault signals (and
+// SIGABRT, from a failed assertion, or from an exception thrown by a
+// constructor, which cannot unwind through the dynamic loader) jump back to the
+// load, which then refuses the file. The jump leaves the dynamic loader's
+// state of that one load unfinished (its lock is held by this thread), which
+// is why the program ends after such a refusal instead of loading on.
+
+constexpr int InitialisationSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr size_t InitialisationSignalCount = sizeof InitialisationSignals / sizeof InitialisationSignals[0];
+
+thread_local sigjmp_buf* initialisationJump = nullptr;
+thread_local volatile sig_atomic_t initialisationSignal = 0;
+struct sigaction previousActions[InitialisationSignalCount];
+
+const struct sigaction* PreviousAction(int signal) {
+  for (size_t i = 0; i < InitialisationSignalCount; ++i)
+    if (InitialisationSignals[i] == signal) return &previousActions[i];
+  return nullptr;
+}
+
+void HandleInitialisationFault(int signal, siginfo_t* info, void* context) {
+  if (initialisationJump != nullptr) {
+    initialisationSignal = signal;
+    siglongjmp(*initialisationJump, 1);
+  }
+  // Another thread's signal: what was installed before deals with it.
+  const struct sigaction* before = PreviousAction(signal);
+  if (before != nullptr && (before->sa_flags & SA_SIGINFO) != 0) {
+    before->sa_sigaction(signal, info, context);
+  } else if (before != nullptr && before->sa_handler != SIG_DFL && before->sa_handler != SIG_IGN) {
+    before->sa_handler(signal);
+  } else if (before == nullptr || before->sa_handler == SIG_DFL) {
+    // The faulting instruction runs again and ends the process as it would
+    // have; abort raises again itself.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(signal, &dfl, nullptr);
+  }
+}
+
+// The handlers, and a signal stack of their own when the thread has none
+// (the constructor may have overrun its stack), for as long as it lives.
+class InitialisationGuard {
+ public:
+  InitialisationGuard() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+      stack_ = std::make_unique<char[]>(StackSize);
+      stack_t own{};
+      own.ss_sp = stack_.get();
+      own.ss_size = StackSize;
+      if (sigaltstack(&own, nullptr) != 0) stack_.reset();
+    }
+    struct sigaction action {};
+    action.sa_sigaction = HandleInitialisationFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < InitialisationSignalCount; ++i)
+      sigaction(InitialisationSignals[i], &action, &previousActions[i]);
+  }
+  ~InitialisationGuard() {
+    for (size_t i = 0; i < InitialisationSignalCount; ++i)
+      sigaction(InitialisationSignals[i], &previousActions[i], nullptr);
+    if (stack_) {
+      stack_t off{};
+      off.ss_flags = SS_DISABLE;
+      sigaltstack(&off, nullptr);
+    }
+  }
+  InitialisationGuard(const InitialisationGuard&) = delete;
+  InitialisationGuard& operator=(const InitialisationGuard&) = delete;
+
+ private:
+  static constexpr size_t StackSize = 64 * 1024;
+  std::unique_ptr<char[]> stack_;
+};
+
+std::string SignalText(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  const char* description = strsignal(signal);
+  std::string text = abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
+  if (description != nullptr) text += std::string(" (") + description + ")";
+  return text;
+}
+
+// dlopen with the file's initialisation code guarded; null with dlerror()
+// set when the dynamic loader refuses the file.
+void* OpenRunningInitialisation(const std::string& path, const char* file) {
+  // The actions to restore are kept for the process: one load at a time.
+  static std::mutex loading;
+  std::lock_guard<std::mutex> lock(loading);
+  InitialisationGuard guard;
+  sigjmp_buf jump;
+  void* volatile handle = nullptr;
+  if (sigsetjmp(jump, 1) == 0) {
+    initialisationJump = &jump;
+    handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    initialisationJump = nullptr;
+    return handle;
+  }
+  initialisationJump = nullptr;
+  // The code may have left the x87 unit in any state.
+  ResetX87();
+  throw ECandidateInitialisationFault(path + ": its initialisation code was killed by " +
+                                      SignalText(initialisationSignal) + " while the file was loading");
+}
+
+}  // namespace
+
+std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
+  std::vector<std::string> names = ExportedFunctionsOfFile(path);
+  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !IsCandidateName(n); }),
+              names.end());
+  return names;
+}
+
 std::vector<LoadedCandidate> LoadCandidateFile(const std::string& path) {
-  const std::vector<std::string> names = CandidateSymbolsOfFile(path);
+  const std::vector<std::string> exported = ExportedFunctionsOfFile(path);
+  std::vector<std::string> names, mangled;
+  for (const std::string& name : exported) {
+    if (IsCandidateName(name)) names.push_back(name);
+    if (IsMangledCandidateName(name)) mangled.push_back(name);
+  }
+  if (names.empty() && !mangled.empty()) RefuseMangledNames(path, mangled);
   if (names.empty()) Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix);
 
   // dlopen searches the library path for a name without a slash; the user
@@ -144,7 +308,7 @@ std::vector<LoadedCandidate> LoadCandidateFile(const std::string& path) {
   std::error_code error;
   const std::string absolute = std::filesystem::absolute(path, error).string();
   dlerror();
-  void* handle = dlopen(error ? path.c_str() : absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = OpenRunningInitialisation(path, error ? path.c_str() : absolute.c_str());
   if (!handle) {
     const char* reason = dlerror();
     Refuse(path, std::string("cannot be loaded: ") + (reason ? reason : "unknown reason"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "candidates/CharPosFunction.h"
+#include "platform/Failure.h"
 
 struct LoadedCandidate {
   std::string Name;      // the exported symbol, e.g. CharPos_Mine_1_a
@@ -18,12 +19,27 @@ struct LoadedCandidate {
 // The prefix that marks an exported function as a candidate.
 constexpr const char* LoadedCandidatePrefix = "CharPos_";
 
+// The file's initialisation code (its constructors) faulted, or was aborted,
+// while the file was loading. The dynamic loader is left in the middle of
+// that load: end the process soon, without running the loaded files'
+// destructors (_exit).
+class ECandidateInitialisationFault : public EFailure {
+ public:
+  using EFailure::EFailure;
+};
+
 // Checks that `path` is a 32-bit x86 shared object, lists its exported,
 // defined CharPos_ functions from the dynamic symbol table, loads it
 // (RTLD_NOW | RTLD_LOCAL) and resolves each one. Ordered by name. The file
 // stays loaded for the rest of the process. Raises EFailure with a message
 // that begins with the file name when the file cannot be opened or loaded, is
-// no 32-bit x86 shared object, or exports no CharPos_ function.
+// no 32-bit x86 shared object, or exports no CharPos_ function (saying so,
+// with the mangled and the readable names and the mend, when it exports C++
+// functions whose mangled names contain CharPos_). Raises
+// ECandidateInitialisationFault, also beginning with the file name, when the
+// file's initialisation code is killed by SIGSEGV, SIGBUS, SIGILL, SIGFPE or
+// SIGABRT while it loads (a constructor that throws ends in SIGABRT too); the
+// signal is named.
 std::vector<LoadedCandidate> LoadCandidateFile(const std::string& path);
 
 // The exported, defined CharPos_ function names of an ELF shared object,

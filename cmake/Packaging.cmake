@@ -1,5 +1,6 @@
-# Installing like a desktop program: both programs under bin/, a menu entry and
-# the icon; `cpack -G DEB` makes the same tree into an i386 Debian package.
+# Installing like a desktop program: both programs under bin/, a menu entry,
+# the icon, the man pages and share/doc/charpos (copyright, changelog, README,
+# examples); `cpack -G DEB` makes the same tree into an i386 Debian package.
 #
 # Nothing is stripped: the symbols stay for profilers and for reading the
 # candidates' code back. (The version section that the tool reads from its own
@@ -19,13 +20,63 @@ foreach(size 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# --- the documentation: man pages made from --help, and /usr/share/doc ------
+# The man pages are the programs' own --help texts, formatted by help2man, so
+# they cannot drift from what the programs say.
+set(CHARPOS_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CHARPOS_PACKAGE_VERSION ${CHARPOS_VERSION}-${PROJECT_VERSION_TWEAK})
+set(DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/doc)
+find_program(HELP2MAN help2man)
+if(NOT HELP2MAN)
+  message(WARNING "help2man not found (scripts/install-deps.sh installs it): no man pages, and the package lacks them")
+else()
+  # charpos-cpuinfo has no --version and writes its help to standard error.
+  set(man_charpos "--name=validate and benchmark CharPos string routines")
+  set(man_charpos-cpuinfo "--name=what CharPos makes of this processor" --no-discard-stderr
+                          --version-string=${CHARPOS_VERSION})
+  set(man_pages)
+  foreach(program charpos charpos-cpuinfo)
+    add_custom_command(OUTPUT ${DOC_BUILD_DIR}/${program}.1.gz
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${DOC_BUILD_DIR}
+                       COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                               ${HELP2MAN} --no-info --section=1 ${man_${program}}
+                               --output=${DOC_BUILD_DIR}/${program}.1 $<TARGET_FILE:${program}>
+                       COMMAND gzip -9nf ${DOC_BUILD_DIR}/${program}.1
+                       DEPENDS ${program}
+                       COMMENT "Making the man page ${program}.1 from ${program} --help"
+                       VERBATIM)
+    list(APPEND man_pages ${DOC_BUILD_DIR}/${program}.1.gz)
+  endforeach()
+  add_custom_target(man-pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.in ${DOC_BUILD_DIR}/changelog.Debian @ONLY)
+add_custom_command(OUTPUT ${DOC_BUILD_DIR}/changelog.Debian.gz
+                   COMMAND gzip -9nkf ${DOC_BUILD_DIR}/changelog.Debian
+                   DEPENDS ${DOC_BUILD_DIR}/changelog.Debian
+                   VERBATIM)
+add_custom_target(package-changelog ALL DEPENDS ${DOC_BUILD_DIR}/changelog.Debian.gz)
+
+set(CHARPOS_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/charpos)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright ${CMAKE_CURRENT_SOURCE_DIR}/README.md
+              ${DOC_BUILD_DIR}/changelog.Debian.gz
+        DESTINATION ${CHARPOS_DOC_DIR})
+# As documents, not as programs: build.sh is run with sh, as the README says.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/README.md ${CMAKE_CURRENT_SOURCE_DIR}/examples/build.sh
+              ${CMAKE_CURRENT_SOURCE_DIR}/examples/charpos_example.c ${CMAKE_CURRENT_SOURCE_DIR}/examples/charpos_example.S
+        DESTINATION ${CHARPOS_DOC_DIR}/examples)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME charpos)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME charpos)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_PACKAGE_VERSION ${CHARPOS_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "validation and benchmark tool for CharPos string routines")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Validates and times eighty implementations of one small string routine (C++ and x86 assembly, "
-       "four alignment copies each) and writes validation and benchmark reports.")
+       "Validates and times eighty implementations of one small string routine\n"
+       "(C++ and x86 assembly, four alignment copies each), and your own ones from\n"
+       "32-bit shared objects, and writes validation and benchmark reports.")
 set(CPACK_PACKAGE_CONTACT "CharPos maintainers <maintainers@charpos.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # check_package.sh BUILD_DIR CMAKE CPACK
 # Installs the built tool into a fresh prefix, makes the Debian package, reads
-# its control fields and contents, unpacks it and runs the unpacked programs
-# from their installed paths in a fresh working folder: "--help", an
+# its control fields and contents, runs lintian on it (no error allowed; the
+# warnings are shown), unpacks it and runs the unpacked programs from their
+# installed paths in a fresh working folder: "--help", "--version", an
 # unattended Validate All on the offscreen platform (whose report header must
 # carry the version read from the installed executable) and charpos-cpuinfo.
 # Where apt is at hand, it also resolves the package's dependencies as for a
@@ -21,7 +22,12 @@ fail() {
 
 version=5.2.0
 files="bin/charpos bin/charpos-cpuinfo share/applications/charpos.desktop
-       share/icons/hicolor/48x48/apps/charpos.png share/icons/hicolor/256x256/apps/charpos.png"
+       share/icons/hicolor/48x48/apps/charpos.png share/icons/hicolor/256x256/apps/charpos.png
+       share/man/man1/charpos.1.gz share/man/man1/charpos-cpuinfo.1.gz
+       share/doc/charpos/copyright share/doc/charpos/changelog.Debian.gz share/doc/charpos/README.md
+       share/doc/charpos/examples/README.md share/doc/charpos/examples/build.sh
+       share/doc/charpos/examples/charpos_example.c share/doc/charpos/examples/charpos_example.S
+       share/lintian/overrides/charpos"
 
 # cmake --install into a prefix of its own.
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.txt" || fail "cmake --install"
@@ -46,7 +52,24 @@ for f in $files; do
   grep -q " \./usr/$f\$" "$work/contents.txt" || fail "the package lacks /usr/$f"
 done
 
+# Debian's own checks of the package: errors fail, warnings are shown.
+command -v lintian >/dev/null 2>&1 || fail "lintian is not installed (scripts/install-deps.sh installs it)"
+lintian_code=0
+lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 || lintian_code=$?
+sed 's/^/lintian: /' "$work/lintian.txt"
+grep -q '^E: ' "$work/lintian.txt" && fail "lintian found errors in the package"
+[ "$lintian_code" -eq 0 ] || fail "lintian exit code $lintian_code"
+
 dpkg-deb -x "$deb" "$work/root"
+# The man page is the program's --help, made at build time.
+man1="$work/root/usr/share/man/man1"
+gzip -dc "$man1/charpos.1.gz" >"$work/charpos.1" || fail "charpos.1.gz is no gzip file"
+grep -q '^\.TH CHARPOS "1" .* "charpos '"$version"'"' "$work/charpos.1" || fail "charpos.1 header: $(grep '^\.TH' "$work/charpos.1")"
+for text in 'SH SYNOPSIS' 'SH EXAMPLES' '\\-\\-candidate' '\\-\\-version' '_Results_'; do
+  grep -q -- "$text" "$work/charpos.1" || fail "charpos.1 does not hold $text"
+done
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+  "$work/root/usr/share/doc/charpos/copyright" || fail "the copyright file is not in the machine-readable format"
 bin="$work/root/usr/bin"
 grep -q '^Exec=charpos$' "$work/root/usr/share/applications/charpos.desktop" || fail "desktop entry Exec"
 grep -q '^Icon=charpos$' "$work/root/usr/share/applications/charpos.desktop" || fail "desktop entry Icon"
@@ -67,6 +90,8 @@ mkdir "$work/run"
 cd "$work/run"
 "$bin/charpos" --help >help.txt 2>&1 || fail "charpos --help: $(cat help.txt)"
 grep -q -- ' -V ' help.txt || fail "charpos --help does not explain -V"
+"$bin/charpos" --version >version.txt 2>&1 || fail "charpos --version: $(cat version.txt)"
+[ "$(cat version.txt)" = "charpos $version" ] || fail "charpos --version printed: $(cat version.txt)"
 code=0
 QT_QPA_PLATFORM=offscreen "$bin/charpos" -V >stdout.txt 2>stderr.txt || code=$?
 [ "$code" -eq 0 ] || fail "charpos -V exit code $code: $(tail -n 5 stderr.txt)"

@@ -205,7 +205,16 @@ void InstallHandlersOnce() {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, WatchdogSignal()}) sigaction(signal, &action, nullptr);
+    // The signals that end the program from outside are for the main
+    // thread: one that holds them for a moment (while it renames a file into
+    // place) must not have them taken by the watchdog instead. The thread
+    // starts with them blocked, so there is no moment at which it could.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, s);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     std::thread(RunWatchdog).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   });
 }
 

@@ -66,6 +66,11 @@ FileVersion ReadFileVersion(const std::string& fileName) {
     version.Text = "No version info";
     return version;
   }
+  return VersionOfRecord(block);
+}
+
+FileVersion VersionOfRecord(const std::string& block) {
+  FileVersion version;
   VersionRecord record;
   if (block.size() < sizeof record) return version;
   std::memcpy(&record, block.data(), sizeof record);

@@ -33,6 +33,11 @@ struct FileVersion {
 // zero with an empty text when the section holds no valid record.
 FileVersion ReadFileVersion(const std::string& fileName);
 
+// The version in a version record's bytes (the section's content), as
+// ReadFileVersion reads it: all zero with an empty text when they hold no
+// valid record.
+FileVersion VersionOfRecord(const std::string& block);
+
 // The bytes of the version section of an ELF file's contents; empty when
 // there is none. Every offset is checked against the file, which may be
 // anything at all.

@@ -1,15 +1,11 @@
 #include "report/Export.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
-#include "platform/Failure.h"
+#include "report/FileRules.h"
 
 namespace {
 
@@ -24,6 +20,9 @@ std::string Number(double value) {
 
 std::string Optional(const std::optional<double>& value) { return value ? Number(*value) : "null"; }
 std::string Optional(const std::optional<int>& value) { return value ? std::to_string(*value) : "null"; }
+std::string Optional(const std::optional<long long>& value) { return value ? std::to_string(*value) : "null"; }
+// An empty text is "not given".
+std::string OptionalText(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
 
 // Length of the valid UTF-8 sequence at text[i], or 0.
 size_t Utf8Length(const std::string& text, size_t i) {
@@ -60,24 +59,6 @@ std::string Join(const std::vector<int>& values, const char* separator) {
   return out;
 }
 
-void WriteWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) throw EFailure("Cannot write " + path + ": " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int savedErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(temporary.c_str());
-    throw EFailure("Cannot write " + path + ": " + std::strerror(written ? errno : savedErrno));
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int renameErrno = errno;
-    std::remove(temporary.c_str());
-    throw EFailure("Cannot write " + path + ": " + std::strerror(renameErrno));
-  }
-}
-
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (size_t i = 0; i < fields.size(); ++i) row.append(i ? "," : "").append(CsvField(fields[i]));
@@ -86,6 +67,26 @@ std::string CsvRow(const std::vector<std::string>& fields) {
 
 std::string CsvOptional(const std::optional<double>& value) { return value ? Number(*value) : ""; }
 std::string CsvOptional(const std::optional<int>& value) { return value ? std::to_string(*value) : ""; }
+std::string CsvOptional(const std::optional<long long>& value) { return value ? std::to_string(*value) : ""; }
+
+std::string FailureJson(const std::optional<ExportFailure>& failure) {
+  if (!failure) return "null";
+  const ExportFailure& f = *failure;
+  return "{\"test\": " + Optional(f.Test) + ", \"covers\": " + OptionalText(f.Covers) + ", \"text\": " +
+         JsonString(f.Text) + ", \"string_number\": " + Optional(f.StringNumber) + ", \"length\": " +
+         Optional(f.Length) + ", \"positions\": [" + Join(f.Positions, ",") + "], \"character\": " +
+         Optional(f.Character) + ", \"returned\": " + Optional(f.Returned) + ", \"expected\": " +
+         Optional(f.Expected) + ", \"reason\": " + JsonString(f.Reason) + "}";
+}
+
+// The verdict and failure columns of the runs file.
+std::vector<std::string> FailureColumns(const ExportCandidate& c) {
+  if (!c.Failure) return {c.Verdict, "", "", "", "", "", "", "", ""};
+  const ExportFailure& f = *c.Failure;
+  return {c.Verdict,          CsvOptional(f.Test),      CsvOptional(f.StringNumber), CsvOptional(f.Length),
+          Join(f.Positions, " "), CsvOptional(f.Character), CsvOptional(f.Returned),  CsvOptional(f.Expected),
+          f.Reason};
+}
 
 }  // namespace
 
@@ -137,6 +138,7 @@ std::string ExportJsonText(const ExportDocument& d) {
   const EnvironmentRecord& e = d.Environment;
   std::string out = "{\n";
   out += "  \"command\": " + JsonString(d.Command) + ",\n";
+  out += std::string("  \"interrupted\": ") + (d.Interrupted ? "true" : "false") + ",\n";
   out += "  \"tool_version\": " + JsonString(d.ToolVersion) + ",\n";
   out += "  \"environment\": {\n";
   out += "    \"cpu\": " + JsonString(d.CpuText) + ",\n";
@@ -159,6 +161,7 @@ std::string ExportJsonText(const ExportDocument& d) {
     const ExportCandidate& candidate = d.Candidates[c];
     out += c ? ",\n" : "\n";
     out += "    {\"name\": " + JsonString(candidate.Name) + ", \"alignment\": " + JsonString(candidate.AlignmentDigit) +
+           ", \"verdict\": " + OptionalText(candidate.Verdict) + ", \"failure\": " + FailureJson(candidate.Failure) +
            ", \"runs\": [";
     for (size_t r = 0; r < candidate.Runs.size(); ++r) {
       const ExportRun& run = candidate.Runs[r];
@@ -194,23 +197,34 @@ std::vector<std::string> ExportCsvPaths(const std::string& path) {
 }
 
 std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
-  std::string runs = CsvRow({"candidate", "alignment", "run", "value", "stable"});
+  std::string runs = CsvRow({"candidate", "alignment", "run", "value", "stable", "verdict", "failure_test",
+                             "failure_string", "failure_length", "failure_positions", "failure_character",
+                             "failure_returned", "failure_expected", "failure"});
   std::string points = CsvRow({"candidate", "alignment", "run", "string", "value_point", "stable_point"});
-  for (const ExportCandidate& c : d.Candidates)
+  for (const ExportCandidate& c : d.Candidates) {
+    const std::vector<std::string> failure = FailureColumns(c);
+    const auto runRow = [&](const std::vector<std::string>& fields) {
+      std::vector<std::string> row = fields;
+      row.insert(row.end(), failure.begin(), failure.end());
+      runs += CsvRow(row);
+    };
+    if (c.Runs.empty()) runRow({c.Name, c.AlignmentDigit, "", "", ""});
     for (size_t r = 0; r < c.Runs.size(); ++r) {
       const ExportRun& run = c.Runs[r];
       const std::string number = std::to_string(r + 1);
-      runs += CsvRow({c.Name, c.AlignmentDigit, number, CsvOptional(run.Value), CsvOptional(run.Stable)});
+      runRow({c.Name, c.AlignmentDigit, number, CsvOptional(run.Value), CsvOptional(run.Stable)});
       const size_t strings = std::max(run.ValuePoints.size(), run.StablePoints.size());
       for (size_t i = 0; i < strings; ++i)
         points += CsvRow({c.Name, c.AlignmentDigit, number, std::to_string(i + 1),
                           i < run.ValuePoints.size() ? Number(run.ValuePoints[i]) : "",
                           i < run.StablePoints.size() ? Number(run.StablePoints[i]) : ""});
     }
+  }
   const EnvironmentRecord& e = d.Environment;
   std::string environment = CsvRow({"key", "value"});
   const auto add = [&](const std::string& key, const std::string& value) { environment += CsvRow({key, value}); };
   add("command", d.Command);
+  add("interrupted", d.Interrupted ? "true" : "false");
   add("tool_version", d.ToolVersion);
   add("cpu", d.CpuText);
   add("measured_clock_mhz", CsvOptional(d.MeasuredClockMHz));
@@ -237,11 +251,11 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
 }
 
 void WriteExportJson(const ExportDocument& document, const std::string& path) {
-  WriteWhole(path, ExportJsonText(document));
+  ReplaceFileWhole(path, ExportJsonText(document));
 }
 
 void WriteExportCsv(const ExportDocument& document, const std::string& path) {
   const std::vector<std::string> paths = ExportCsvPaths(path);
   const std::vector<std::string> texts = ExportCsvTexts(document);
-  for (size_t i = 0; i < paths.size(); ++i) WriteWhole(paths[i], texts[i]);
+  for (size_t i = 0; i < paths.size(); ++i) ReplaceFileWhole(paths[i], texts[i]);
 }

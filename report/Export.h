@@ -14,10 +14,27 @@ struct ExportRun {
   std::vector<double> StablePoints;  // per string 1..255, when measured
 };
 
+// Why a candidate failed its validation, or which of its results on the
+// benchmark strings was wrong: the fields a script can read one by one, and
+// the whole reason in words.
+struct ExportFailure {
+  std::optional<int> Test;          // 1..14; none for the benchmark strings
+  std::string Covers;               // what the test covers
+  std::string Text;                 // the short text ("0 <> 1") or the fault's message
+  std::optional<int> StringNumber;  // 1..255 on the benchmark strings
+  std::optional<int> Length;        // of the string; none for the null pointer or a fault
+  std::vector<int> Positions;       // where the character stands in the string, the first few
+  std::optional<int> Character;
+  std::optional<long long> Returned, Expected;
+  std::string Reason;               // everything above in one line
+};
+
 struct ExportCandidate {
   std::string Name;
   std::string AlignmentDigit;
   std::vector<ExportRun> Runs;
+  std::string Verdict;                  // "Passed", "Failed", or empty: not validated
+  std::optional<ExportFailure> Failure;
 };
 
 struct ExportComparison {
@@ -29,6 +46,7 @@ struct ExportComparison {
 
 struct ExportDocument {
   std::string Command;             // "bench", "compare", "benchmark", "validate"
+  bool Interrupted = false;        // stopped by Ctrl-C or SIGTERM: what was finished
   std::string ToolVersion;
   std::vector<std::string> Lines;  // every line the run wrote, in order
   std::vector<ExportCandidate> Candidates;
@@ -50,7 +68,10 @@ std::string JsonString(const std::string& text);
 std::string CsvField(const std::string& text);
 
 // The CSV files of a document, by the name the user gave (base.csv):
-//   base.csv               candidate,alignment,run,value,stable
+//   base.csv               candidate,alignment,run,value,stable,verdict, the
+//                          failure's fields and its reason; one row per run,
+//                          and one with the run empty for a candidate without
+//                          runs
 //   base-points.csv        candidate,alignment,run,string,value_point,stable_point
 //   base-environment.csv   key,value (comparison and lines included)
 // Their names, in that order.
@@ -58,8 +79,11 @@ std::vector<std::string> ExportCsvPaths(const std::string& path);
 // The three texts, in the order of ExportCsvPaths.
 std::vector<std::string> ExportCsvTexts(const ExportDocument& document);
 
-// Write the files; an existing file is replaced only once the new text is
-// complete beside it. Raise EFailure "Cannot write FILE: reason" naming the
-// file at fault.
+// Write the files through ReplaceFileWhole (FileRules.h): an existing file is
+// replaced only once the new text is complete beside it, in a temporary file
+// of its own that never stays behind (Ctrl-C, a second one included, waits
+// until the file stands under its name); a link, a pipe or a device is taken
+// as the file rules say. Raise EFileError "cannot write /full/path: reason"
+// (or "cannot create" for a file that was not there) naming the file at fault.
 void WriteExportJson(const ExportDocument& document, const std::string& path);
 void WriteExportCsv(const ExportDocument& document, const std::string& path);

@@ -2,26 +2,27 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
 constexpr const char* TemporarySuffix = ".charpos-tmp";
 
-// The reason given for a file system entry that is neither a regular file
-// nor a folder (a named pipe, a device, a socket).
-constexpr const char* NotRegularReason = "Not a regular file";
+// The old lines an append reads back into the caller's list. A larger file
+// is appended to all the same, without holding its lines in memory: in a
+// 32-bit process a report file of some gigabytes would not fit.
+constexpr off_t LinesReadBackLimit = off_t{16} << 20;
 
-[[noreturn]] void RaiseFileError(const char* what, const std::string& fileName, int code,
-                                 const char* reason = nullptr) {
-  throw EFileError(code, std::string(what) + " file \"" + fileName + "\". " + (reason ? reason : std::strerror(code)));
-}
+// How long an append or a save waits for another program's lock before it
+// says so; it then goes on waiting.
+constexpr auto LockNoticeDelay = std::chrono::seconds(2);
 
 // Closes the descriptor on every path out (which also drops its lock).
 struct FileDescriptor {
@@ -41,111 +42,127 @@ struct FileDescriptor {
   }
 };
 
-// The file the name stands for: a symbolic link is followed, so that a
-// rename replaces the file it points to and the link stays a link.
-std::string TargetPath(const std::string& fileName) {
-  std::error_code ec;
-  std::filesystem::path path(fileName);
-  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ec); ++hops) {
-    std::filesystem::path next = std::filesystem::read_symlink(path, ec);
-    if (ec) break;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path.string();
-}
-
 // An append reads and writes the file, a save only writes it.
 enum class Access { Append, Save };
-
-// A folder, a named pipe or a device where the file should be. Reading one
-// could block for good or read something that is no report.
-[[noreturn]] void RaiseNotRegular(const std::string& fileName, Access access, mode_t mode) {
-  const char* what = access == Access::Append ? "Cannot read" : "Cannot create";
-  if (S_ISDIR(mode)) RaiseFileError(what, fileName, EISDIR);
-  RaiseFileError(what, fileName, EINVAL, NotRegularReason);
-}
-
-// Says why opening the file for writing failed with errno `code`.
-[[noreturn]] void RaiseRefusedOpen(const std::string& fileName, Access access, int code) {
-  struct stat info;
-  if (::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) RaiseNotRegular(fileName, access, info.st_mode);
-  if (access == Access::Append) {
-    // An append reads first: a file the user may not even read says so.
-    FileDescriptor probe;
-    probe.fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (probe.fd < 0) RaiseFileError("Cannot open", fileName, errno);
-  }
-  RaiseFileError("Cannot create", fileName, code);
-}
 
 // A regular file opened for writing and locked against the other appends
 // and saves of this program.
 struct LockedFile {
   FileDescriptor file;
+  std::string path;  // the file itself: the name, or where its links end
   struct stat info {};
   bool created = false;  // made by this open, so removed again on a failure
+
+  // What a failure to write it is called: the file was not there before.
+  const char* WriteVerb() const { return created ? "create" : "write"; }
 };
 
-void OpenLocked(const std::string& fileName, Access access, LockedFile& locked) {
-  // Non-blocking, so that opening a named pipe returns at once; the check
-  // for a regular file follows before anything is read.
-  const int flags = (access == Access::Append ? O_RDWR : O_WRONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  for (int attempt = 0;; ++attempt) {
-    locked.file.Close();
-    locked.created = false;
-    // A device is not even opened: opening one can have effects of its own.
-    struct stat before;
-    if (::stat(fileName.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
-      RaiseNotRegular(fileName, access, before.st_mode);
-    locked.file.fd = ::open(fileName.c_str(), flags);
-    if (locked.file.fd < 0) {
-      const int code = errno;
-      if (code != ENOENT) RaiseRefusedOpen(fileName, access, code);
-      locked.file.fd = ::open(fileName.c_str(), flags | O_CREAT | O_EXCL, 0666);
-      locked.created = locked.file.fd >= 0;
-      // Made meanwhile by another program, or a symbolic link to no file.
-      if (locked.file.fd < 0 && errno == EEXIST) locked.file.fd = ::open(fileName.c_str(), flags | O_CREAT, 0666);
-      if (locked.file.fd < 0) RaiseFileError("Cannot create", fileName, errno);
-    }
-    if (::fstat(locked.file.fd, &locked.info) != 0) RaiseFileError("Cannot open", fileName, errno);
-    if (!S_ISREG(locked.info.st_mode)) RaiseNotRegular(fileName, access, locked.info.st_mode);
-
+// Takes the file's lock; when another program holds it for longer than a
+// moment, says so, naming the file, and goes on waiting: the run's results
+// are worth more than the wait, and the other program's append or save
+// takes a moment unless it is stopped (which the user can see and mend).
+void WaitForLock(int fd, const std::string& fileName) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EINTR) continue;
     // A file system without locks leaves the file unlocked; it is written
     // all the same.
-    while (::flock(locked.file.fd, LOCK_EX) != 0 && errno == EINTR) {
+    if (errno != EWOULDBLOCK) return;
+    break;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  bool said = false;
+  for (;;) {
+    const timespec pause{0, 50 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (said) FileNotice(FullPath(fileName) + " is free again; writing it.");
+      return;
     }
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    if (!said && std::chrono::steady_clock::now() - start >= LockNoticeDelay) {
+      FileNotice("waiting for " + FullPath(fileName) +
+                 ": another program (another run of charpos?) has locked it while it writes it; "
+                 "this run writes it as soon as that one is done.");
+      said = true;
+    }
+  }
+}
+
+void OpenLocked(const std::string& fileName, Access access, LockedFile& locked) {
+  // Non-blocking, so that a named pipe put in the file's place at the last
+  // moment cannot block the open; the check for a regular file follows
+  // before anything is read.
+  const int flags =
+      (access == Access::Append ? O_RDWR | O_APPEND : O_WRONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  for (int attempt = 0;; ++attempt) {
+    const bool retry = attempt < 100;
+    locked.file.Close();
+    locked.created = false;
+    const FileTarget target = ResolveFileTarget(fileName);
+    if (target.Refused) RaiseFileError(*target.Refused);
+    if (target.Exists) {
+      // A device is not even opened: opening one can have effects of its own.
+      if (!S_ISREG(target.Info.st_mode)) RaiseFileError(NotRegularRefusal(fileName, target.Info.st_mode));
+      locked.file.fd = ::open(target.Path.c_str(), flags);
+      if (locked.file.fd < 0) {
+        const int code = errno;
+        // Removed or made a link meanwhile: look again.
+        if ((code == ENOENT || code == ELOOP) && retry) continue;
+        if (access == Access::Append) {
+          // An append reads first: a file the user may not even read says so.
+          FileDescriptor probe;
+          probe.fd = ::open(target.Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+          if (probe.fd < 0) RaiseFileError(Refusal("open", fileName, errno));
+        }
+        RaiseFileError(Refusal("write", fileName, code));
+      }
+    } else {
+      locked.file.fd = ::open(target.Path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      if (locked.file.fd < 0) {
+        const int code = errno;
+        if (code == EEXIST && retry) continue;  // made meanwhile by another program
+        RaiseFileError(Refusal("create", fileName, code));
+      }
+      locked.created = true;
+    }
+    if (::fstat(locked.file.fd, &locked.info) != 0) RaiseFileError(Refusal("open", fileName, errno));
+    if (!S_ISREG(locked.info.st_mode)) RaiseFileError(NotRegularRefusal(fileName, locked.info.st_mode));
+    // Another file than the one the links were judged by: judge again.
+    if (target.Exists && !SameEntry(locked.info, target.Info) && retry) continue;
+
+    WaitForLock(locked.file.fd, fileName);
     // While this waited, another program may have replaced the file by a new
     // one or removed it: the name then stands for another file, and that is
     // the one to lock.
-    struct stat now;
-    const bool same = ::stat(fileName.c_str(), &now) == 0 && now.st_dev == locked.info.st_dev &&
-                      now.st_ino == locked.info.st_ino;
-    if (!same && attempt < 100) continue;
-    if (::fstat(locked.file.fd, &locked.info) != 0) RaiseFileError("Cannot open", fileName, errno);
+    const FileTarget now = ResolveFileTarget(fileName);
+    if (!now.Refused && now.Exists && SameEntry(now.Info, locked.info)) {
+      locked.path = now.Path;
+    } else {
+      if (retry) continue;
+      locked.path = target.Path;
+    }
+    if (::fstat(locked.file.fd, &locked.info) != 0) RaiseFileError(Refusal("open", fileName, errno));
     return;
   }
 }
 
 // Removes the file this open made, after a failure: no empty file stays.
-void RemoveCreated(const LockedFile& locked, const std::string& fileName) {
+void RemoveCreated(const LockedFile& locked) {
   struct stat now;
-  if (locked.created && ::stat(fileName.c_str(), &now) == 0 && now.st_dev == locked.info.st_dev &&
-      now.st_ino == locked.info.st_ino)
-    ::unlink(fileName.c_str());
+  if (locked.created && ::lstat(locked.path.c_str(), &now) == 0 && SameEntry(now, locked.info))
+    ::unlink(locked.path.c_str());
 }
 
-std::string ReadAll(int fd, const std::string& fileName) {
-  struct stat info;
-  size_t capacity = 65536;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) capacity = static_cast<size_t>(info.st_size) + 1;
-  std::string text(capacity, '\0');
+std::string ReadAll(int fd, size_t expected, const std::string& fileName) {
+  std::string text(expected + 1, '\0');
   size_t done = 0;
   for (;;) {
     if (done == text.size()) text.resize(text.size() * 2);
-    const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+    const ssize_t got = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      RaiseFileError("Cannot read", fileName, errno);
+      RaiseFileError(Refusal("read", fileName, errno));
     }
     if (got == 0) break;
     done += static_cast<size_t>(got);
@@ -154,36 +171,23 @@ std::string ReadAll(int fd, const std::string& fileName) {
   return text;
 }
 
-// True when every line end in `text` is a CR LF, but for the last line,
-// which may lack its end or have only the CR of it: JoinTextLines then makes
-// of its lines `text` followed by LineEndToComplete(text).
-bool HasCrLfLineEnds(const std::string& text) {
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 < n && text[i + 1] != '\n') return false;
-      ++i;
-    } else if (text[i] == '\n') {
-      return false;
-    }
+// The last byte of the file, or none for an empty file.
+std::string LastByte(int fd, off_t size, const std::string& fileName) {
+  if (size == 0) return {};
+  char byte = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, &byte, 1, size - 1);
+    if (got == 1) return std::string(1, byte);
+    if (got < 0 && errno == EINTR) continue;
+    RaiseFileError(Refusal("read", fileName, got < 0 ? errno : EIO));
   }
-  return true;
 }
 
 // What the old bytes need at their end so that new lines can follow them:
 // the end of a last line that has none.
-std::string LineEndToComplete(const std::string& text) {
-  if (text.empty() || text.back() == '\n') return {};
-  return text.back() == '\r' ? "\n" : "\r\n";
-}
-
-// A file of `size` bytes stays within the file-size limit. Checked before
-// writing, so that the limit refuses the write as a whole instead of cutting
-// it short (and ending the program by its signal).
-void CheckSizeLimit(const std::string& fileName, size_t size) {
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
-    RaiseFileError("Cannot write", fileName, EFBIG);
+std::string LineEndToComplete(const std::string& lastByte) {
+  if (lastByte.empty() || lastByte.back() == '\n') return {};
+  return lastByte.back() == '\r' ? "\n" : "\r\n";
 }
 
 // Writes all of `text` at `offset`; returns 0 or the errno of the failure.
@@ -200,37 +204,60 @@ int WriteAllAt(int fd, const std::string& text, off_t offset) {
   return 0;
 }
 
-// The old bytes stay as they are, the new ones go after them. A failure
-// cuts the file back to its old end.
-void AppendInPlace(const LockedFile& locked, const std::string& fileName, size_t oldSize, const std::string& text) {
-  CheckSizeLimit(fileName, oldSize + text.size());
-  const off_t end = static_cast<off_t>(oldSize);
-  int code = WriteAllAt(locked.file.fd, text, end);
-  if (code == 0 && ::fsync(locked.file.fd) != 0) code = errno;
+// Writes all of `text` at the end of a file opened for appending.
+int AppendAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+// The old bytes stay as they are, the new ones go after them through the
+// descriptor opened for appending (so an append-only file takes them too).
+// The file-size limit and a full disk refuse the write as a whole where that
+// can be known beforehand; a failure part-way cuts the file back to its old
+// end where the file allows it.
+void AppendAtEnd(const LockedFile& locked, const std::string& fileName, const std::string& text) {
+  const int fd = locked.file.fd;
+  struct stat now;
+  if (::fstat(fd, &now) != 0) RaiseFileError(Refusal("open", fileName, errno));
+  const off_t end = now.st_size;
+  if (!WithinFileSizeLimit(static_cast<unsigned long long>(end) + text.size()))
+    RaiseFileError(Refusal(locked.WriteVerb(), fileName, EFBIG));
+  // The blocks are reserved without changing the size, which an append-only
+  // file allows; a file system that cannot reserve them is written all the same.
+  if (!text.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(text.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT))
+    RaiseFileError(Refusal(locked.WriteVerb(), fileName, errno));
+  FileWriteScope scope;
+  int code = AppendAll(fd, text);
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
   if (code != 0) {
-    if (::ftruncate(locked.file.fd, end) == 0) ::fsync(locked.file.fd);
-    RaiseFileError("Cannot write", fileName, code);
+    if (::ftruncate(fd, end) == 0) ::fsync(fd);
+    RaiseFileError(Refusal(locked.WriteVerb(), fileName, code));
   }
 }
 
-void SyncFolderOf(const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  FileDescriptor dir;
-  dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir.fd >= 0) ::fsync(dir.fd);
-}
+// True when the file carries extended attributes (an ACL among them), which
+// a new file put in its place would not have.
+bool HasExtendedAttributes(int fd) { return ::flistxattr(fd, nullptr, 0) > 0; }
 
 // Writes `text` to the fixed temporary file beside the file and renames it
 // over the file. False, with nothing left behind, when that would lose
 // something of the file: other hard links to it, its owner, group or mode
-// (which the temporary file cannot always get), or when the temporary file
-// cannot be made at all; the file is then as it was. Raises when writing the
-// temporary file fails.
+// (which the temporary file cannot always get), its extended attributes,
+// or when the temporary file cannot be made at all; the file is then as it
+// was. Raises when writing the temporary file fails.
 bool ReplaceByRename(const LockedFile& locked, const std::string& fileName, const std::string& text) {
-  if (locked.created || locked.info.st_nlink != 1) return false;
-  CheckSizeLimit(fileName, text.size());
-  const std::string target = TargetPath(fileName);
-  const std::string temporary = target + TemporarySuffix;
+  if (locked.created || locked.info.st_nlink != 1 || HasExtendedAttributes(locked.file.fd)) return false;
+  if (!WithinFileSizeLimit(text.size())) RaiseFileError(Refusal("write", fileName, EFBIG));
+  const std::string temporary = locked.path + TemporarySuffix;
   FileDescriptor temp;
   temp.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (temp.fd < 0) return false;
@@ -243,46 +270,53 @@ bool ReplaceByRename(const LockedFile& locked, const std::string& fileName, cons
     ::unlink(temporary.c_str());
     return false;
   }
+  FileWriteScope scope;
   int code = WriteAllAt(temp.fd, text, 0);
   if (code == 0 && ::fsync(temp.fd) != 0) code = errno;
   if (code == 0 && ::close(temp.Release()) != 0) code = errno;
-  if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
+  if (code == 0 && ::rename(temporary.c_str(), locked.path.c_str()) != 0) code = errno;
   if (code != 0) {
     temp.Close();
     ::unlink(temporary.c_str());
-    RaiseFileError("Cannot write", fileName, code);
+    RaiseFileError(Refusal("write", fileName, code));
   }
-  SyncFolderOf(target);
+  const std::string folder = locked.path.substr(0, locked.path.find_last_of('/') + 1);
+  FileDescriptor dir;
+  dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir.fd >= 0) ::fsync(dir.fd);
   return true;
 }
 
 // Overwrites the file's content where it is. The disk space is reserved
 // first, so that a full disk refuses the write before any old byte changes.
 void RewriteInPlace(const LockedFile& locked, const std::string& fileName, const std::string& text) {
-  CheckSizeLimit(fileName, text.size());
+  if (!WithinFileSizeLimit(text.size())) RaiseFileError(Refusal(locked.WriteVerb(), fileName, EFBIG));
   const int fd = locked.file.fd;
   const off_t oldSize = locked.info.st_size;
   const off_t newSize = static_cast<off_t>(text.size());
+  FileWriteScope scope;
   if (newSize > oldSize && ::fallocate(fd, 0, 0, newSize) != 0) {
     const int code = errno;
     if (code != EOPNOTSUPP && code != ENOSYS && code != EINVAL) {
       if (::ftruncate(fd, oldSize) == 0) ::fsync(fd);
-      RaiseFileError("Cannot write", fileName, code);
+      RaiseFileError(Refusal(locked.WriteVerb(), fileName, code));
     }
   }
   int code = WriteAllAt(fd, text, 0);
   if (code == 0 && newSize < oldSize && ::ftruncate(fd, newSize) != 0) code = errno;
   if (code == 0 && ::fsync(fd) != 0) code = errno;
-  if (code != 0) RaiseFileError("Cannot write", fileName, code);
+  if (code != 0) RaiseFileError(Refusal(locked.WriteVerb(), fileName, code));
 }
 
-// A temporary file that a killed earlier write left behind. Only the holder
+// A temporary file that a killed earlier save left behind. Only the holder
 // of the file's lock uses it, so it can go.
-void RemoveStaleTemporary(const std::string& fileName) { ::unlink(TemporaryFileName(fileName).c_str()); }
+void RemoveStaleTemporary(const LockedFile& locked) { ::unlink((locked.path + TemporarySuffix).c_str()); }
 
 }  // namespace
 
-std::string TemporaryFileName(const std::string& fileName) { return TargetPath(fileName) + TemporarySuffix; }
+std::string TemporaryFileName(const std::string& fileName) {
+  return ResolveFileTarget(fileName).Path + TemporarySuffix;
+}
 
 std::vector<std::string> SplitTextLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -314,14 +348,18 @@ std::string JoinTextLines(const std::vector<std::string>& lines) {
 std::vector<std::string> ReadTextLines(const std::string& fileName) {
   FileDescriptor file;
   file.fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (file.fd < 0) RaiseFileError("Cannot open", fileName, errno);
+  if (file.fd < 0) RaiseFileError(Refusal("open", fileName, errno));
   struct stat info;
-  if (::fstat(file.fd, &info) != 0) RaiseFileError("Cannot open", fileName, errno);
-  if (!S_ISREG(info.st_mode)) RaiseNotRegular(fileName, Access::Append, info.st_mode);
+  if (::fstat(file.fd, &info) != 0) RaiseFileError(Refusal("open", fileName, errno));
+  if (!S_ISREG(info.st_mode)) {
+    FileRefusal refusal = NotRegularRefusal(fileName, info.st_mode);
+    refusal.Verb = "read";
+    RaiseFileError(refusal);
+  }
   // Not while an append of this program is half done.
   while (::flock(file.fd, LOCK_SH) != 0 && errno == EINTR) {
   }
-  return SplitTextLines(ReadAll(file.fd, fileName));
+  return SplitTextLines(ReadAll(file.fd, static_cast<size_t>(info.st_size), fileName));
 }
 
 void AppendTextLines(const std::string& fileName, std::vector<std::string>& lines,
@@ -329,21 +367,26 @@ void AppendTextLines(const std::string& fileName, std::vector<std::string>& line
   LockedFile locked;
   OpenLocked(fileName, Access::Append, locked);
   try {
-    RemoveStaleTemporary(fileName);
-    const std::string old = ReadAll(locked.file.fd, fileName);
-    lines = SplitTextLines(old);
+    RemoveStaleTemporary(locked);
+    const off_t oldSize = locked.info.st_size;
+    std::string last;
+    if (oldSize <= LinesReadBackLimit) {
+      const std::string old = ReadAll(locked.file.fd, static_cast<size_t>(oldSize), fileName);
+      lines = SplitTextLines(old);
+      if (!old.empty()) last = old.substr(old.size() - 1);
+    } else {
+      lines.clear();
+      last = LastByte(locked.file.fd, oldSize, fileName);
+    }
     const size_t oldCount = lines.size();
     addLines(lines);
     const std::string added =
         JoinTextLines(std::vector<std::string>(lines.begin() + static_cast<ptrdiff_t>(oldCount), lines.end()));
-    // Other line ends than CR LF are made CR LF when the file can be replaced
-    // whole, safely. Otherwise they stay: the new lines follow the old bytes,
-    // which read back as the same lines, rather than risk the old lines by
-    // overwriting them in place.
-    if (!HasCrLfLineEnds(old) && ReplaceByRename(locked, fileName, JoinTextLines(lines))) return;
-    AppendInPlace(locked, fileName, old.size(), LineEndToComplete(old) + added);
+    // The old bytes are never rewritten, whatever their line ends: the new
+    // lines follow them, and read back as lines all the same.
+    AppendAtEnd(locked, fileName, LineEndToComplete(last) + added);
   } catch (...) {
-    RemoveCreated(locked, fileName);
+    RemoveCreated(locked);
     throw;
   }
 }
@@ -352,11 +395,11 @@ void WriteTextLines(const std::string& fileName, const std::vector<std::string>&
   LockedFile locked;
   OpenLocked(fileName, Access::Save, locked);
   try {
-    RemoveStaleTemporary(fileName);
+    RemoveStaleTemporary(locked);
     const std::string text = JoinTextLines(lines);
     if (!ReplaceByRename(locked, fileName, text)) RewriteInPlace(locked, fileName, text);
   } catch (...) {
-    RemoveCreated(locked, fileName);
+    RemoveCreated(locked);
     throw;
   }
 }

@@ -11,8 +11,11 @@ packages=(
   libqt6opengl6-dev:i386  # the Charts CMake package needs the OpenGL one
   libgtest-dev:i386 libgmock-dev:i386
   fonts-liberation xvfb xauth
+  help2man  # the man page, made from --help at build time
+  lintian   # checks the Debian package in the packaging test
   locales  # localedef, for the tests under a decimal-comma locale
   python3  # reads the exported JSON back in the end-to-end tests
+  acl  # setfacl and getfacl: the report-file tests check that an ACL survives
 )
 
 sudo_cmd=()

@@ -45,8 +45,9 @@ std::string Format(const char* format, ...) {
 #define CHARPOS_VERSION_BUILD 0
 #endif
 
-// `used`: nothing reads the record through the program's memory, and it must
-// still be in every executable that asks for its version.
+// `used`: it must be in every executable that asks for its version, which
+// reads it back from the program's own memory (the section is loaded with
+// the program), so that no /proc is needed to find the file.
 __attribute__((section(CHARPOS_VERSION_SECTION), used, aligned(4))) const VersionRecord ToolVersionRecord = {
     {'C', 'h', 'a', 'r', 'P', 'o', 's', 'F', 'i', 'l', 'e', 'V', 'e', 'r', '1', '\0'},
     CHARPOS_VERSION_MAJOR,
@@ -324,7 +325,11 @@ std::string OsDescriptionText() { return OsDescriptionText(ReadOsVersion()); }
 // ---- version -----------------------------------------------------------------------
 
 std::string ToolVersionText() {
-  const FileVersion v = ReadFileVersion(ProgramFilePath());
+  // The record of the running program itself, as it was loaded: the file on
+  // disk may have been replaced since, and without /proc it cannot even be
+  // found for sure.
+  const FileVersion v = VersionOfRecord(
+      std::string(reinterpret_cast<const char*>(&ToolVersionRecord), sizeof ToolVersionRecord));
   return Format("%u.%u.%u", v.Major, v.Minor, v.Release);
 }
 

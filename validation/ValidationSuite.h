@@ -3,7 +3,14 @@
 // CurrentCandidate, stopping at the first that fails. The tests themselves take
 // the candidate as a parameter; the suite hands them the selected one.
 #include "controls/FormControls.h"
+#include "validation/ValidationVerdict.h"
 
 // True only when all fourteen passed. Faults raised inside the candidate are
-// not caught; they leave through here to the driver.
+// not caught; they leave through here to the driver. Between the tests a
+// received Ctrl-C leaves as EInterrupted (platform/Interrupt.h).
 bool RunValidationSuite(TEdit& errorField);
+
+// What the latest RunValidationSuite on this thread found: which test failed
+// or faulted, the error field's text it left and the wrong result behind it,
+// or the fault's message.
+const ValidationVerdict& LastValidationVerdict();

@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "validation/ValidationRandom.h"
+#include "validation/ValidationVerdict.h"
 
 CountedString ZeroLengthTestString;
 
 namespace {
 
-void ReportMismatch(TEdit& errorField, int32_t result, int32_t expected) {
+// The field gets the short text; the whole probe is noted beside it for the
+// commands that say more.
+void ReportMismatch(TEdit& errorField, uint8_t c, const char* s, int32_t result, int32_t expected) {
+  NoteMismatch(c, s, result, expected);
   errorField.SetText(MismatchText(result, expected));
   errorField.SetColor(clRed);
 }
@@ -86,7 +90,7 @@ bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int firs
   for (int c = first; c <= last; ++c) {
     const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
     if (result != expected[c]) {
-      ReportMismatch(errorField, result, expected[c]);
+      ReportMismatch(errorField, static_cast<uint8_t>(c), p, result, expected[c]);
       return false;
     }
   }
@@ -185,7 +189,7 @@ bool TestFixedCases(CharPosFunction candidate, TEdit& errorField) {
   for (const FixedCase& fixed : FixedCases) {
     const int32_t result = CallCandidate(candidate, fixed.chr, fixed.str);
     if (result != fixed.expected) {
-      ReportMismatch(errorField, result, fixed.expected);
+      ReportMismatch(errorField, fixed.chr, fixed.str, result, fixed.expected);
       return false;
     }
   }
@@ -208,7 +212,7 @@ bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField) {
     const char* p = strings.Place(&bytes[Steps - k], k + 1);
     const int32_t result = CallCandidate(candidate, Sought, p);
     if (result != expected) {
-      ReportMismatch(errorField, result, expected);
+      ReportMismatch(errorField, Sought, p, result, expected);
       return false;
     }
   }
@@ -221,7 +225,7 @@ bool TestMixedText(CharPosFunction candidate, TEdit& errorField) {
     const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
     const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
     if (result != expected) {
-      ReportMismatch(errorField, result, expected);
+      ReportMismatch(errorField, static_cast<uint8_t>(c), p, result, expected);
       return false;
     }
   }
@@ -307,9 +311,15 @@ bool TestRunsOfA(CharPosFunction candidate) {
   std::vector<CountedString> runs;
   runs.reserve(256);
   for (int k = 0; k <= 255; ++k) runs.emplace_back(std::string(static_cast<size_t>(k), 'A') + 'T');
+  // Nothing goes into the error field; the wrong result is only noted.
+  const auto probe = [&](uint8_t c, const CountedString& s, int32_t expected) {
+    const int32_t result = CallCandidate(candidate, c, s.Data());
+    if (result != expected) NoteMismatch(c, s.Data(), result, expected);
+    return result == expected;
+  };
   for (int k = 0; k <= 255; ++k) {
-    if (CallCandidate(candidate, 'T', runs[k].Data()) != k + 1) return false;
-    if (CallCandidate(candidate, 'X', runs[k].Data()) != 0) return false;
+    if (!probe('T', runs[k], k + 1)) return false;
+    if (!probe('X', runs[k], 0)) return false;
   }
   return true;
 }
@@ -374,7 +384,9 @@ bool TestZeroLengthString(CharPosFunction candidate) {
   // The old allocation is released by the assignment.
   ZeroLengthTestString = CountedString(std::string_view("z"));
   ZeroLengthTestString.SetLengthField(0);
-  return CallCandidate(candidate, Sought, ZeroLengthTestString.Data()) == 0;
+  const int32_t result = CallCandidate(candidate, Sought, ZeroLengthTestString.Data());
+  if (result != 0) NoteMismatch(Sought, ZeroLengthTestString.Data(), result, 0);
+  return result == 0;
 }
 
 void ReleaseZeroLengthTestString() { ZeroLengthTestString = CountedString(); }

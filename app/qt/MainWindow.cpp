@@ -38,6 +38,7 @@
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/X87.h"
+#include "report/SaveFolder.h"
 
 namespace {
 
@@ -767,7 +768,9 @@ void MainWindow::SaveReport() {
     splitter->setSizes({SaveDialogWidth / 8, SaveDialogWidth - SaveDialogWidth / 8});
   dialog.setNameFilters(NameFiltersFromPairs(QString::fromLatin1(SaveDialogFilter)));
   dialog.setDefaultSuffix(QString());  // the name is used as typed
-  dialog.setDirectory(QCoreApplication::applicationDirPath());
+  // The program's folder, unless the user may not write there or it is where
+  // the system keeps its programs (see SaveFolder.h).
+  dialog.setDirectory(QString::fromLocal8Bit(ProposedSaveFolder()));
   dialog.selectFile(FromModelText(form_.ResultsFileName));
   if (!ExecSaveDialog(dialog)) return;
   const QStringList chosen = dialog.selectedFiles();

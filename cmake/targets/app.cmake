@@ -15,7 +15,8 @@ set_target_properties(charpos PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 # End-to-end: each script runs the program in a fresh temporary folder.
 set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e)
 foreach(e2e validate_headless delete_headless noswitch_headless help stale_display failure_headless
-            bench_headless compare_headless validate_export_headless)
+            bench_headless compare_headless validate_export_headless unknown_option scripts_output
+            interrupt_headless output_files_headless)
   add_test(NAME e2e_${e2e} COMMAND sh ${E2E_DIR}/${e2e}.sh $<TARGET_FILE:charpos>)
   set_tests_properties(e2e_${e2e} PROPERTIES TIMEOUT 600 LABELS e2e)
 endforeach()

@@ -24,10 +24,19 @@ function(add_own_object name)
 endfunction()
 
 add_own_object(libbroken.so FLAGS -m32 -O2 -msse2 -shared -fPIC SOURCES Broken.S BrokenC.c)
+add_own_object(libwrong.so FLAGS -m32 -O2 -shared -fPIC SOURCES Wrong.c)
 add_own_object(libseveral.so FLAGS -m32 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(libnocandidates.so FLAGS -m32 -O2 -shared -fPIC SOURCES NoCandidates.c)
 add_own_object(libsixtyfour.so FLAGS -m64 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(relocatable.o FLAGS -m32 -O2 -c SOURCES Several.c)
+# C++ without extern "C", and files whose constructors fault while loading.
+add_own_object(libmangled.so FLAGS -m32 -O2 -shared -fPIC SOURCES Mangled.cpp)
+foreach(fault segv:1 ill:2 fpe:3 abort:4)
+  string(REPLACE ":" ";" fault ${fault})
+  list(GET fault 0 fault_name)
+  list(GET fault 1 fault_number)
+  add_own_object(libinit${fault_name}.so FLAGS -m32 -O0 -shared -fPIC -DFAULT=${fault_number} SOURCES InitFault.c)
+endforeach()
 
 add_custom_command(OUTPUT ${OWNCANDIDATES_DIR}/examples/libexample_c.so ${OWNCANDIDATES_DIR}/examples/libexample_asm.so
                    COMMAND ${CMAKE_COMMAND} -E env CC=${OWN_CC} sh ${EXAMPLES_SOURCE}/build.sh
@@ -60,3 +69,11 @@ add_test(NAME e2e_own_candidates_headless
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/own_candidates_headless.sh $<TARGET_FILE:charpos>
                  ${OWNCANDIDATES_DIR})
 set_tests_properties(e2e_own_candidates_headless PROPERTIES TIMEOUT 600 LABELS e2e)
+add_test(NAME e2e_own_candidate_faults
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/own_candidate_faults.sh $<TARGET_FILE:charpos>
+                 ${OWNCANDIDATES_DIR})
+set_tests_properties(e2e_own_candidate_faults PROPERTIES TIMEOUT 600 LABELS e2e)
+add_test(NAME e2e_wrong_results_headless
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/wrong_results_headless.sh $<TARGET_FILE:charpos>
+                 ${OWNCANDIDATES_DIR})
+set_tests_properties(e2e_wrong_results_headless PROPERTIES TIMEOUT 600 LABELS e2e)

@@ -10,11 +10,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/MainForm.h"
+#include "benchmark/BenchmarkStrings.h"
+#include "candidates/CandidateLoader.h"
+#include "candidates/CandidateRegistry.h"
+#include "platform/FaultGuard.h"
+#include "platform/Interrupt.h"
+#include "platform/X87.h"
+#include "validation/ValidationSuite.h"
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
 #include "tests/report/JsonReader.h"
@@ -114,7 +122,12 @@ TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheBlockWithValuesAndPoints) {
   EXPECT_FALSE(j["tool_version"].String.empty());
 
   const std::string runs = ReadBytes("run.csv");
-  EXPECT_EQ(runs, "candidate,alignment,run,value,stable\r\nCharPos_QZV_Hll_1_a,0,1,269,\r\nCharPos_WQB_SSE2_1_c,8,1,61,\r\n");
+  EXPECT_EQ(runs,
+            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
+            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269,,,,,,,,,,\r\n"
+            "CharPos_YXTU_IA32_1_b,4,,,,,,,,,,,,\r\n"  // the Exception line: no run
+            "CharPos_WQB_SSE2_1_c,8,1,61,,,,,,,,,,\r\n");
   EXPECT_FALSE(ReadBytes("run-points.csv").empty());
   EXPECT_NE(ReadBytes("run-environment.csv").find("\r\ncommand,benchmark\r\n"), std::string::npos);
 }
@@ -146,9 +159,54 @@ TEST_F(BatchRunRecordTest, AFileThatCannotBeWrittenIsNamedAndTheOtherIsStillWrit
   record.Attach(form);
   PlayBenchmarkAll(form);
   EXPECT_EQ(form.OnBatchRunDone(), 1);
-  EXPECT_NE(TextOf(err_).find("charpos: Cannot write missing/run.json: No such file or directory\n"), std::string::npos)
+  EXPECT_NE(TextOf(err_).find("charpos: cannot create " + (std::filesystem::current_path() / "missing/run.json").string() +
+                               ": No such file or directory\n"),
+            std::string::npos)
       << TextOf(err_);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"run-environment.csv", "run-points.csv", "run.csv"}));
+}
+
+// The report file could not be written at the end: the exports that can be
+// written still are, and one line says where the results are.
+TEST_F(BatchRunRecordTest, AFailedReportFileStillGetsTheExportsWrittenAndSaysWhere) {
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    ExportTargets Exports;
+    bool Window;
+    std::string Where;
+    std::vector<std::string> Written;
+  } cases[] = {
+      {{"run.json", "run.csv"}, false,
+       here + "/run.json, " + here + "/run.csv, " + here + "/run-points.csv, " + here + "/run-environment.csv",
+       {"run-environment.csv", "run-points.csv", "run.csv", "run.json"}},
+      {{"missing/run.json", "run.csv"}, false,
+       here + "/run.csv, " + here + "/run-points.csv, " + here + "/run-environment.csv",
+       {"run-environment.csv", "run-points.csv", "run.csv"}},
+      {{}, false, "the progress lines above", {}},
+      {{}, true, "the report pane, which can be saved", {}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : Entries()) std::filesystem::remove(name);
+    std::rewind(err_);
+    ASSERT_EQ(ftruncate(fileno(err_), 0), 0);
+    TMainForm form;
+    BatchRunRecord record(true, c.Exports, err_);
+    record.SetWindowShown(c.Window);
+    record.Attach(form);
+    PlayBenchmarkAll(form);
+    ASSERT_TRUE(form.OnBatchReportFailed);
+    form.OnBatchReportFailed("Cannot write file \"x\". No space left on device");
+    const std::string err = TextOf(err_);
+    EXPECT_NE(err.find(std::string("charpos: the report file could not be written (") +
+                       (c.Window ? "see the message in the window" : "see below") + "); this run's results are in " +
+                       c.Where + ".\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Entries(), c.Written);
+    if (!c.Exports.Json.empty() && c.Written.size() == 4) {
+      EXPECT_EQ(JsonReader::Parse(ReadBytes("run.json"))["lines"].Array.size(), Rows.size());
+    }
+  }
 }
 
 TEST_F(BatchRunRecordTest, WithoutExportsNothingIsWritten) {
@@ -191,6 +249,182 @@ TEST_F(BatchRunRecordTest, BenchmarkAllSaysOnceWhenItRunsBelowTheHighestPriority
   validation.OnRunStarted(80);
   EXPECT_EQ(TextOf(err_), expected);
   SetThreadNice(start);
+}
+
+}  // namespace
+
+namespace {
+
+// The wrong routines of the test object, by name.
+CharPosFunction WrongRoutine(const std::string& name) {
+  static const std::vector<LoadedCandidate> loaded = LoadCandidateFile(std::string(OWNCANDIDATES_DIR) + "/libwrong.so");
+  for (const LoadedCandidate& c : loaded)
+    if (c.Name == name) return c.Entry;
+  ADD_FAILURE() << name << " not in libwrong.so";
+  return nullptr;
+}
+
+// Standard error without the word on a priority that could not be raised,
+// which depends on who runs the test.
+std::string WithoutPriorityWord(const std::string& text) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    if (line.rfind("charpos: Could not raise the priority", 0) != 0) kept += line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return kept;
+}
+
+// One row of a run on the form: CurrentCandidate is the row's routine when
+// the driver calls the progress hook, as after SelectCandidate.
+struct PlayedRow {
+  std::string Name;
+  CharPosFunction Entry;
+  std::string Value;  // of the report line
+};
+
+void PlayRows(TMainForm& form, const std::vector<PlayedRow>& rows, size_t count) {
+  form.OnRunStarted(static_cast<int>(count));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    CurrentCandidate = rows[i].Entry;
+    form.AddressEdit.SetText("08049100");
+    form.ReportRichEdit.Add(rows[i].Name + "\t0\t" + rows[i].Value);
+    form.OnCandidateDone(static_cast<int>(i), rows[i].Name, rows[i].Value);
+  }
+}
+
+class BatchRunRecordResults : public BatchRunRecordTest {
+ protected:
+  void SetUp() override {
+    BatchRunRecordTest::SetUp();
+    SetX87ControlWord(ToolControlWord);
+    InstallFaultHandlers();
+    BuildBenchmarkStrings();
+  }
+  void TearDown() override {
+    ReleaseBenchmarkStrings();
+    CurrentCandidate = saved_;
+    SetX87ControlWord(DefaultControlWord);
+    BatchRunRecordTest::TearDown();
+  }
+  CharPosFunction saved_ = CurrentCandidate;
+};
+
+// Headless Benchmark All names every row whose results on the benchmark
+// strings are wrong, with the string, the character, returned and expected;
+// the exit code stays 0, as Benchmark All's does.
+TEST_F(BatchRunRecordResults, HeadlessBenchmarkAllNamesTheRowsWithWrongResults) {
+  const CharPosFunction right = CandidateRowAt(0).Entry;
+  const std::vector<PlayedRow> rows{{"CharPos_QZV_Hll_1_a", right, "269"},
+                                    {"CharPos_Wrong_LastOccurrence", WrongRoutine("CharPos_Wrong_LastOccurrence"), "250"},
+                                    {"CharPos_Wrong_SignedChar", WrongRoutine("CharPos_Wrong_SignedChar"), "300"},
+                                    {"CharPos_Wrong_FarX", WrongRoutine("CharPos_Wrong_FarX"), "280"}};
+  TMainForm form;
+  BatchRunRecord record(true, {"run.json", ""}, err_);
+  record.CheckBenchmarkResults(true);
+  record.Attach(form);
+  PlayRows(form, rows, rows.size());
+  EXPECT_EQ(form.OnBatchRunDone(), 0);
+  // The signed-character routine is right on strings of plain letters.
+  EXPECT_EQ(WithoutPriorityWord(TextOf(err_)),
+            "charpos: CharPos_Wrong_LastOccurrence returns wrong results on the benchmark strings, so its value times "
+            "a wrong routine: benchmark string 3, string of length 5 \"AATXX\", character 'X' (88) at 4, 5: returned 5, "
+            "expected 4\n"
+            "charpos: CharPos_Wrong_FarX returns wrong results on the benchmark strings, so its value times a wrong "
+            "routine: benchmark string 64, string of length 76 \"AAAAAAAAAAAAAAAAAAAAAAAA\"..., character 'X' (88) at "
+            "65, 66, 67, 68 and 8 more: returned 0, expected 65\n");
+  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  const JsonValue& c = j["candidates"];
+  EXPECT_TRUE(c[0]["failure"].IsNull());
+  EXPECT_TRUE(c[1]["verdict"].IsNull()) << "Benchmark All validates nothing";
+  EXPECT_EQ(c[1]["failure"]["string_number"].Number, 3);
+  EXPECT_EQ(c[1]["failure"]["character"].Number, 'X');
+  EXPECT_EQ(c[1]["failure"]["returned"].Number, 5);
+  EXPECT_EQ(c[1]["failure"]["expected"].Number, 4);
+  EXPECT_TRUE(c[2]["failure"].IsNull());
+  EXPECT_EQ(c[3]["failure"]["string_number"].Number, 64);
+  EXPECT_FALSE(j["interrupted"].Bool);
+
+  // With a window nothing is checked.
+  std::FILE* windowErr = std::tmpfile();
+  ASSERT_NE(windowErr, nullptr);
+  TMainForm windowed;
+  BatchRunRecord quiet(true, {}, windowErr);
+  quiet.Attach(windowed);
+  PlayRows(windowed, rows, rows.size());
+  EXPECT_EQ(windowed.OnBatchRunDone(), 0);
+  EXPECT_EQ(WithoutPriorityWord(TextOf(windowErr)), "");
+  std::fclose(windowErr);
+}
+
+// Validate All's export carries each failed row's reason from the suite
+// that has just run on it.
+TEST_F(BatchRunRecordResults, ValidateAllExportsTheReasonOfEachFailure) {
+  TMainForm form;
+  BatchRunRecord record(false, {"run.json", "run.csv"}, err_);
+  record.Attach(form);
+  form.OnRunStarted(2);
+  const std::pair<const char*, CharPosFunction> rows[] = {{"CharPos_QZV_Hll_1_a", CandidateRowAt(0).Entry},
+                                                          {"CharPos_Wrong_OffByOne", WrongRoutine("CharPos_Wrong_OffByOne")}};
+  for (int i = 0; i < 2; ++i) {
+    CurrentCandidate = rows[i].second;
+    const bool passed = RunGuarded([&] { return RunValidationSuite(form.ErrorEdit); });
+    const std::string verdict = passed ? "Passed" : "Failed";
+    form.ReportRichEdit.Add(std::string(rows[i].first) + "\t0\t" + verdict);
+    form.OnCandidateDone(i, rows[i].first, verdict);
+  }
+  EXPECT_EQ(form.ErrorEdit.Text(), "0 <> 1") << "the window's field keeps its short text";
+  EXPECT_EQ(form.OnBatchRunDone(), 0);
+  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  EXPECT_EQ(j["candidates"][0]["verdict"].String, "Passed");
+  EXPECT_TRUE(j["candidates"][0]["failure"].IsNull());
+  const JsonValue& f = j["candidates"][1]["failure"];
+  EXPECT_EQ(j["candidates"][1]["verdict"].String, "Failed");
+  EXPECT_EQ(f["test"].Number, 1);
+  EXPECT_EQ(f["text"].String, "0 <> 1");
+  EXPECT_EQ(f["length"].Number, 1);
+  EXPECT_EQ(f["positions"][0].Number, 1);
+  EXPECT_EQ(f["character"].Number, 'Y');
+  EXPECT_EQ(f["returned"].Number, 0);
+  EXPECT_EQ(f["expected"].Number, 1);
+  EXPECT_EQ(f["reason"].String, DescribeVerdict(LastValidationVerdict()));
+  EXPECT_NE(ReadBytes("run.csv").find("\r\nCharPos_Wrong_OffByOne,0,,,,Failed,1,,1,1,89,0,1,\"0 <> 1 [test 1 ("),
+            std::string::npos)
+      << ReadBytes("run.csv");
+}
+
+// Stopped by a signal before its last candidate: said, exported as
+// interrupted, exit code 130. A signal after the last one changes nothing.
+TEST_F(BatchRunRecordTest, AnInterruptedRunSaysHowFarItGotAndExportsWhatWasFinished) {
+  const InterruptScope interrupts;
+  TMainForm form;
+  BatchRunRecord record(false, {"run.json", ""}, err_);
+  record.Attach(form);
+  form.OnRunStarted(80);
+  for (const char* line : {"CharPos_QZV_Hll_1_a\t0\tPassed", "CharPos_QZV_Hll_1_b\t4\tPassed"}) {
+    form.ReportRichEdit.Add(line);
+    form.OnCandidateDone(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ParseReportLine(line).Value);
+  }
+  EXPECT_EQ(form.OnBatchRunDone(), 0) << "no signal yet";
+  std::raise(SIGINT);
+  EXPECT_EQ(form.OnBatchRunDone(), ExitInterrupted);
+  EXPECT_EQ(TextOf(err_), "charpos: interrupted after 2 of 80 candidates\n");
+  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  EXPECT_TRUE(j["interrupted"].Bool);
+  EXPECT_EQ(j["candidates"].Array.size(), 2u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"run.json"}) << "no temporary file left";
+
+  TMainForm whole;
+  BatchRunRecord complete(false, {}, err_);
+  complete.Attach(whole);
+  whole.OnRunStarted(1);
+  whole.ReportRichEdit.Add("CharPos_QZV_Hll_1_a\t0\tPassed");
+  whole.OnCandidateDone(0, "CharPos_QZV_Hll_1_a", "Passed");
+  EXPECT_EQ(whole.OnBatchRunDone(), 0);
 }
 
 }  // namespace

@@ -128,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--compare", A, B, "--rounds", "1"}, "--rounds needs a whole number of at least 2, not '1'"},
         UsageCase{{"--compare", A, B, "--rounds", "8 "}, "--rounds needs a whole number of at least 2, not '8 '"},
         UsageCase{{"--bench", A, "--rounds", "4"}, "--rounds goes with --compare"},
+        UsageCase{{"--validate", A, "--no-validate"}, "--no-validate goes with --bench or --compare"},
+        UsageCase{{"--no-validate", "-B"}, "--no-validate goes with --bench or --compare"},
         UsageCase{{"--compare", A}, "--compare needs exactly two candidates, A and B, not 1"},
         UsageCase{{"--compare", A, B, A}, "--compare needs exactly two candidates, A and B, not 3"},
         UsageCase{{"--compare", "CharPos_Mine", B},

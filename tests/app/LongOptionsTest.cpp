@@ -1,4 +1,5 @@
 #include "app/LongOptions.h"
+#include "app/HeadlessCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"validate", {"A*"}}, {"check", {"B*"}}},
                   {"-V", "/c", "tail"}},
         ParseCase{"a list given twice gathers its items", {"--check=A*", "--check", "B*"}, {{"check", {"A*", "B*"}}}, {}},
-        ParseCase{"an unknown long option is left for the window",
-                  {"--bogus", "--candidate", "x.so", "--"},
+        ParseCase{"\"--\" alone and other arguments are left for the window",
+                  {"--", "--candidate", "x.so", "-", "x--y", "--"},
                   {{"candidate", {"x.so"}}},
-                  {"--bogus", "--"}},
+                  {"--", "-", "x--y", "--"}},
         ParseCase{"only a hyphen or slash and a letter is a switch that ends a list",
                   {"--check", "-*", "/?", "-V"},
                   {{"check", {"-*", "/?"}}},
@@ -92,6 +93,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusesLongOptions,
                                            UsageCase{{"--validate="}, "--validate needs at least one item"},
                                            UsageCase{{"--check", "A*", "--check"}, "--check needs at least one item"},
                                            UsageCase{{"--help=yes"}, "--help takes no value"}));
+
+// A misspelt option is refused by name, with the option the user most likely
+// meant; the table here is the program's own.
+class RefusesUnknownOptions : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(RefusesUnknownOptions, NamingItAndTheNearestOption) {
+  const UsageCase& c = GetParam();
+  try {
+    ParseLongOptions(c.Arguments, CharPosLongOptions());
+    ADD_FAILURE() << "accepted";
+  } catch (const ELongOptionUsage& e) {
+    EXPECT_STREQ(e.what(), c.Message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusesUnknownOptions,
+    ::testing::Values(UsageCase{{"--chek", "CharPos_Mine*"}, "unknown option --chek (did you mean --check?)"},
+                      UsageCase{{"--candidate", "x.so", "--canidate", "y.so"},
+                                "unknown option --canidate (did you mean --candidate?)"},
+                      UsageCase{{"--valdiate", "A*"}, "unknown option --valdiate (did you mean --validate?)"},
+                      UsageCase{{"--jsno=v.json"}, "unknown option --jsno (did you mean --json?)"},
+                      UsageCase{{"--Check", "A*"}, "unknown option --Check (did you mean --check?)"},
+                      UsageCase{{"--cand", "x.so"}, "unknown option --cand (did you mean --candidate?)"},
+                      UsageCase{{"--list", "--verison"}, "unknown option --verison (did you mean --version?)"},
+                      UsageCase{{"--x=1"}, "unknown option --x"},
+                      UsageCase{{"--c"}, "unknown option --c"},
+                      UsageCase{{"-V", "--frobnicate"}, "unknown option --frobnicate"},
+                      UsageCase{{"--=x"}, "unknown option --=x"},
+                      UsageCase{{"---check", "A*"}, "unknown option ---check (did you mean --check?)"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ParsedArguments, ValuesOfAnOptionNotGivenAreEmpty) {
   const ParsedArguments parsed = ParseLongOptions({"--help"}, Table);

@@ -10,7 +10,9 @@
 
 #include "app/CommandLineSwitches.h"
 #include "app/MainForm.h"
+#include "report/FileRules.h"
 #include "platform/Failure.h"
+#include "platform/Interrupt.h"
 #include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -183,6 +185,55 @@ TEST_F(BatchRun, TheRunDoneHookComesAfterTheRunAndGivesTheExitCode) {
   form_.BenchmarkAllButton.OnClick = [] { throw EFailure("QueryPerformanceCounter failed"); };
   EXPECT_THROW(form_.BatchRunMessageHandler(), EFailure);
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "RunDone"), 0);
+}
+
+// The run measured every row but its report file could not be written: the
+// exports still get the results, then the failure goes on to be shown (and
+// the window, if any, stays open with the pane). No other failure does this.
+TEST_F(BatchRun, AReportFileFailureAtTheEndStillGoesToTheExports) {
+  form_.OnBatchRunDone = [this] {
+    events_.push_back("RunDone");
+    return 0;
+  };
+  form_.OnBatchReportFailed = [this](const std::string& failure) { events_.push_back("ReportFailed " + failure); };
+  form_.CommandLineArguments = {"-V"};
+  form_.ValidateAllButton.OnClick = [this] {
+    events_.push_back("ValidateAll");
+    throw EFileError(ENOSPC, "Cannot write file \"/x/v.txt\". No space left on device");
+  };
+  try {
+    form_.BatchRunMessageHandler();
+    FAIL() << "the file error did not reach the caller";
+  } catch (const EFileError& e) {
+    EXPECT_EQ(e.Code(), ENOSPC);
+  }
+  const std::vector<std::string> expected{"Show",        "Disable", "ProcessMessages", "Enable",
+                                          "ValidateAll", "ReportFailed Cannot write file \"/x/v.txt\". No space left on device"};
+  EXPECT_EQ(events_, expected);
+
+  events_.clear();
+  form_.ValidateAllButton.OnClick = [] { throw EFailure("QueryPerformanceCounter failed"); };
+  EXPECT_THROW(form_.BatchRunMessageHandler(), EFailure);
+  EXPECT_EQ(std::count_if(events_.begin(), events_.end(), [](const std::string& e) { return e.rfind("Report", 0) == 0; }),
+            0);
+}
+
+// An interrupted run still reaches the hook that says and exports what was
+// finished, and ends with 130 whatever the hook returns.
+TEST_F(BatchRun, AnInterruptedRunEndsWith130AfterTheRunDoneHook) {
+  form_.OnBatchRunDone = [this] {
+    events_.push_back("RunDone");
+    return 0;
+  };
+  form_.ValidateAllButton.OnClick = [this] {
+    events_.push_back("ValidateAll");
+    throw EInterrupted{SIGINT};
+  };
+  form_.CommandLineArguments = {"-V"};
+  form_.BatchRunMessageHandler();
+  const std::vector<std::string> expected{"Show", "Disable", "ProcessMessages", "Enable", "ValidateAll", "RunDone",
+                                          "Terminate 130"};
+  EXPECT_EQ(events_, expected);
 }
 
 TEST_F(BatchRun, RunsWithoutShellHooks) {

@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,11 @@ const RefusalCase RefusalCases[] = {
      "is damaged: its section table lies beyond the end of the file"},
     {"no candidates", [] { return Objects + "/libnocandidates.so"; },
      "exports no function whose name begins with CharPos_"},
+    {"C++ without extern \"C\"", [] { return Objects + "/libmangled.so"; },
+     "exports no function whose name begins with CharPos_, only C++ names that contain it: "
+     "_Z14CharPos_Mine_1jPKc (CharPos_Mine_1(unsigned int, char const*)), "
+     "_ZN4mine14CharPos_Mine_2EjPKc (mine::CharPos_Mine_2(unsigned int, char const*)); "
+     "declare them extern \"C\" to export them under their plain names"},
 };
 
 TEST_F(CandidateLoader, RefusesWithAMessageNamingTheFile) {
@@ -154,5 +160,49 @@ TEST_F(CandidateLoader, PassesOnTheDynamicLoadersReason) {
   EXPECT_EQ(message.rfind(path + ": cannot be loaded: ", 0), 0u) << message;
   EXPECT_GT(message.size(), (path + ": cannot be loaded: ").size()) << message;
 }
+
+struct InitialisationFaultCase {
+  const char* File;
+  const char* Named;
+};
+
+class RefusesAFaultingInitialisation : public ::testing::TestWithParam<InitialisationFaultCase> {};
+
+// A constructor that faults or aborts while the file loads: the file is named
+// with the signal, the process goes on, and the signal actions are the ones
+// it had before (a handler of the program's own on SIGBUS included).
+TEST_P(RefusesAFaultingInitialisation, NamingTheFileAndTheSignal) {
+  const InitialisationFaultCase& c = GetParam();
+  const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+  struct sigaction mine {};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  ASSERT_EQ(sigaction(SIGBUS, &mine, nullptr), 0);  // a handler of the program's own, to be kept
+  struct sigaction before[5];
+  for (int i = 0; i < 5; ++i) sigaction(signals[i], nullptr, &before[i]);
+  const std::string path = Objects + "/" + c.File;
+  std::string message = "loaded";
+  try {
+    LoadCandidateFile(path);
+  } catch (const ECandidateInitialisationFault& fault) {
+    message = fault.what();
+  }
+  EXPECT_EQ(message, path + ": its initialisation code was killed by " + c.Named + " while the file was loading");
+  for (int i = 0; i < 5; ++i) {
+    struct sigaction after {};
+    sigaction(signals[i], nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before[i].sa_handler) << "signal " << signals[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusesAFaultingInitialisation,
+                         ::testing::Values(InitialisationFaultCase{"libinitsegv.so", "SIGSEGV (Segmentation fault)"},
+                                           InitialisationFaultCase{"libinitill.so", "SIGILL (Illegal instruction)"},
+                                           InitialisationFaultCase{"libinitfpe.so", "SIGFPE (Floating point exception)"},
+                                           InitialisationFaultCase{"libinitabort.so", "SIGABRT (Aborted)"}),
+                         [](const ::testing::TestParamInfo<InitialisationFaultCase>& info) {
+                           const std::string file = info.param.File;  // libinitNAME.so
+                           return file.substr(7, file.size() - 10);
+                         });
 
 }  // namespace

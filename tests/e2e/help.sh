@@ -6,7 +6,9 @@ run_headless --help
 for text in ' -C ' ' -B ' ' -V ' '_Validation_' '_Benchmark_' '_Results_' 'current working directory' \
     '--candidate FILE' '--list' '--validate PATTERN' '--check PATTERN' 'Loading runs the file'"'"'s code' \
     '--bench PATTERN' '--runs N' '--compare A B' '--rounds N' '--json FILE' '--csv NAME.csv' 'default 5' 'default 8' \
-    'value_spread_pct' 'stable_median' 'ci_low' 'limits.conf' 'cap_sys_nice'; do
+    'value_spread_pct' 'stable_median' 'ci_low' 'limits.conf' 'cap_sys_nice' '--version' 'nearest long option' \
+    'extern "C"' 'initialisation code faults' 'you may write there' \
+    '--no-validate' 'Failed validation: why' 'interrupted after N' 'code is 130'; do
   grep -q -- "$text" stdout.txt || fail "help does not mention \"$text\""
 done
 [ -z "$(ls -A | grep -v -e stdout.txt -e stderr.txt)" ] || fail "files were written"

@@ -183,3 +183,15 @@ TEST(ReadFileVersion, SystemExecutableHasNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without /proc (a container, a chroot) the program is found by the name it
+// was started by, with the same answer.
+TEST(ProgramPath, FoundWithoutProc) {
+  const std::string withProc = ProgramFilePath();
+  ASSERT_FALSE(withProc.empty());
+  EXPECT_EQ(ProgramFilePathFrom("/nonexistent/proc/self/exe"), withProc);
+}
+
+}  // namespace

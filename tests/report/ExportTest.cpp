@@ -1,16 +1,21 @@
 #include "report/Export.h"
 
-#include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
-#include "platform/Failure.h"
+#include "report/FileRules.h"
 #include "tests/report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
@@ -127,6 +132,58 @@ TEST_F(ExportTest, EmptyDocumentAndMissingFiguresAreStillJson) {
   EXPECT_NE(environment.find("\r\nsteal_seconds,\r\n"), std::string::npos) << environment;
 }
 
+// A candidate refused by its validation: the verdict and every field of the
+// reason, beside the runs it did not get; and the mark of an interrupted run.
+TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
+  ExportDocument d;
+  d.Command = "bench";
+  d.Interrupted = true;
+  ExportFailure f;
+  f.Test = 3;
+  f.Covers = "93 distinct characters";
+  f.Text = "0 <> 63";
+  f.Length = 93;
+  f.Positions = {63};
+  f.Character = 0xA3;
+  f.Returned = 0;
+  f.Expected = 63;
+  f.Reason = "0 <> 63 [test 3 (93 distinct characters): ...]";
+  d.Candidates.push_back({"CharPos_Wrong_SignedChar", "0", {}, "Failed", f});
+  d.Candidates.push_back({"CharPos_QZV_Hll_1_a", "C", {{269.25, 261.0, {}, {}}}, "Passed", std::nullopt});
+  d.Candidates.push_back({"CharPos_QZV_Hll_1_b", "4", {}, "", std::nullopt});  // not validated
+
+  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  EXPECT_EQ(j["interrupted"].Type, JsonValue::Kind::Bool);
+  EXPECT_TRUE(j["interrupted"].Bool);
+  const JsonValue& wrong = j["candidates"][0];
+  EXPECT_EQ(wrong["verdict"].String, "Failed");
+  const JsonValue& why = wrong["failure"];
+  EXPECT_EQ(why["test"].Number, 3);
+  EXPECT_EQ(why["covers"].String, "93 distinct characters");
+  EXPECT_EQ(why["text"].String, "0 <> 63");
+  EXPECT_TRUE(why["string_number"].IsNull());
+  EXPECT_EQ(why["length"].Number, 93);
+  ASSERT_EQ(why["positions"].Array.size(), 1u);
+  EXPECT_EQ(why["positions"][0].Number, 63);
+  EXPECT_EQ(why["character"].Number, 0xA3);
+  EXPECT_EQ(why["returned"].Number, 0);
+  EXPECT_EQ(why["expected"].Number, 63);
+  EXPECT_EQ(why["reason"].String, f.Reason);
+  EXPECT_EQ(j["candidates"][1]["verdict"].String, "Passed");
+  EXPECT_TRUE(j["candidates"][1]["failure"].IsNull());
+  EXPECT_TRUE(j["candidates"][2]["verdict"].IsNull());
+  EXPECT_FALSE(JsonReader::Parse(ExportJsonText(ExportDocument{}))["interrupted"].Bool);
+
+  const std::vector<std::string> csv = ExportCsvTexts(d);
+  EXPECT_EQ(csv[0],
+            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
+            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
+            "CharPos_Wrong_SignedChar,0,,,,Failed,3,,93,63,163,0,63,0 <> 63 [test 3 (93 distinct characters): ...]\r\n"
+            "CharPos_QZV_Hll_1_a,C,1,269.25,261,Passed,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_b,4,,,,,,,,,,,,\r\n");
+  EXPECT_NE(csv[2].find("\r\ninterrupted,true\r\n"), std::string::npos);
+}
+
 TEST_F(ExportTest, StringEscapes) {
   struct Case {
     std::string text, json;
@@ -171,10 +228,11 @@ TEST_F(ExportTest, CsvFieldsAndFiles) {
   WriteExportCsv(d, "run.csv");
   const std::string runs = FileText("run.csv");
   EXPECT_EQ(runs,
-            "candidate,alignment,run,value,stable\r\n"
-            "CharPos_QZV_Hll_1_a,0,1,269.25,261\r\n"
-            "CharPos_QZV_Hll_1_a,0,2,301,\r\n"
-            "CharPos_QZV_Hll_1_a,0,3,,250.5\r\n");
+            "candidate,alignment,run,value,stable,verdict,failure_test,failure_string,failure_length,"
+            "failure_positions,failure_character,failure_returned,failure_expected,failure\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269.25,261,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,2,301,,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,3,,250.5,,,,,,,,,\r\n");
   const std::string points = FileText("run-points.csv");
   EXPECT_EQ(points.substr(0, points.find("\r\n")), "candidate,alignment,run,string,value_point,stable_point");
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + 3 * 255);
@@ -187,19 +245,93 @@ TEST_F(ExportTest, CsvFieldsAndFiles) {
   EXPECT_NE(environment.find("\r\nline 2,\"line with \"\"quotes\"\", a \\ and\na break\"\r\n"), std::string::npos);
 }
 
+// How the messages name a file in the working folder: by its full path.
+std::string Full(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
+
+std::string FailureOf(const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const EFileError& e) {
+    return e.what();
+  }
+  return "no failure";
+}
+
 TEST_F(ExportTest, UnwritableFileIsNamedAndNothingIsLeftBehind) {
   const ExportDocument d = SampleDocument();
-  try {
-    WriteExportJson(d, "missing/out.json");
-    FAIL() << "no failure";
-  } catch (const EFailure& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot write missing/out.json: ", 0), 0u) << e.what();
-  }
-  // An existing file is replaced as a whole.
+  EXPECT_EQ(FailureOf([&] { WriteExportJson(d, "missing/out.json"); }),
+            "cannot create " + Full("missing/out.json") + ": No such file or directory");
+  EXPECT_EQ(FailureOf([&] { WriteExportJson(d, "."); }), "cannot write " + folder_.string() + ": Is a directory");
+  // An existing file is replaced as a whole, and keeps its mode.
   { std::ofstream("old.json") << "old text that is longer than nothing"; }
+  chmod("old.json", 0640);
   WriteExportJson(d, "old.json");
   EXPECT_NO_THROW(JsonReader::Parse(FileText("old.json")));
-  EXPECT_FALSE(std::ifstream("old.json.part").good());
+  struct stat info;
+  ASSERT_EQ(stat("old.json", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"old.json"}) << "a temporary file stayed behind";
+}
+
+// The temporary file has a name of its own, made exclusively: whatever is
+// planted beside the export under a name it could guess is left alone, and a
+// pipe or a device in the export's place is refused before it is opened.
+TEST_F(ExportTest, PlantedEntriesAreNeitherFollowedNorWaitedFor) {
+  const ExportDocument d = SampleDocument();
+  { std::ofstream("victim.txt") << "victim"; }
+  std::filesystem::create_symlink("victim.txt", "out.json.part");
+  std::filesystem::create_symlink("victim.txt", "out.json.charpos-tmp");
+  WriteExportJson(d, "out.json");
+  EXPECT_EQ(FileText("victim.txt"), "victim");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.json", "out.json.charpos-tmp", "out.json.part", "victim.txt"}));
+
+  ASSERT_EQ(mkfifo("pipe.json", 0666), 0);
+  EXPECT_EQ(FailureOf([&] { WriteExportJson(d, "pipe.json"); }),
+            "cannot write " + Full("pipe.json") + ": It is a named pipe, not a regular file");
+  std::filesystem::create_symlink("/dev/null", "device.csv");
+  EXPECT_EQ(FailureOf([&] { WriteExportCsv(d, "device.csv"); }),
+            "cannot write " + Full("device.csv") + ": It is a device, not a regular file");
+  std::filesystem::create_symlink("nowhere/x.json", "dangling.json");
+  EXPECT_EQ(FailureOf([&] { WriteExportJson(d, "dangling.json"); }),
+            "cannot create " + Full("dangling.json") + ": It is a symbolic link to " + Full("nowhere/x.json") +
+                ", which does not exist; it is not followed");
+}
+
+// Under a file-size limit, with its signal as a fresh shell leaves it: the
+// export is refused with a clear message, the program lives on, and nothing
+// stays behind. In a child process, so that the limit binds nothing else.
+TEST_F(ExportTest, AFileSizeLimitRefusesTheExportAndLeavesNothing) {
+  const ExportDocument d = SampleDocument();
+  { std::ofstream("old.json") << "old"; }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const struct rlimit limit {2000, 2000};
+    signal(SIGXFSZ, SIG_DFL);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    std::string said;
+    for (const char* name : {"new.json", "old.json"}) said += FailureOf([&] { WriteExportJson(d, name); }) + "\n";
+    said += FailureOf([&] { WriteExportCsv(d, "new.csv"); }) + "\n";
+    if (write(fds[1], said.data(), said.size()) < 0) _exit(2);
+    _exit(3);
+  }
+  close(fds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(said, "cannot create " + Full("new.json") + ": File too large\n" + "cannot write " + Full("old.json") +
+                      ": File too large\n" + "cannot create " + Full("new-points.csv") + ": File too large\n");
+  EXPECT_EQ(FileText("old.json"), "old");
+  // The small CSV file fitted; the one that did not is not there, and no
+  // temporary file is.
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"new.csv", "old.json"}));
 }
 
 // A write that fails part-way (here at the file-size limit, as on a full

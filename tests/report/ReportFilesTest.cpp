@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <cstring>
 #include <thread>
 
@@ -90,6 +93,9 @@ TEST(ReportHeaders, AnUnknownLocaleFallsBackToTheCFormats) {
 
 class ReportFileTest : public TempFolderTest {};
 
+// How the messages name a file in the working folder: by its full path.
+std::string Full(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
+
 const char* const BenchmarkFile = "CharPos_5.2.0_Benchmark_AMD_64.txt";
 const char* const ValidationFile = "CharPos_5.2.0_Validation_AMD_64.txt";
 
@@ -132,12 +138,29 @@ TEST_F(ReportFileTest, HeaderLinesAreMadeAfterTheOldLinesAreRead) {
 }
 
 TEST_F(ReportFileTest, EightBitBytesAndForeignLineEndsSurviveAnAppend) {
-  // Latin-1 bytes pass as they are; LF, lone CR and a missing last line end
-  // are read as line ends and written back as CR LF.
-  WriteBytes(BenchmarkFile, std::string("caf\xE9\nna\xEFve\rlast\xFF"));
+  // Latin-1 bytes pass as they are; LF and lone CR line ends are read as line
+  // ends and stay as they are, a missing last line end is added: the old
+  // bytes are never rewritten, the block follows them with CR LF.
+  const std::string old("caf\xE9\nna\xEFve\rlast\xFF");
+  WriteBytes(BenchmarkFile, old);
   std::vector<std::string> lines;
   AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({"\xB5s\t0\t1"}), lines);
-  EXPECT_EQ(ReadBytes(BenchmarkFile), std::string("caf\xE9\r\nna\xEFve\r\nlast\xFF\r\nH1\r\nH2\r\n\xB5s\t0\t1\r\n\r\n"));
+  EXPECT_EQ(ReadBytes(BenchmarkFile), old + "\r\nH1\r\nH2\r\n\xB5s\t0\t1\r\n\r\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"caf\xE9", "na\xEFve", "last\xFF", "H1", "H2", "\xB5s\t0\t1", ""}));
+}
+
+TEST_F(ReportFileTest, TheBlockFollowsWhateverLineEndTheOldBytesHave) {
+  struct Case {
+    const char* old;
+    const char* joint;  // what comes between the old bytes and the block
+  } cases[] = {{"", ""}, {"a\r\n", ""}, {"a\n", ""}, {"a\r", "\n"}, {"a", "\r\n"}, {"a\n\n", ""}};
+  for (const Case& c : cases) {
+    WriteBytes(BenchmarkFile, c.old);
+    std::vector<std::string> lines;
+    AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({}), lines);
+    EXPECT_EQ(ReadBytes(BenchmarkFile), std::string(c.old) + c.joint + "H1\r\nH2\r\n\r\n")
+        << ::testing::PrintToString(std::string(c.old));
+  }
 }
 
 // The old bytes are kept in place when they are all CR LF lines; a last line
@@ -214,7 +237,7 @@ TEST_F(ReportFileTest, AnUnreadableFileRaisesNamingItAndStaysAsItWas) {
     AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({"a\t0\t1"}), lines);
     FAIL() << "no file error";
   } catch (const EFileError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string("Cannot read file \"") + BenchmarkFile + "\". " + strerror(EISDIR));
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + Full(BenchmarkFile) + "\". " + strerror(EISDIR));
     EXPECT_EQ(e.Code(), EISDIR);
   }
   EXPECT_TRUE(std::filesystem::is_directory(BenchmarkFile));
@@ -247,7 +270,7 @@ TEST_F(ReportFileTest, AFullDiskLeavesTheOldFileByteForByte) {
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
 
-  EXPECT_EQ(message, std::string("Cannot write file \"") + BenchmarkFile + "\". " + strerror(EFBIG));
+  EXPECT_EQ(message, "Cannot write file \"" + Full(BenchmarkFile) + "\". " + strerror(EFBIG));
   EXPECT_EQ(ReadBytes(BenchmarkFile), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{BenchmarkFile}) << "temporary file left behind";
 }
@@ -297,7 +320,8 @@ TEST_F(ReportFileTest, AReadOnlyFolderRaisesNamingTheFileAndKeepsTheOldOne) {
     }
   });
   chmod(folder_.c_str(), 0755);
-  EXPECT_EQ(message, std::string("Cannot create file \"") + BenchmarkFile + "\". " + strerror(EACCES));
+  // The file is there: it is "write" that fails, not "create".
+  EXPECT_EQ(message, "Cannot write file \"" + Full(BenchmarkFile) + "\". " + strerror(EACCES));
   EXPECT_EQ(ReadBytes(BenchmarkFile), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{BenchmarkFile});
 }
@@ -318,7 +342,7 @@ TEST_F(ReportFileTest, AFileWithoutReadPermissionRaisesNamingIt) {
   });
   chmod(folder_.c_str(), 0755);
   chmod(BenchmarkFile, 0644);
-  EXPECT_EQ(message, std::string("Cannot open file \"") + BenchmarkFile + "\". " + strerror(EACCES));
+  EXPECT_EQ(message, "Cannot open file \"" + Full(BenchmarkFile) + "\". " + strerror(EACCES));
   EXPECT_EQ(ReadBytes(BenchmarkFile), old);
 }
 
@@ -351,8 +375,80 @@ TEST_F(ReportFileTest, SaveIntoAMissingFolderRaisesNamingTheFile) {
     SaveReportLines(PaneWith({"x"}), "missing/saved.txt");
     FAIL() << "no file error";
   } catch (const EFileError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string("Cannot create file \"missing/saved.txt\". ") + strerror(ENOENT));
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + Full("missing/saved.txt") + "\". " + strerror(ENOENT));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A report file past 2 GiB (sparse, so it costs no disk): appended to like
+// any other, its old lines not held in memory, and deleted by -C's rule.
+TEST_F(ReportFileTest, AFileOfMoreThanTwoGiBTakesAnAppend) {
+  const off_t size = (off_t{1} << 31) + 3;
+  {
+    const int fd = open(BenchmarkFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size - 3), 0) << strerror(errno);
+    ASSERT_EQ(pwrite(fd, "ok\n", 3, size - 3), 3);
+    close(fd);
+  }
+  std::vector<std::string> lines{"left over"};
+  AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({"a\t0\t1"}), lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"H1", "H2", "a\t0\t1", ""}));
+  const std::string block = "H1\r\nH2\r\na\t0\t1\r\n\r\n";
+  struct stat info;
+  ASSERT_EQ(stat(BenchmarkFile, &info), 0);
+  EXPECT_EQ(info.st_size, size + static_cast<off_t>(block.size()));
+  std::string tail(3 + block.size(), '\0');
+  const int fd = open(BenchmarkFile, O_RDONLY);
+  ASSERT_EQ(pread(fd, tail.data(), tail.size(), size - 3), static_cast<ssize_t>(tail.size()));
+  close(fd);
+  EXPECT_EQ(tail, "ok\n" + block);
+  EXPECT_EQ(DeleteFileOnly(BenchmarkFile), "");
+  EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+// Another program holding the file's lock: the append waits, says so after
+// 2 s naming the file, and writes its block once the lock is free.
+TEST_F(ReportFileTest, AnotherProgramsLockIsWaitedForAndSaidSo) {
+  WriteBytes(BenchmarkFile, "old\r\n");
+  const int holder = open(BenchmarkFile, O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::mutex mutex;
+  std::vector<std::string> notices;
+  SetFileNotice([&](const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    notices.push_back(text);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::thread append([&] {
+    std::vector<std::string> lines;
+    AppendBlockToReportFile(BenchmarkFile, "H1", "H2", PaneWith({}), lines);
+    done = true;
+  });
+  const auto noticed = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !notices.empty();
+  };
+  while (!noticed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(2)) << "said before the two seconds were up";
+  EXPECT_FALSE(done) << "written while another program held the lock";
+  EXPECT_EQ(ReadBytes(BenchmarkFile), "old\r\n");
+  close(holder);
+  append.join();
+  SetFileNotice(nullptr);
+  EXPECT_EQ(ReadBytes(BenchmarkFile), "old\r\nH1\r\nH2\r\n\r\n");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], "waiting for " + Full(BenchmarkFile) +
+                            ": another program (another run of charpos?) has locked it while it writes it; "
+                            "this run writes it as soon as that one is done.");
+  EXPECT_EQ(notices[1], Full(BenchmarkFile) + " is free again; writing it.");
 }
 
 }  // namespace

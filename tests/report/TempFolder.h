@@ -12,6 +12,12 @@
 #include <gtest/gtest.h>
 
 class TempFolderTest : public ::testing::Test {
+ public:
+  static std::string ReadBytesOf(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
  protected:
   void SetUp() override {
     oldDirectory_ = std::filesystem::current_path();
@@ -27,10 +33,7 @@ class TempFolderTest : public ::testing::Test {
     std::filesystem::remove_all(folder_, ec);
   }
 
-  static std::string ReadBytes(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadBytes(const std::string& fileName) { return ReadBytesOf(fileName); }
   static void WriteBytes(const std::string& fileName, const std::string& bytes) {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -7,6 +7,11 @@
 //       appends TIMES blocks, each headed by "HEADER <n>" and "H2", with the
 //       given pane lines
 //   report-file-helper save FILE [LINE ...]
+//   report-file-helper replace FILE TEXT
+//       writes TEXT as the whole file, as an export is written
+//   report-file-helper check-append FILE | check-replace FILE
+//       the checks made before a run: prints the refusal, exit code 4, or
+//       nothing, exit code 0
 //
 // Exit code 0 when done; 3 after a file error, whose message goes to
 // standard output; 2 for a wrong command line.
@@ -17,6 +22,7 @@
 
 #include "controls/FormControls.h"
 #include "report/ReportFiles.h"
+#include "report/FileRules.h"
 #include "report/TextFile.h"
 
 namespace {
@@ -27,7 +33,9 @@ struct Pane : TReportPane {
 
 int Usage() {
   std::fputs("usage: report-file-helper append FILE TIMES HEADER [LINE ...]\n"
-             "       report-file-helper save FILE [LINE ...]\n",
+             "       report-file-helper save FILE [LINE ...]\n"
+             "       report-file-helper replace FILE TEXT\n"
+             "       report-file-helper check-append FILE | check-replace FILE\n",
              stderr);
   return 2;
 }
@@ -44,6 +52,17 @@ int main(int argc, char** argv) {
       for (int i = 1; i <= times; ++i)
         AppendBlockToReportFile(args[1], args[3] + " " + std::to_string(i), "H2", pane, lines);
       return 0;
+    }
+    if (args.size() == 3 && args[0] == "replace") {
+      ReplaceFileWhole(args[1], args[2]);
+      return 0;
+    }
+    if (args.size() == 2 && (args[0] == "check-append" || args[0] == "check-replace")) {
+      const std::optional<FileRefusal> refusal =
+          args[0] == "check-append" ? CheckAppendable(args[1]) : CheckReplaceable(args[1]);
+      if (!refusal) return 0;
+      std::fputs(RefusalText(*refusal).c_str(), stdout);
+      return 4;
     }
     if (args.size() >= 2 && args[0] == "save") {
       SaveReportLines(Pane(std::vector<std::string>(args.begin() + 2, args.end())), args[1]);
