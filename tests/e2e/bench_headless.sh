@@ -68,12 +68,12 @@ PY
 grep -q "^command,bench$cr\$" bench-environment.csv || fail "bench-environment.csv names no command"
 first="$(sed -n 2p stdout.txt)"
 
-# An export that cannot be written is named, the lines still come, and the
-# exit code says it: a script must not take the missing file for a result.
+# An export that cannot be written is named before anything runs, and the
+# exit code says so: a script must not take the missing file for a result.
 run_headless --bench 'CharPos_WQB_SSE2_1_a' --runs 2 --json missing/bench.json
 [ "$code" -eq 1 ] || fail "exit code $code with an export that cannot be written"
-grep -qx 'charpos: Cannot write missing/bench.json: No such file or directory' stderr.txt ||
-  fail "the export that cannot be written is not named"
-[ "$(wc -l <stdout.txt)" -eq 2 ] || fail "not a header and one line with an export that cannot be written"
+[ "$(cat stderr.txt)" = "charpos: cannot create $PWD/missing/bench.json: No such file or directory
+charpos: nothing was run." ] || fail "the export that cannot be written is not named alone"
+[ ! -s stdout.txt ] || fail "lines printed although nothing was run"
 ! ls missing >/dev/null 2>&1 || fail "a folder was made for the export"
 echo "ok: $first"

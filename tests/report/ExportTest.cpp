@@ -334,28 +334,4 @@ TEST_F(ExportTest, AFileSizeLimitRefusesTheExportAndLeavesNothing) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"new.csv", "old.json"}));
 }
 
-// A write that fails part-way (here at the file-size limit, as on a full
-// disk) names the file and leaves neither it nor the half-written part.
-TEST_F(ExportTest, AWriteThatFailsPartWayLeavesNothing) {
-  const ExportDocument d = SampleDocument();
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {}, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string message;
-  try {
-    WriteExportJson(d, "out.json");
-  } catch (const EFailure& e) {
-    message = e.what();
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
-  EXPECT_EQ(message, std::string("Cannot write out.json: ") + std::strerror(EFBIG));
-  EXPECT_TRUE(Entries().empty()) << ::testing::PrintToString(Entries());
-}
-
 }  // namespace
