@@ -9,6 +9,7 @@
 #include "app/CommandLineSwitches.h"
 #include "app/OutputFiles.h"
 #include "app/RunProgress.h"
+#include "app/StandingsCommand.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
 #include "controls/FormControls.h"
@@ -63,13 +64,14 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
       {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
       {"version", LongOptionKind::Flag},  {"no-validate", LongOptionKind::Flag},
+      {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
   };
   return table;
 }
 
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
   return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check") || arguments.Has("bench") ||
-         arguments.Has("compare");
+         arguments.Has("compare") || arguments.Has("standings");
 }
 
 int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback) {
@@ -94,6 +96,7 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
                            std::to_string(arguments.Values("compare").size()));
+  CheckStandingsOptionUse(arguments);
   for (const char* option : {"json", "csv"}) {
     if (!arguments.Has(option)) continue;
     const std::string name = std::string("--") + option;
@@ -102,9 +105,10 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
       throw ELongOptionUsage(name + " exports one command: give --bench or --compare, not both");
     // The commands without a window run instead of the window's -B and -V.
     const bool exported = HasHeadlessCommand(arguments)
-                              ? arguments.Has("bench") || arguments.Has("compare")
+                              ? arguments.Has("bench") || arguments.Has("compare") || arguments.Has("standings")
                               : HasCommandLineSwitch(arguments.Others, 'B') || HasCommandLineSwitch(arguments.Others, 'V');
-    if (!exported) throw ELongOptionUsage(name + " needs a command whose results it exports: --bench, --compare, -B or -V");
+    if (!exported)
+      throw ELongOptionUsage(name + " needs a command whose results it exports: --bench, --compare, --standings, -B or -V");
   }
 }
 
@@ -222,6 +226,7 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
     std::fprintf(err, "charpos: %s\n", e.what());
     return ExitUsage;
   }
+  if (arguments.Has("standings")) return RunStandingsCommand(arguments, out, err);
   const ExportTargets exports = ExportTargetsOf(arguments);
   // Before anything is timed: an export that cannot be written is said now,
   // not after the run.

@@ -15,7 +15,7 @@
 constexpr int ExitUsage = 2;
 
 // help, candidate, list, validate, check, bench, compare, runs, rounds, json,
-// csv, version, no-validate.
+// csv, version, no-validate, standings, html.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // True when the arguments ask for one of the commands without a window.
@@ -25,9 +25,10 @@ bool HasHeadlessCommand(const ParsedArguments& arguments);
 // the options do not fit together: --runs without --bench, --rounds without
 // --compare, --no-validate without either, a count that is no whole number of at least 2, --compare
 // without exactly two items, --json or --csv given twice or without a
-// command to export (--bench or --compare; -B or -V when no command without a
-// window is given, since those then run instead), or with both --bench and
-// --compare.
+// command to export (--bench, --compare or --standings; -B or -V when no
+// command without a window is given, since those then run instead), or with
+// both --bench and --compare; --html without --standings, or --standings
+// beside another command (CheckStandingsOptionUse).
 void CheckLongOptionUse(const ParsedArguments& arguments);
 
 // The value of a count option (--runs, --rounds): `fallback` when it is not
@@ -66,9 +67,10 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
 int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress);
 
 // Runs what the arguments ask for, in the order list, validate, check, bench,
-// compare, and returns the exit code: 2 on bad usage (said on `err`, before
-// anything runs; an export that would replace a report file is bad usage),
-// 1 when an export file cannot be written (said before anything runs, each
-// file with its full path and the reason), else the worst of the commands'
+// compare (or --standings alone), and returns the exit code: 2 on bad usage
+// (said on `err`, before anything runs; an export that would replace a report
+// file is bad usage), 1 when an export file cannot be written (said before
+// anything runs, each file with its full path and the reason), else the worst
+// of the commands'
 // codes.
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err);

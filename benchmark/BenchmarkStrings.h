@@ -4,7 +4,9 @@
 // String i (1-based) is (i - 1) x 'A', one 'T', then ((i - 1) mod 17) x 'X':
 // 'T' stands at position i, the first 'X' (where there is one) at i + 1. The
 // set exists before the first candidate is selected and lives until program
-// end, so nothing is allocated while a candidate is timed.
+// end, so nothing is allocated while a candidate is timed. The strings lie in
+// pages of their own that are read-only once built: a candidate that writes
+// into one faults, and no row is timed on strings another row changed.
 #include <vector>
 
 #include "candidates/CountedString.h"

@@ -5,11 +5,13 @@
 #include <exception>
 #include <numeric>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "candidates/CandidateRegistry.h"
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/TimingCore.h"
 #include "candidates/CharPosFunction.h"
 #include "platform/Environment.h"
 #include "platform/Failure.h"
@@ -23,51 +25,18 @@
 namespace {
 
 // The timed calls go to the candidate bare; one guarded call per sought
-// character first, so that a candidate that does not hand back the caller's
-// registers fails here instead of derailing the measurement.
+// character first, so that a candidate that breaks the contract on every
+// call fails here; the measurements see a break on any call.
 void CheckContractOn(const char* str) {
   TakeContractBreaks();
   CallCandidate(CurrentCandidate, 'T', str);
   CallCandidate(CurrentCandidate, 'X', str);
-  if (TakeContractBreaks() != 0) throw EFailure("The candidate does not keep the registers of the calling contract");
-}
-
-struct Measurement {
-  const char* Str;
-  volatile int32_t* Last;
-  int64_t Elapsed;
-  bool CounterFailed;
-};
-
-// Out of line, like the timing run's measurement, so that between the two
-// counter reads there is nothing but the calls: per call the two argument
-// registers, the indirect call through CurrentCandidate, the store of the
-// result into the volatile `last` and the loop counter. Runs inside one
-// guarded region, which a fault leaves without unwinding through here:
-// nothing here may need cleaning up, and nothing may throw.
-__attribute__((noinline, regparm(1))) void MeasureInRegion(void* argument) {
-  Measurement& m = *static_cast<Measurement*>(argument);
-  const char* str = m.Str;
-  volatile int32_t* last = m.Last;
-  int64_t start, stop;
-  if (!BenchmarkCounter.ReadCounter(start)) {
-    m.CounterFailed = true;
-    return;
-  }
-  for (uint32_t n = StableCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('T'), str);
-  for (uint32_t n = StableCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('X'), str);
-  if (!BenchmarkCounter.ReadCounter(stop)) {
-    m.CounterFailed = true;
-    return;
-  }
-  m.Elapsed = stop - start;
+  if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
+  if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
 }
 
 int64_t MeasureStableCalls(const char* str, volatile int32_t* last) {
-  Measurement m{str, last, 0, false};
-  CallGuardedRegion(MeasureInRegion, &m);
-  if (m.CounterFailed) throw EFailure("QueryPerformanceCounter failed");
-  return m.Elapsed;
+  return MeasureCandidateCalls(str, StableCallCount, last);
 }
 
 }  // namespace
@@ -109,12 +78,16 @@ std::vector<std::vector<int64_t>> MeasurePasses(const std::vector<std::vector<in
   std::vector<std::vector<int64_t>> passes;
   volatile int32_t last = 0;
   for (const std::vector<int>& order : orders) {
+    // The signal mask and handlers once per pass: a measurement here is
+    // short, and the system calls would weigh on it.
+    const SignalStateCheck signals;
     std::vector<int64_t> elapsed(BenchmarkStringCount);
     for (int index : order) {
       // Between measurements: a Ctrl-C ends the passes on every thread.
       ThrowIfInterrupted();
       elapsed[index] = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
     }
+    if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
     passes.push_back(std::move(elapsed));
   }
   return passes;
@@ -143,7 +116,11 @@ StablePasses MeasureStablePasses(int passes, const std::vector<int>& helpers) {
   if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount)
     throw EFailure("Benchmark strings not built");
   if (passes < 1) throw EFailure("No measurement passes");
-  for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+  {
+    const SignalStateCheck signals;
+    for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+    if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
+  }
 
   // Every thread of the measurement on a processor of its own for as long as
   // it lasts: the calling thread stays where it is unless that is a helper's.

@@ -1,11 +1,13 @@
 #include "benchmark/TimingCore.h"
 
+#include <cstddef>
 #include <string>
 
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
+#include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "platform/Interrupt.h"
 #include "report/NumberText.h"
@@ -20,60 +22,64 @@ namespace {
 
 namespace {
 
-struct Measurement {
-  const char* Str;
-  volatile int32_t* Last;
-  int64_t Elapsed;
-  bool CounterFailed;
-};
+static_assert(offsetof(TimedCalls, Count) == 4);
+static_assert(offsetof(TimedCalls, Start) == 8);
+static_assert(offsetof(TimedCalls, Stop) == 16);
+static_assert(offsetof(TimedCalls, Last) == 24);
+static_assert(offsetof(TimedCalls, Breaks) == 28);
+static_assert(offsetof(TimedCalls, CounterFailed) == 32);
 
-// Kept out of line so that the timed loops stand on their own in the
-// disassembly: between the two counter reads there is nothing but, per call,
-// the two argument registers, the indirect call through CurrentCandidate, the
-// store of the result and the loop counter. `last` is volatile so every result
-// is really stored, and the candidate cannot be proved idle and dropped.
-// Runs inside one guarded region (MeasureBenchmarkCalls), which a fault
-// leaves without unwinding through here: nothing here may need cleaning up,
-// and nothing may throw.
-__attribute__((noinline, regparm(1))) void MeasureInRegion(void* argument) {
-  Measurement& m = *static_cast<Measurement*>(argument);
-  const char* str = m.Str;
-  volatile int32_t* last = m.Last;
-  int64_t start, stop;
-  if (!BenchmarkCounter.ReadCounter(start)) {
-    m.CounterFailed = true;
-    return;
-  }
-  for (uint32_t n = BenchCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('T'), str);
-  for (uint32_t n = BenchCallCount; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('X'), str);
-  if (!BenchmarkCounter.ReadCounter(stop)) {
-    m.CounterFailed = true;
-    return;
-  }
-  m.Elapsed = stop - start;
-}
-
-// One guarded call per sought character before a string is timed. The timed
-// loop calls the candidate bare and shares its registers with it, so a
-// candidate that does not hand them back would derail the loop or scribble
-// through its pointers; such a candidate fails the run here instead.
+// One guarded call per sought character before a string is timed: a
+// candidate that breaks the calling contract on every call fails here, at
+// the cost of two calls; the measurement itself sees a break on any of its
+// calls.
 void CheckContractOn(const char* str) {
   TakeContractBreaks();
   CallCandidate(CurrentCandidate, 'T', str);
   CallCandidate(CurrentCandidate, 'X', str);
-  if (TakeContractBreaks() != 0) throw EFailure("The candidate does not keep the registers of the calling contract");
+  if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
+  if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
 }
 
 }  // namespace
 
-// One recovery point per measurement, armed before the first counter read:
-// a fault in the candidate, or a candidate that never returns, ends the
-// measurement with EProcessorFault and adds nothing to the timed loop.
-int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last) {
-  Measurement m{str, last, 0, false};
-  CallGuardedRegion(MeasureInRegion, &m);
+int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last) {
+  TimedCalls m{str, count, 0, 0, 0, 0, false};
+  TakeContractBreaks();
+  // One recovery point for the whole measurement, armed before the first
+  // counter read: a fault in the candidate, or a candidate that never
+  // returns, ends it with EProcessorFault and adds nothing to the timed loop.
+  CallGuardedRegion(TimedCandidateCalls, &m);
+  // No figure from a measurement during which the contract was broken, on
+  // any of its calls, or the tool's state was changed.
+  if (const uint32_t breaks = m.Breaks | TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
+  if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
   if (m.CounterFailed) RaiseCounterFailed();
-  return m.Elapsed;
+  *last = m.Last;
+  return m.Stop - m.Start;
+}
+
+namespace {
+
+// Runs `measure` and then compares the signal mask and the tool's handlers
+// with what they were before it, putting them back either way.
+template <class F>
+auto WithSignalsChecked(F&& measure) {
+  const SignalStateCheck signals;
+  try {
+    auto result = measure();
+    if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
+    return result;
+  } catch (const EProcessorFault&) {
+    signals.Changes();
+    throw;
+  }
+}
+
+}  // namespace
+
+int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last) {
+  return WithSignalsChecked([&] { return MeasureCandidateCalls(str, BenchCallCount, last); });
 }
 
 int64_t ReadBenchmarkFrequency() {
@@ -92,12 +98,17 @@ TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& o
     // Between strings, outside the timed loops: a Ctrl-C ends the run here.
     ThrowIfInterrupted();
     const char* str = BenchmarkStrings[i - 1].Data();
-    CheckContractOn(str);
-    int64_t least = BenchLeastStart;
-    for (uint32_t m = 0; m < BenchRepeatCount; ++m) {
-      const int64_t elapsed = MeasureBenchmarkCalls(str, &last);
-      if (elapsed < least) least = elapsed;
-    }
+    // The string's guarded calls and its three measurements, then the signal
+    // state once more: a candidate that changes it fails the run.
+    const int64_t least = WithSignalsChecked([&] {
+      CheckContractOn(str);
+      int64_t least = BenchLeastStart;
+      for (uint32_t m = 0; m < BenchRepeatCount; ++m) {
+        const int64_t elapsed = MeasureCandidateCalls(str, BenchCallCount, &last);
+        if (elapsed < least) least = elapsed;
+      }
+      return least;
+    });
     // A zero frequency divides by zero here, which the unmasked x87 unit
     // raises as a floating-point fault: the run fails instead of plotting inf.
     const double figure = static_cast<double>(BenchScale) * (static_cast<double>(least) / static_cast<double>(frequency));

@@ -39,8 +39,29 @@ int64_t ReadBenchmarkFrequency();
 // arithmetic (a zero frequency).
 TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& onStringTimed);
 
-// One measurement on the characters of a counted string: the two call loops
-// between two counter reads. Returns the elapsed ticks; raises like above.
+// What one measurement hands to the timed loop (TimedCalls.S, which has the
+// offsets) and gets back.
+struct TimedCalls {
+  const char* Str;
+  uint32_t Count;        // calls per sought character
+  int64_t Start, Stop;   // the counter reads
+  int32_t Last;          // result of the final call
+  uint32_t Breaks;       // ContractBreak bits seen over all calls
+  bool CounterFailed;
+};
+extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls);
+
+// One measurement of CurrentCandidate: `count` calls with 'T', then `count`
+// with 'X', between two counter reads. Returns the elapsed ticks and stores
+// the final result in *last. Raises EFailure with the register check's text
+// when any call broke the calling contract, with the change when a call
+// changed the x87 control word, MXCSR, the flags, a segment register or its
+// caller's stack, "QueryPerformanceCounter failed" when the counter fails,
+// and EProcessorFault on a fault or a call that does not return.
+int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last);
+
+// One measurement of the timing run (BenchCallCount calls per character),
+// and afterwards the signal mask and the tool's handlers checked as well.
 // Exposed so that the harness floor can be measured on its own.
 int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last);
 

@@ -18,14 +18,25 @@ CountedString::CountedString(int32_t length, char fill) {
 
 CountedString::~CountedString() { Release(); }
 
+CountedString CountedString::Placed(char* data, int32_t capacity) {
+  CountedString s;
+  s.data_ = data;
+  s.capacity_ = capacity;
+  s.owned_ = false;
+  return s;
+}
+
 CountedString::CountedString(CountedString&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      owned_(std::exchange(other.owned_, true)) {}
 
 CountedString& CountedString::operator=(CountedString&& other) noexcept {
   if (this != &other) {
     Release();
     data_ = std::exchange(other.data_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
+    owned_ = std::exchange(other.owned_, true);
   }
   return *this;
 }
@@ -55,7 +66,8 @@ void CountedString::Allocate(int32_t length) {
 }
 
 void CountedString::Release() {
-  if (data_) std::free(data_ - 8);
+  if (data_ && owned_) std::free(data_ - 8);
   data_ = nullptr;
   capacity_ = 0;
+  owned_ = true;
 }

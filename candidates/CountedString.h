@@ -23,6 +23,10 @@ class CountedString {
   explicit CountedString(std::string_view text);
   // `length` characters, all `fill`.
   CountedString(int32_t length, char fill);
+  // A string laid out by its owner in memory of its own (the layout above,
+  // at `data`), which this object does not free: for strings that must lie
+  // in pages the owner can make read-only.
+  static CountedString Placed(char* data, int32_t capacity);
   ~CountedString();
   CountedString(CountedString&& other) noexcept;
   CountedString& operator=(CountedString&& other) noexcept;
@@ -45,6 +49,7 @@ class CountedString {
 
   char* data_ = nullptr;
   int32_t capacity_ = 0;
+  bool owned_ = true;
 };
 
 // Bytes of one allocation for `length` characters: header, characters, zero and

@@ -1,6 +1,7 @@
 #include "platform/FaultGuard.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,8 +23,27 @@
 
 extern "C" {
 __thread RecoveryPoint CurrentRecoveryPoint = {};
+uint16_t ToolSegments[5] = {};
+uint32_t ToolSystemFlags = 0;
+uint8_t ThunkChecksMxcsr = 0;
+void GuardedCallLanding();
+void FaultHandlerEntry(int, siginfo_t*, void*);
+void HandleFault(int signal, siginfo_t* info, void* context);
 }
-extern "C" void GuardedCallLanding();
+
+// The offsets GuardedCall.S and the timed loop use (CandidateStateMacros.h).
+static_assert(offsetof(RecoveryPoint, CandidateEsp) == 24);
+static_assert(offsetof(RecoveryPoint, StateBreaks) == 28);
+static_assert(offsetof(RecoveryPoint, Argument) == 32);
+static_assert(offsetof(RecoveryPoint, SavedEbx) == 36);
+static_assert(offsetof(RecoveryPoint, SavedEbp) == 48);
+static_assert(offsetof(RecoveryPoint, ControlWord) == 52);
+static_assert(offsetof(RecoveryPoint, ControlWordAfter) == 56);
+static_assert(offsetof(RecoveryPoint, Mxcsr) == 60);
+static_assert(offsetof(RecoveryPoint, MxcsrAfter) == 68);
+static_assert(offsetof(RecoveryPoint, FlagsAfter) == 72);
+static_assert(offsetof(RecoveryPoint, SegmentChange) == 76);
+static_assert(offsetof(RecoveryPoint, FaultWasWrite) == 80);
 
 namespace {
 
@@ -41,6 +63,19 @@ std::atomic<int> timeoutSeconds{10};
 int WatchdogSignal() { return SIGRTMIN + 5; }
 
 constexpr uint32_t EflagsDirection = 0x400;
+// The flags the thunk keeps as the tool has them: TF, DF, NT, AC, ID.
+constexpr uint32_t CheckedFlags = 0x100 | 0x400 | 0x4000 | 0x40000 | 0x200000;
+
+// The signals whose handler is the tool's: processor faults, the traps and
+// aborts a candidate may cause, and the watchdog's.
+std::vector<int> ToolSignals() { return {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT, SIGSYS, WatchdogSignal()}; }
+
+// The signal's name as the system spells it ("SIGSEGV"), or its number.
+std::string SignalName(int signal) {
+  if (const char* abbreviation = sigabbrev_np(signal)) return std::string("SIG") + abbreviation;
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  return "signal " + std::to_string(signal);
+}
 
 std::string Hex8(uintptr_t value) {
   char text[16];
@@ -67,9 +102,23 @@ std::string FaultMessage(int signal, int code, uintptr_t address) {
         case FPE_FLTRES: return "Inexact floating point result";
         default: return "Invalid floating point operation";
       }
+    case SIGTRAP:
+      // int3 comes as SI_KERNEL; a set trap flag as TRAP_TRACE.
+      if (code == TRAP_TRACE) return "Single-step trap (trap flag set)";
+      return "Breakpoint trap";
+    case SIGABRT:
+      return "Aborted (SIGABRT)";
+    case SIGSYS:
+      return "Bad system call (SIGSYS)";
     default:
       return "Processor fault (signal " + std::to_string(signal) + ")";
   }
+}
+
+// Signals that running the interrupted instruction again does not raise
+// again: a trap, an abort, a bad system call, or anything sent by kill.
+bool RaisedOnce(int signal, const siginfo_t* info) {
+  return signal == SIGTRAP || signal == SIGABRT || signal == SIGSYS || info->si_code <= 0;
 }
 
 // Entered "called" from the faulting instruction of the tool's own code (see
@@ -91,21 +140,33 @@ std::string FaultMessage(int signal, int code, uintptr_t address) {
 //     called ThrowPendingFault;
 //   - elsewhere, the fault is not ours: restore the default action and let the
 //     instruction run again, which ends the process as it would have.
-void HandleFault(int signal, siginfo_t* info, void* context) {
+}  // namespace
+
+extern "C" void HandleFault(int signal, siginfo_t* info, void* context) {
   auto& registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
   RecoveryPoint& point = CurrentRecoveryPoint;
   if (point.Esp != 0) {
     point.FaultSignal = signal;
     point.FaultCode = info->si_code;
     point.FaultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
+    // Bit 1 of the page-fault error code: the access was a write.
+    point.FaultWasWrite = (signal == SIGSEGV || signal == SIGBUS) && (registers[REG_ERR] & 2) != 0;
     registers[REG_ESP] = static_cast<greg_t>(point.Esp);
     registers[REG_EIP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(&GuardedCallLanding));
-    registers[REG_EFL] = static_cast<greg_t>(static_cast<uint32_t>(registers[REG_EFL]) & ~EflagsDirection);
+    // The landing runs with the tool's segment registers and flags, whatever
+    // the candidate left in them.
+    registers[REG_EFL] = static_cast<greg_t>((static_cast<uint32_t>(registers[REG_EFL]) & ~CheckedFlags) | ToolSystemFlags);
+    registers[REG_SS] = ToolSegments[0];
+    registers[REG_DS] = ToolSegments[1];
+    registers[REG_ES] = ToolSegments[2];
+    registers[REG_FS] = ToolSegments[3];
+    registers[REG_GS] = ToolSegments[4];
     return;
   }
   // The watchdog's signal came late, after the call returned: nothing to end.
   if (signal == WatchdogSignal()) return;
-  if (guardDepth > 0) {
+  // A trap or an abort of the tool's own code is not a fault to throw from.
+  if (guardDepth > 0 && !RaisedOnce(signal, info)) {
     pendingFault = {signal, info->si_code, reinterpret_cast<uintptr_t>(info->si_addr)};
     // The unwinder looks up the frame of a return address one byte before it;
     // one past the faulting instruction makes it look up that instruction.
@@ -119,7 +180,12 @@ void HandleFault(int signal, siginfo_t* info, void* context) {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(signal, &dfl, nullptr);
+  // A fault comes back when the instruction runs again; the rest must be
+  // raised again to take their default action (pending until the return).
+  if (RaisedOnce(signal, info)) raise(signal);
 }
+
+namespace {
 
 // --- the watchdog -------------------------------------------------------------
 // One thread for the process. Every tenth of a second it looks at the recovery
@@ -166,6 +232,21 @@ std::vector<WatchedThread>& Watched() {
 class PreparedThread {
  public:
   PreparedThread() {
+    // The candidate stack: an inaccessible page, the stack, the page above the
+    // candidate's return address (its caller's frame, kept zero), and another
+    // inaccessible page. Runaway recursion or a stack pointer that walks off
+    // either end faults instead of writing into anything of the tool's.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    candidateSize_ = CandidateStackSize + 3 * page;
+    void* memory = mmap(nullptr, candidateSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) {
+      std::perror("charpos: mmap of the candidate stack");
+      std::abort();
+    }
+    candidateStack_ = static_cast<char*>(memory);
+    mprotect(candidateStack_, page, PROT_NONE);
+    mprotect(candidateStack_ + candidateSize_ - page, page, PROT_NONE);
+    CurrentRecoveryPoint.CandidateEsp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(candidateStack_ + candidateSize_ - 2 * page));
     stack_.resize(StackSize);
     stack_t alternate{};
     alternate.ss_sp = stack_.data();
@@ -188,23 +269,46 @@ class PreparedThread {
     stack_t off{};
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
+    CurrentRecoveryPoint.CandidateEsp = 0;
+    munmap(candidateStack_, candidateSize_);
   }
+  const std::vector<char>& SignalStack() const { return stack_; }
   PreparedThread(const PreparedThread&) = delete;
   PreparedThread& operator=(const PreparedThread&) = delete;
 
  private:
   static constexpr size_t StackSize = 64 * 1024;
+  static constexpr size_t CandidateStackSize = 256 * 1024;
   std::vector<char> stack_;
+  char* candidateStack_ = nullptr;
+  size_t candidateSize_ = 0;
 };
+
+struct sigaction ToolAction() {
+  struct sigaction action {};
+  action.sa_sigaction = FaultHandlerEntry;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  return action;
+}
 
 void InstallHandlersOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_sigaction = HandleFault;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, WatchdogSignal()}) sigaction(signal, &action, nullptr);
+    uint16_t ss, ds, es, fs, gs;
+    asm volatile("mov %%ss, %0\n\tmov %%ds, %1\n\tmov %%es, %2\n\tmov %%fs, %3\n\tmov %%gs, %4"
+                 : "=r"(ss), "=r"(ds), "=r"(es), "=r"(fs), "=r"(gs));
+    ToolSegments[0] = ss;
+    ToolSegments[1] = ds;
+    ToolSegments[2] = es;
+    ToolSegments[3] = fs;
+    ToolSegments[4] = gs;
+    uint32_t flags;
+    asm volatile("pushfl\n\tpopl %0" : "=r"(flags));
+    ToolSystemFlags = flags & CheckedFlags & ~EflagsDirection;
+    ThunkChecksMxcsr = __builtin_cpu_supports("sse") ? 1 : 0;
+    const struct sigaction action = ToolAction();
+    for (int signal : ToolSignals()) sigaction(signal, &action, nullptr);
     // The signals that end the program from outside are for the main
     // thread: one that holds them for a moment (while it renames a file into
     // place) must not have them taken by the watchdog instead. The thread
@@ -216,6 +320,28 @@ void InstallHandlersOnce() {
     std::thread(RunWatchdog).detach();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   });
+}
+
+thread_local const std::vector<char>* signalStackOfThread = nullptr;
+
+std::string Hex(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+const char* const SegmentNames[5] = {"SS", "DS", "ES", "FS", "GS"};
+
+// The flags of a changed EFLAGS value that the thunk checks, by name.
+std::string FlagNames(uint32_t changed) {
+  std::string names;
+  const struct {
+    uint32_t bit;
+    const char* name;
+  } flags[] = {{0x100, "TF"}, {0x400, "DF"}, {0x4000, "NT"}, {0x40000, "AC"}, {0x200000, "ID"}};
+  for (const auto& flag : flags)
+    if (changed & flag.bit) names += std::string(names.empty() ? "" : ", ") + flag.name;
+  return names;
 }
 
 }  // namespace
@@ -230,6 +356,136 @@ extern "C" [[noreturn]] __attribute__((force_align_arg_pointer, used)) void Rais
 void PrepareThreadForGuardedCalls() {
   InstallHandlersOnce();
   thread_local PreparedThread prepared;
+  thread_local bool mxcsrTaken = false;
+  if (!mxcsrTaken && ThunkChecksMxcsr) {
+    asm volatile("stmxcsr %0" : "=m"(CurrentRecoveryPoint.Mxcsr));
+    mxcsrTaken = true;
+  }
+  signalStackOfThread = &prepared.SignalStack();
+}
+
+extern "C" __attribute__((used)) void PrepareThreadForGuardedCallsFromThunk() { PrepareThreadForGuardedCalls(); }
+
+const char* ContractBreakText(uint32_t breaks) {
+  if (breaks & (BreakEbx | BreakEsi | BreakEdi)) return "EBX, EDI or ESI register not preserved";
+  if (breaks & BreakEbp) return "EBP register not preserved";
+  if (breaks & BreakEsp) return "ESP register not preserved";
+  if (breaks & BreakDirectionFlag) return "Direction flag not preserved";
+  return "Passed register test";
+}
+
+std::string TakeStateBreakText() {
+  RecoveryPoint& point = CurrentRecoveryPoint;
+  uint32_t breaks = point.StateBreaks;
+  point.StateBreaks = 0;
+  // MXCSR as the thread was prepared with, its exception flags aside.
+  if (ThunkChecksMxcsr) {
+    uint32_t now;
+    asm volatile("stmxcsr %0" : "=m"(now));
+    if ((now ^ point.Mxcsr) & 0xFFC0) {
+      if (!(breaks & StateMxcsr)) {
+        point.MxcsrBefore = point.Mxcsr;
+        point.MxcsrAfter = now;
+      }
+      breaks |= StateMxcsr;
+      asm volatile("ldmxcsr %0" : : "m"(point.Mxcsr));
+    }
+  }
+  std::vector<std::string> parts;
+  if (breaks & StateX87ControlWord)
+    parts.push_back("x87 control word changed from " + Hex(point.ControlWordBefore, 4) + " to " +
+                    Hex(point.ControlWordAfter, 4));
+  if (breaks & StateMxcsr)
+    parts.push_back("MXCSR changed from " + Hex(point.MxcsrBefore, 4) + " to " + Hex(point.MxcsrAfter, 4));
+  if (breaks & StateFlags) {
+    const uint32_t after = point.FlagsAfter;
+    const uint32_t before = (after & ~CheckedFlags) | ToolSystemFlags;
+    parts.push_back("EFLAGS changed from " + Hex(before, 8) + " to " + Hex(after, 8) + " (" +
+                    FlagNames((before ^ after) & CheckedFlags & ~EflagsDirection) + ")");
+  }
+  if (breaks & StateSegment) {
+    const uint32_t index = (point.SegmentChange >> 16) - 1;
+    if (index < 5)
+      parts.push_back(std::string(SegmentNames[index]) + " changed from " + Hex(ToolSegments[index], 4) + " to " +
+                      Hex(point.SegmentChange & 0xFFFF, 4));
+  }
+  if (breaks & StateAboveReturnAddress) parts.push_back("wrote above its return address, into its caller's stack");
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+bool FaultWroteIntoArgumentString() {
+  const RecoveryPoint& point = CurrentRecoveryPoint;
+  if (point.FaultSignal != SIGSEGV || !point.FaultWasWrite || point.Argument == 0) return false;
+  int32_t length;
+  std::memcpy(&length, reinterpret_cast<const void*>(point.Argument - 4), sizeof length);
+  const int64_t offset = static_cast<int64_t>(point.FaultAddress) - point.Argument;
+  return offset >= -8 && offset < int64_t{length < 0 ? 0 : length} + 7;
+}
+
+SignalStateCheck::SignalStateCheck() : mask_(0) {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  for (int signal = 1; signal <= 64; ++signal)
+    if (sigismember(&mask, signal) == 1) mask_ |= uint64_t{1} << (signal - 1);
+}
+
+std::string SignalStateCheck::Changes() const {
+  std::vector<std::string> parts;
+  sigset_t now;
+  sigprocmask(SIG_BLOCK, nullptr, &now);
+  std::string blocked, unblocked;
+  sigset_t before;
+  sigemptyset(&before);
+  for (int signal = 1; signal <= 64; ++signal) {
+    const bool was = (mask_ >> (signal - 1)) & 1;
+    if (was) sigaddset(&before, signal);
+    const bool is = sigismember(&now, signal) == 1;
+    if (was == is) continue;
+    std::string& list = is ? blocked : unblocked;
+    list += (list.empty() ? "" : ", ") + SignalName(signal);
+  }
+  if (!blocked.empty() || !unblocked.empty()) {
+    std::string text = "signal mask changed:";
+    if (!blocked.empty()) text += " " + blocked + " blocked";
+    if (!unblocked.empty()) text += std::string(blocked.empty() ? " " : ", ") + unblocked + " unblocked";
+    parts.push_back(text);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+  const struct sigaction tool = ToolAction();
+  for (int signal : ToolSignals()) {
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    const bool siginfo = (action.sa_flags & SA_SIGINFO) != 0;
+    if (siginfo && action.sa_sigaction == tool.sa_sigaction && (action.sa_flags & SA_ONSTACK)) continue;
+    std::string now;
+    if (!siginfo && action.sa_handler == SIG_DFL) now = "SIG_DFL";
+    else if (!siginfo && action.sa_handler == SIG_IGN) now = "SIG_IGN";
+    else if (siginfo && action.sa_sigaction == tool.sa_sigaction) now = "the tool's without its signal stack";
+    else now = "a handler at " + Hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(
+                                          siginfo ? reinterpret_cast<void*>(action.sa_sigaction)
+                                                  : reinterpret_cast<void*>(action.sa_handler))),
+                                      8);
+    parts.push_back(SignalName(signal) + " handler changed from the tool's to " + now);
+    sigaction(signal, &tool, nullptr);
+  }
+  if (signalStackOfThread) {
+    stack_t current{};
+    sigaltstack(nullptr, &current);
+    const std::vector<char>& own = *signalStackOfThread;
+    if ((current.ss_flags & SS_DISABLE) || current.ss_sp != own.data() || current.ss_size != own.size()) {
+      parts.push_back("signal stack changed");
+      // Not while running on it: this is the tool's own code, off it.
+      stack_t alternate{};
+      alternate.ss_sp = const_cast<char*>(own.data());
+      alternate.ss_size = own.size();
+      sigaltstack(&alternate, nullptr);
+    }
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
 }
 
 int CandidateTimeoutSeconds() { return timeoutSeconds.load(std::memory_order_relaxed); }

@@ -45,3 +45,26 @@ class X87ControlWordScope {
  private:
   uint16_t saved_;
 };
+
+// MXCSR as libraries expect it (every SSE exception masked, round to nearest)
+// for the lifetime of the scope, where the processor has it: a candidate's
+// unmasked SSE exceptions are put back only after its test, and the toolkit
+// may run in between.
+class DefaultMxcsrScope {
+ public:
+  DefaultMxcsrScope() : active_(__builtin_cpu_supports("sse")) {
+    if (!active_) return;
+    asm volatile("stmxcsr %0" : "=m"(saved_));
+    const uint32_t defaults = 0x1F80;
+    asm volatile("ldmxcsr %0" : : "m"(defaults));
+  }
+  ~DefaultMxcsrScope() {
+    if (active_) asm volatile("ldmxcsr %0" : : "m"(saved_));
+  }
+  DefaultMxcsrScope(const DefaultMxcsrScope&) = delete;
+  DefaultMxcsrScope& operator=(const DefaultMxcsrScope&) = delete;
+
+ private:
+  bool active_;
+  uint32_t saved_ = 0;
+};

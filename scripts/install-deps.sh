@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the window need on Debian:
-# the 32-bit toolchain, the i386 Qt 6 libraries, GoogleTest, fonts and a
-# virtual display. Safe to run again: when everything is present it only
-# checks and returns.
+# the 32-bit toolchain, the i386 Qt 6 libraries, GoogleTest, fonts, a
+# virtual display and a browser for the standings page. Safe to run again:
+# when everything is present it only checks and returns.
 set -euo pipefail
 
 packages=(
@@ -16,6 +16,7 @@ packages=(
   locales  # localedef, for the tests under a decimal-comma locale
   python3  # reads the exported JSON back in the end-to-end tests
   acl  # setfacl and getfacl: the report-file tests check that an ACL survives
+  chromium  # opens the standings page in the end-to-end test and takes its picture
 )
 
 sudo_cmd=()

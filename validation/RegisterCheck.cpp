@@ -12,13 +12,7 @@ constexpr ConstantCountedString<sizeof "Welcome my dear - to the register check"
 
 const char* RegisterCheckText() { return RegisterCheckString.Data(); }
 
-const char* RegisterBreakText(uint32_t breaks) {
-  if (breaks & (BreakEbx | BreakEsi | BreakEdi)) return "EBX, EDI or ESI register not preserved";
-  if (breaks & BreakEbp) return "EBP register not preserved";
-  if (breaks & BreakEsp) return "ESP register not preserved";
-  if (breaks & BreakDirectionFlag) return "Direction flag not preserved";
-  return "Passed register test";
-}
+const char* RegisterBreakText(uint32_t breaks) { return ContractBreakText(breaks); }
 
 bool TestRegistersAndMmxState(CharPosFunction candidate, TEdit& errorField) {
   // The thunk compares the registers right before and right after the call

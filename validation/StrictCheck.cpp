@@ -184,9 +184,17 @@ class StrictChecker {
   StrictCheckResult Run() {
     PrepareThreadForGuardedCalls();
     TakeContractBreaks();
+    TakeStateBreakText();
+    // The signal mask and the tool's handlers cost system calls to read:
+    // once around the whole check.
+    const SignalStateCheck signals;
     // Every probe returns false once one has failed, which ends the loops.
     RunNullProbes() && RunOpenProbes() && RunGuardedProbes(StrictPlacement::GuardAfter) &&
         RunGuardedProbes(StrictPlacement::GuardBefore) && RunZeroLengthProbes();
+    if (const std::string changed = signals.Changes(); !changed.empty() && result_.Passed) {
+      result_.Passed = false;
+      result_.Failure = "after " + std::to_string(result_.Probes) + " probes: " + changed;
+    }
     return result_;
   }
 
@@ -336,6 +344,9 @@ class StrictChecker {
     probe.Expected = PlainScan(static_cast<uint8_t>(probe.Eax), probe.Str);
     ++result_.Probes;
     std::string failure;
+    // The string from its length field to its terminating zero, to see a
+    // write into it.
+    if (probe.Str) input_.assign(probe.Str - 4, probe.Str + probe.Length + 1);
     try {
       const int32_t returned = CallCandidate(candidate_, probe.Eax, probe.Str);
       if (returned != probe.Expected)
@@ -345,8 +356,12 @@ class StrictChecker {
       if (fault.Signal() == SIGSEGV || fault.Signal() == SIGBUS)
         failure += FaultPlace(CurrentRecoveryPoint.FaultAddress, probe);
     }
+    if (probe.Str && std::memcmp(input_.data(), probe.Str - 4, input_.size()) != 0)
+      failure += (failure.empty() ? "" : "; ") + std::string("wrote into its input string");
     const uint32_t breaks = TakeContractBreaks();
     if (breaks) failure += (failure.empty() ? "" : "; ") + BrokenRegisters(breaks);
+    if (const std::string changed = TakeStateBreakText(); !changed.empty())
+      failure += (failure.empty() ? "" : "; ") + changed;
     const X87State x87 = ReadX87State();
     if (x87.Tag != 0xFFFF)
       failure += (failure.empty() ? "" : "; ") + std::string("x87 register stack not empty after the call (tag word ") +
@@ -367,6 +382,7 @@ class StrictChecker {
   ProbeRandom random_;
   StrictCheckResult result_;
   std::vector<uint8_t> fillers_[256];
+  std::vector<char> input_;
 };
 
 }  // namespace

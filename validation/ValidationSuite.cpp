@@ -1,8 +1,12 @@
 #include "validation/ValidationSuite.h"
 
+#include <cctype>
 #include <exception>
+#include <string>
 
 #include "candidates/CandidateRegistry.h"
+#include "platform/FaultGuard.h"
+#include "platform/GuardedCall.h"
 #include "platform/Interrupt.h"
 #include "validation/RegisterCheck.h"
 #include "validation/ValidationTests.h"
@@ -11,22 +15,65 @@ namespace {
 
 thread_local ValidationVerdict Latest;
 
+// What the thunk noted during one test: a break of the calling contract on
+// any of its probes (the register check's text; the register check itself
+// looks at its own call only), else a change of the tool's state, each put
+// back already. Empty when there was none.
+std::string BrokenDuring(const SignalStateCheck& signals) {
+  const uint32_t breaks = TakeContractBreaks();
+  std::string state = TakeStateBreakText();
+  const std::string signalChanges = signals.Changes();
+  if (!signalChanges.empty()) state += (state.empty() ? "" : "; ") + signalChanges;
+  if (breaks) return ContractBreakText(breaks);
+  if (state.empty()) return state;
+  // As a sentence of its own in the error field ("x87" stays as it is).
+  if (state.compare(0, 3, "x87") != 0) state[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(state[0])));
+  return state;
+}
+
+// The test fails with `text` in the error field: red, but the register
+// check's texts keep the field's colour, as that test does.
+bool Fail(TEdit& errorField, const std::string& text) {
+  errorField.SetText(text);
+  if (text.find("not preserved") == std::string::npos) errorField.SetColor(clRed);
+  TakeNotedMismatch();
+  Latest.Passed = false;
+  Latest.FieldText = text;
+  return false;
+}
+
 // Runs test number `test`, and when it fails keeps why in Latest: the text it
 // wrote into the field (none for the tests that write nothing) and the wrong
 // result it noted. A fault is kept with the test it came from and passes on.
+// After the test, what its probes broke or changed fails it (see above),
+// and a write into its input string does.
 template <typename Test>
 bool Run(int test, TEdit& errorField, Test&& run) {
   ThrowIfInterrupted();
   TakeNotedMismatch();
   Latest.Test = test;
+  const SignalStateCheck signals;
   bool passed;
   try {
     passed = run();
+  } catch (const EInputWrite& written) {
+    BrokenDuring(signals);
+    return Fail(errorField, written.what());
+  } catch (const EProcessorFault& e) {
+    // The constant strings are read-only: a write into one faults.
+    const bool wroteInput = FaultWroteIntoArgumentString();
+    BrokenDuring(signals);
+    if (wroteInput) return Fail(errorField, EInputWrite().what());
+    Latest.Passed = false;
+    Latest.Fault = e.what();
+    throw;
   } catch (const std::exception& e) {
+    BrokenDuring(signals);
     Latest.Passed = false;
     Latest.Fault = e.what();
     throw;
   }
+  if (const std::string broken = BrokenDuring(signals); !broken.empty()) return Fail(errorField, broken);
   if (passed) return true;
   Latest.Passed = false;
   Latest.Mismatch = TakeNotedMismatch();
@@ -39,6 +86,8 @@ bool Run(int test, TEdit& errorField, Test&& run) {
 
 bool RunValidationSuite(TEdit& errorField) {
   Latest = ValidationVerdict{};
+  TakeContractBreaks();
+  TakeStateBreakText();
   const CharPosFunction c = CurrentCandidate;
   TEdit& f = errorField;
   const bool passed = Run(1, f, [&] { return TestFixedCases(c, f); }) &&             //

@@ -81,19 +81,46 @@ class GrowingStrings {
   std::vector<uint8_t> lanes_[16];
 };
 
+// The bytes a candidate is given to read, from the length field to the
+// terminating zero, as they were before its calls: Check raises EInputWrite
+// when they changed.
+// The tests' strings are short: kept in place, nothing is allocated.
+class UnchangedInput {
+ public:
+  explicit UnchangedInput(const char* p) : p_(p) {
+    if (!p_) return;
+    int32_t length;
+    std::memcpy(&length, p_ - 4, sizeof length);
+    size_ = static_cast<size_t>(length) + 5;
+    if (size_ > sizeof bytes_) size_ = sizeof bytes_;
+    std::memcpy(bytes_, p_ - 4, size_);
+  }
+  void Check() const {
+    if (p_ && std::memcmp(bytes_, p_ - 4, size_) != 0) throw EInputWrite();
+  }
+
+ private:
+  const char* p_;
+  size_t size_ = 0;
+  char bytes_[272];
+};
+
 // The character loop of the nested-loop tests: probes `s` with every
 // character first..last against the reference. A mismatch is reported and
 // ends only this loop; the caller goes on with its next string.
 bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int first, int last, TEdit& errorField) {
   const FirstPositions expected(s, first, last);
   const char* p = s.Data();
+  const UnchangedInput input(p);
   for (int c = first; c <= last; ++c) {
     const int32_t result = CallCandidate(candidate, static_cast<uint32_t>(c), p);
     if (result != expected[c]) {
+      input.Check();
       ReportMismatch(errorField, static_cast<uint8_t>(c), p, result, expected[c]);
       return false;
     }
   }
+  input.Check();
   return true;
 }
 
@@ -211,6 +238,9 @@ bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField) {
     expected = drawn == Sought ? 1 : expected != 0 ? expected + 1 : 0;
     const char* p = strings.Place(&bytes[Steps - k], k + 1);
     const int32_t result = CallCandidate(candidate, Sought, p);
+    int32_t length;
+    std::memcpy(&length, p - 4, sizeof length);
+    if (length != k + 1 || std::memcmp(p, &bytes[Steps - k], static_cast<size_t>(k + 1)) != 0) throw EInputWrite();
     if (result != expected) {
       ReportMismatch(errorField, Sought, p, result, expected);
       return false;
@@ -318,8 +348,10 @@ bool TestRunsOfA(CharPosFunction candidate) {
     return result == expected;
   };
   for (int k = 0; k <= 255; ++k) {
-    if (!probe('T', runs[k], k + 1)) return false;
-    if (!probe('X', runs[k], 0)) return false;
+    const UnchangedInput input(runs[k].Data());
+    const bool right = probe('T', runs[k], k + 1) && probe('X', runs[k], 0);
+    input.Check();
+    if (!right) return false;
   }
   return true;
 }
@@ -385,6 +417,8 @@ bool TestZeroLengthString(CharPosFunction candidate) {
   ZeroLengthTestString = CountedString(std::string_view("z"));
   ZeroLengthTestString.SetLengthField(0);
   const int32_t result = CallCandidate(candidate, Sought, ZeroLengthTestString.Data());
+  // The character stays behind the zero length field.
+  if (ZeroLengthTestString.Length() != 0 || ZeroLengthTestString.Data()[0] != 'z') throw EInputWrite();
   if (result != 0) NoteMismatch(Sought, ZeroLengthTestString.Data(), result, 0);
   return result == 0;
 }

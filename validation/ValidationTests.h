@@ -15,6 +15,15 @@
 #include "candidates/CharPosFunction.h"
 #include "candidates/CountedString.h"
 #include "controls/FormControls.h"
+#include "platform/Failure.h"
+
+// Raised by a test whose candidate wrote into the string it was probing (its
+// length field, a character or the terminating zero changed); the suite
+// makes it the candidate's failure.
+class EInputWrite : public EFailure {
+ public:
+  EInputWrite() : EFailure("Wrote into its input string") {}
+};
 
 // The known answer: the first position of `c` among the Length(s) characters
 // of `s`, 0 when absent or for the empty string. A plain byte scan on purpose,

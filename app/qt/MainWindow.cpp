@@ -42,10 +42,14 @@
 
 namespace {
 
-// Back into Qt from the tool's code.
+// Back into Qt from the tool's code: the x87 control word and MXCSR Qt
+// expects.
 class ToolkitScope : public X87ControlWordScope {
  public:
   ToolkitScope() : X87ControlWordScope(DefaultControlWord) {}
+
+ private:
+  DefaultMxcsrScope mxcsr_;
 };
 
 QString WindowFontFamily() { return QStringLiteral("MS Sans Serif"); }

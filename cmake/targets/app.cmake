@@ -16,7 +16,7 @@ set_target_properties(charpos PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e)
 foreach(e2e validate_headless delete_headless noswitch_headless help stale_display failure_headless
             bench_headless compare_headless validate_export_headless unknown_option scripts_output
-            interrupt_headless output_files_headless)
+            interrupt_headless output_files_headless standings_headless)
   add_test(NAME e2e_${e2e} COMMAND sh ${E2E_DIR}/${e2e}.sh $<TARGET_FILE:charpos>)
   set_tests_properties(e2e_${e2e} PROPERTIES TIMEOUT 600 LABELS e2e)
 endforeach()
@@ -24,6 +24,8 @@ add_test(NAME e2e_locale_headless COMMAND sh ${E2E_DIR}/locale_headless.sh $<TAR
 set_tests_properties(e2e_locale_headless PROPERTIES TIMEOUT 600 LABELS e2e SKIP_RETURN_CODE 77)
 add_test(NAME e2e_priority_nobody COMMAND sh ${E2E_DIR}/priority_nobody.sh $<TARGET_FILE:charpos>)
 set_tests_properties(e2e_priority_nobody PROPERTIES TIMEOUT 600 LABELS e2e SKIP_RETURN_CODE 77)
+add_test(NAME e2e_standings_browser COMMAND sh ${E2E_DIR}/standings_browser.sh $<TARGET_FILE:charpos>)
+set_tests_properties(e2e_standings_browser PROPERTIES TIMEOUT 600 LABELS e2e SKIP_RETURN_CODE 77)
 # One Benchmark All under a virtual display: minutes, so only this once.
 add_test(NAME e2e_benchmark_xvfb COMMAND sh ${E2E_DIR}/benchmark_xvfb.sh $<TARGET_FILE:charpos>)
 set_tests_properties(e2e_benchmark_xvfb PROPERTIES TIMEOUT 1800 LABELS "e2e;slow")

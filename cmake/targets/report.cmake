@@ -6,3 +6,7 @@ set_target_properties(report-file-helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 # tests_report is defined after this file is read; it finds the helper beside
 # itself, so building it builds the helper too.
 cmake_language(DEFER CALL add_dependencies tests_report report-file-helper)
+# How long reading a large collection of results for --standings takes, and
+# how much memory it needs.
+add_executable(standings-bench ${CMAKE_CURRENT_SOURCE_DIR}/tools/standings-bench/main.cpp)
+target_link_libraries(standings-bench PRIVATE charpos_report charpos_candidates)

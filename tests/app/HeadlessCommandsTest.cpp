@@ -142,13 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "CharPos_WQB_MMX_1_a, ...); it must name one"},
         UsageCase{{"--bench", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
         UsageCase{{"--json", "out.json"},
-                  "--json needs a command whose results it exports: --bench, --compare, -B or -V"},
+                  "--json needs a command whose results it exports: --bench, --compare, --standings, -B or -V"},
         // With a command without a window, -B is not carried out: nothing to export.
         UsageCase{{"--csv", "out.csv", "-B"},
-                  "--csv needs a command whose results it exports: --bench, --compare, -B or -V"},
+                  "--csv needs a command whose results it exports: --bench, --compare, --standings, -B or -V"},
         UsageCase{{"--bench", A, "--json", "a.json", "--json", "b.json"}, "--json is given more than once"},
         UsageCase{{"--bench", A, "--compare", A, B, "--csv", "out.csv"},
-                  "--csv exports one command: give --bench or --compare, not both"}));
+                  "--csv exports one command: give --bench or --compare, not both"},
+        UsageCase{{"--html", "page.html"}, "--html goes with --standings"},
+        UsageCase{{"--standings", "results", "--html", "a.html", "--html", "b.html"}, "--html is given more than once"},
+        // The --list in front of every case.
+        UsageCase{{"--standings", "results"}, "--standings reads results and runs alone, not with --list"}));
 
 TEST(TimingCommandUsage, FittingOptionsPass) {
   const std::vector<std::vector<std::string>> fitting{
@@ -157,6 +161,7 @@ TEST(TimingCommandUsage, FittingOptionsPass) {
       {"--bench", A, "--runs", "02", "--json", "out.json"},
       {"--compare", A, B, "--rounds=3", "--csv", "out.csv"},
       {"--bench", A, "--compare", A, B, "-B"},  // two commands, nothing exported
+      {"--standings", "results", "more", "--json", "st.json", "--csv", "st.csv", "--html", "st.html"},
   };
   for (const auto& arguments : fitting)
     EXPECT_NO_THROW(CheckLongOptionUse(ParseLongOptions(arguments, CharPosLongOptions()))) << arguments[0];

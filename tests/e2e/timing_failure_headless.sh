@@ -7,7 +7,8 @@
 . "$(dirname "$0")/common.sh"
 run_headless --bench CharPos_YXTU_IA32_1_b CharPos_WQB_SSE_1_c --runs 2
 [ "$code" -eq 1 ] || fail "--bench: exit code $code"
-grep -q "^charpos: CharPos_YXTU_IA32_1_b Failed validation: EBX, EDI or ESI register not preserved \[test 8 (" stderr.txt ||
+# (named by the first test whose probes show the break)
+grep -q "^charpos: CharPos_YXTU_IA32_1_b Failed validation: EBX, EDI or ESI register not preserved \[test 1 (" stderr.txt ||
   fail "--bench: the register break is not named by the validation"
 grep -q "^charpos: CharPos_WQB_SSE_1_c Failed validation: Access violation at address .* in test 1 (" stderr.txt ||
   fail "--bench: the fault is not named by the validation"

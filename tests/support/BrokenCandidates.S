@@ -128,4 +128,217 @@ BROKEN Broken_LoopsForever
   jmp .Lforever
 END_BROKEN Broken_LoopsForever
 
+
+/* --- candidates that leave the tool's state changed, or write where they
+ * may only read. Each computes the right answer first. ------------------ */
+
+/* The right answer for AL in the counted string at EDX, into EAX; no return. */
+.macro RIGHT_ANSWER
+  test edx, edx
+  jz .Lnone_\@
+  xor ecx, ecx
+.Lnext_\@:
+  cmp ecx, [edx - 4]
+  jge .Lnone_\@
+  cmp al, [edx + ecx]
+  je .Lfound_\@
+  inc ecx
+  jmp .Lnext_\@
+.Lfound_\@:
+  lea eax, [ecx + 1]
+  jmp .Ldone_\@
+.Lnone_\@:
+  xor eax, eax
+.Ldone_\@:
+.endm
+
+  .data
+  .balign 4
+calls_until_ebx: .long 1000
+  .text
+
+/* Returns with EBX one higher on every thousandth call, right otherwise. */
+BROKEN Broken_EbxOnceInAThousand
+  dec dword ptr [calls_until_ebx]
+  jnz 1f
+  mov dword ptr [calls_until_ebx], 1000
+  inc ebx
+1:
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_EbxOnceInAThousand
+
+/* Lowers the length field of a non-empty string by one. */
+BROKEN Broken_WritesLengthField
+  RIGHT_ANSWER
+  test edx, edx
+  jz 1f
+  cmp dword ptr [edx - 4], 0
+  je 1f
+  dec dword ptr [edx - 4]
+1:
+  ret
+END_BROKEN Broken_WritesLengthField
+
+/* Flips a bit of the first character. */
+BROKEN Broken_WritesCharacter
+  RIGHT_ANSWER
+  test edx, edx
+  jz 1f
+  xor byte ptr [edx], 0x20
+1:
+  ret
+END_BROKEN Broken_WritesCharacter
+
+/* Unmasks the x87 precision exception (and zero divide, where masked). */
+BROKEN Broken_UnmasksX87Exception
+  sub esp, 4
+  fnstcw [esp]
+  and word ptr [esp], 0xFFDB
+  fldcw [esp]
+  add esp, 4
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_UnmasksX87Exception
+
+/* Unmasks every SSE exception. */
+BROKEN Broken_UnmasksMxcsr
+  sub esp, 4
+  stmxcsr [esp]
+  and dword ptr [esp], ~0x1F80
+  ldmxcsr [esp]
+  add esp, 4
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_UnmasksMxcsr
+
+/* Sets the alignment-check flag. */
+BROKEN Broken_SetsAlignmentCheck
+  pushfd
+  or dword ptr [esp], 0x40000
+  popfd
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_SetsAlignmentCheck
+
+/* Sets the trap flag: the next instruction traps. */
+BROKEN Broken_SetsTrapFlag
+  pushfd
+  or dword ptr [esp], 0x100
+  popfd
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_SetsTrapFlag
+
+/* A breakpoint. */
+BROKEN Broken_Breakpoint
+  int3
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_Breakpoint
+
+/* Loads DS's selector into GS. */
+BROKEN Broken_ChangesGs
+  mov ecx, ds
+  mov gs, ecx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_ChangesGs
+
+  .data
+  .balign 4
+segv_set: .long 0x400, 0          /* SIGSEGV is signal 11: bit 10 */
+default_action: .long 0, 0, 0, 0, 0   /* SIG_DFL, no flags, no restorer, empty mask */
+  .text
+
+/* Blocks SIGSEGV (rt_sigprocmask by int 0x80). */
+BROKEN Broken_BlocksSigsegv
+  push ebx
+  push esi
+  push eax
+  push edx
+  mov eax, 175
+  xor ebx, ebx                    /* SIG_BLOCK */
+  mov ecx, offset segv_set
+  xor edx, edx
+  mov esi, 8
+  int 0x80
+  pop edx
+  pop eax
+  pop esi
+  pop ebx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_BlocksSigsegv
+
+/* Puts SIGSEGV back to its default action (rt_sigaction by int 0x80). */
+BROKEN Broken_ResetsSigsegvHandler
+  push ebx
+  push esi
+  push eax
+  push edx
+  mov eax, 174
+  mov ebx, 11
+  mov ecx, offset default_action
+  xor edx, edx
+  mov esi, 8
+  int 0x80
+  pop edx
+  pop eax
+  pop esi
+  pop ebx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_ResetsSigsegvHandler
+
+/* A 32-byte local buffer written 36 bytes too far: over its return address
+ * and 32 bytes of its caller's stack, then returns through the wreck. */
+BROKEN Broken_OverrunsBufferUpwards
+  push edi
+  sub esp, 32
+  mov edi, esp
+  mov ecx, 32 + 36
+.Lfill_overrun:
+  mov byte ptr [edi], 0x41
+  inc edi
+  dec ecx
+  jnz .Lfill_overrun
+  add esp, 32
+  pop edi
+  ret
+END_BROKEN Broken_OverrunsBufferUpwards
+
+/* Writes [ESP+16, ESP+32) at entry, its caller's stack, and returns right. */
+BROKEN Broken_WritesCallersStack
+  mov dword ptr [esp + 16], 0x5A5A5A5A
+  mov dword ptr [esp + 20], 0x5A5A5A5A
+  mov dword ptr [esp + 24], 0x5A5A5A5A
+  mov dword ptr [esp + 28], 0x5A5A5A5A
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_WritesCallersStack
+
+/* Sends its own thread `signal` (getpid, gettid, then tgkill, by int 0x80),
+ * as abort() and a filtered system call do. */
+.macro SENDS_ITSELF signal
+  push ebx
+  push esi
+  push eax
+  push edx
+  mov eax, 20                     /* getpid */
+  int 0x80
+  mov esi, eax
+  mov eax, 224                    /* gettid */
+  int 0x80
+  mov ecx, eax
+  mov ebx, esi
+  mov edx, \signal
+  mov eax, 270                    /* tgkill */
+  int 0x80
+  pop edx
+  pop eax
+  pop esi
+  pop ebx
+.endm
+
+BROKEN Broken_Aborts
+  SENDS_ITSELF 6
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_Aborts
+
+BROKEN Broken_RaisesSigsys
+  SENDS_ITSELF 31
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_RaisesSigsys
+
   .section .note.GNU-stack, "", @progbits

@@ -20,3 +20,35 @@ const std::vector<BrokenCandidate>& BrokenCandidates() {
   };
   return table;
 }
+
+const std::vector<MisbehavingCandidate>& MisbehavingCandidates() {
+  static const std::vector<MisbehavingCandidate> table = {
+      {"EBX changed on one call in a thousand", Broken_EbxOnceInAThousand, "EBX, EDI or ESI register not preserved",
+       "EBX not preserved", "EBX, EDI or ESI register not preserved"},
+      {"writes the length field", Broken_WritesLengthField, "Wrote into its input string",
+       "wrote into its input string", "Access violation at address"},
+      {"writes a character", Broken_WritesCharacter, "Wrote into its input string", "wrote into its input string",
+       "Access violation at address"},
+      {"unmasks an x87 exception", Broken_UnmasksX87Exception, "x87 control word changed from 0x1372 to 0x1352",
+       "x87 control word changed from 0x1372 to 0x1352", "x87 control word changed from 0x1372 to 0x1352"},
+      {"unmasks every SSE exception", Broken_UnmasksMxcsr, "MXCSR changed from 0x1F80 to 0x0000",
+       "MXCSR changed from 0x1F80 to 0x0000", "MXCSR changed from 0x1F80 to 0x0000"},
+      {"sets AC", Broken_SetsAlignmentCheck, "(AC)", "(AC)", "(AC)"},
+      {"sets TF", Broken_SetsTrapFlag, "Single-step trap (trap flag set)", "Single-step trap (trap flag set)",
+       "Single-step trap (trap flag set)"},
+      {"int3", Broken_Breakpoint, "Breakpoint trap", "Breakpoint trap", "Breakpoint trap"},
+      {"changes GS", Broken_ChangesGs, "GS changed from", "GS changed from", "GS changed from"},
+      {"blocks SIGSEGV", Broken_BlocksSigsegv, "Signal mask changed: SIGSEGV blocked",
+       "signal mask changed: SIGSEGV blocked", "signal mask changed: SIGSEGV blocked"},
+      {"resets the SIGSEGV handler", Broken_ResetsSigsegvHandler, "SIGSEGV handler changed from the tool's to SIG_DFL",
+       "SIGSEGV handler changed from the tool's to SIG_DFL", "SIGSEGV handler changed from the tool's to SIG_DFL"},
+      {"36-byte buffer overrun upwards", Broken_OverrunsBufferUpwards, "Access violation at address 41414141",
+       "Access violation at address 41414141", "Access violation at address 41414141"},
+      {"writes [ESP+16, ESP+32)", Broken_WritesCallersStack, "Wrote above its return address, into its caller's stack",
+       "wrote above its return address", "wrote above its return address"},
+      {"raises SIGABRT", Broken_Aborts, "Aborted (SIGABRT)", "Aborted (SIGABRT)", "Aborted (SIGABRT)"},
+      {"raises SIGSYS", Broken_RaisesSigsys, "Bad system call (SIGSYS)", "Bad system call (SIGSYS)",
+       "Bad system call (SIGSYS)"},
+  };
+  return table;
+}

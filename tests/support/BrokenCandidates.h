@@ -38,3 +38,36 @@ struct BrokenCandidate {
 // Every broken candidate above. The endless loop is last; it needs the
 // watchdog, so tests shorten the limit before they reach it.
 const std::vector<BrokenCandidate>& BrokenCandidates();
+
+extern "C" {
+CHARPOS_CC int32_t Broken_EbxOnceInAThousand(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_WritesLengthField(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_WritesCharacter(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_UnmasksX87Exception(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_UnmasksMxcsr(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_SetsAlignmentCheck(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_SetsTrapFlag(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_Breakpoint(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_ChangesGs(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_BlocksSigsegv(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_ResetsSigsegvHandler(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_OverrunsBufferUpwards(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_WritesCallersStack(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_Aborts(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_RaisesSigsys(uint32_t, const char*);
+}
+
+// Candidates that break the contract only now and then, write where they may
+// only read, or leave the tool's state changed, with the reason each of the
+// three commands must name (a part of the text): the fourteen tests (error
+// field or exception), the strict check, and the timing run. The tool's x87
+// control word is assumed in force (0x1332, read back as 0x1372).
+struct MisbehavingCandidate {
+  const char* Name;
+  CharPosFunction Entry;
+  const char* ValidateReason;
+  const char* CheckReason;
+  const char* TimingReason;
+};
+
+const std::vector<MisbehavingCandidate>& MisbehavingCandidates();

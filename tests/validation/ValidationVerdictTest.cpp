@@ -82,12 +82,17 @@ TEST_F(ValidationVerdictTest, TheReasonInOneLine) {
             "1 <> 0 [test 14 (a string whose length field says 0 while its memory holds the character): string of "
             "length 0 at a non-null pointer, character 'z' (122) absent: returned 1, expected 0]");
 
-  // A register break has no wrong result: the field's text and the test.
+  // A register break has no wrong result: the field's text and the test,
+  // the first whose probes showed it.
   CurrentCandidate = Fixture_ChangesEsi;
   RunGuarded([&] { return RunValidationSuite(errorField); });
-  EXPECT_EQ(LastValidationVerdict().Test, 8);
+  EXPECT_EQ(LastValidationVerdict().Test, 1);
   EXPECT_FALSE(LastValidationVerdict().Mismatch);
-  EXPECT_EQ(DescribeVerdict(LastValidationVerdict()), errorField.Text() + " [test 8 (the registers and the MMX state)]");
+  EXPECT_EQ(errorField.Text(), "EBX, EDI or ESI register not preserved");
+  EXPECT_EQ(DescribeVerdict(LastValidationVerdict()),
+            errorField.Text() +
+                " [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the last "
+                "character)]");
 
   CurrentCandidate = CorrectFixture;
   EXPECT_TRUE(RunGuarded([&] { return RunValidationSuite(errorField); }));

@@ -1,0 +1,105 @@
+#include "app/StandingsCommand.h"
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "candidates/CandidateRegistry.h"
+#include "report/FileRules.h"
+#include "report/Standings.h"
+#include "report/StandingsPage.h"
+
+namespace {
+
+constexpr int ExitSkipped = 1;
+constexpr int ExitNothingUsable = 2;
+constexpr int ExitBadUsage = 2;
+
+}  // namespace
+
+void CheckStandingsOptionUse(const ParsedArguments& arguments) {
+  if (arguments.Has("html") && !arguments.Has("standings"))
+    throw ELongOptionUsage("--html goes with --standings");
+  if (arguments.Values("html").size() > 1) throw ELongOptionUsage("--html is given more than once");
+  if (!arguments.Has("standings")) return;
+  for (const char* other : {"list", "validate", "check", "bench", "compare"})
+    if (arguments.Has(other))
+      throw ELongOptionUsage(std::string("--standings reads results and runs alone, not with --") + other);
+}
+
+int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
+  const std::vector<std::string>& paths = arguments.Values("standings");
+  std::vector<std::string> outputs;
+  for (const char* output : {"html", "json"})
+    if (arguments.Has(output)) outputs.push_back(arguments.Values(output).back());
+  if (arguments.Has("csv"))
+    for (const std::string& file : StandingsCsvPaths(arguments.Values("csv").back())) outputs.push_back(file);
+  // The files to write are looked at before anything is read: a handed-in
+  // report file is never written over, and a file that cannot be written is
+  // said at once.
+  for (const std::string& output : outputs) {
+    if (!TargetTagOfFileName(output).empty()) {
+      std::fprintf(err, "charpos: %s is named like a report file; the standings do not write over one\n",
+                   FullPath(output).c_str());
+      return ExitBadUsage;
+    }
+    if (const std::optional<FileRefusal> refusal = CheckReplaceable(output)) {
+      std::fprintf(err, "charpos: %s\n", RefusalText(*refusal).c_str());
+      return ExitSkipped;
+    }
+  }
+  StandingsReader reader([err](const StandingsNote& note) {
+    std::fprintf(err, "charpos: %s\n", note.Text.c_str());
+    std::fflush(err);
+  });
+  // What this run writes is no input of it, should it lie among the paths.
+  for (const std::string& output : outputs) reader.Exclude(output);
+  // A word every few seconds while a large collection is read.
+  const auto start = std::chrono::steady_clock::now();
+  auto next = start + std::chrono::seconds(3);
+  reader.OnFileRead = [&](long files, unsigned long long bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next) return;
+    next = now + std::chrono::seconds(3);
+    std::fprintf(err, "charpos: reading: %ld file%s, %.1f MB so far\n", files, files == 1 ? "" : "s", bytes / 1e6);
+    std::fflush(err);
+  };
+  for (const std::string& path : paths) reader.AddPath(path);
+  if (reader.UsableInputs() == 0) {
+    std::string list;
+    for (size_t i = 0; i < paths.size(); ++i) list += (i ? ", " : "") + paths[i];
+    std::fprintf(err, "charpos: no usable benchmark block or export in %s; nothing to rank.\n", list.c_str());
+    return ExitNothingUsable;
+  }
+  // Ties keep the order of the candidate table; rows of one's own come after,
+  // by name.
+  std::vector<std::string> tableOrder;
+  for (const CandidateEntry& entry : CandidateTable) tableOrder.push_back(entry.Name);
+  Standings standings = reader.Rank(tableOrder);
+  int exitCode = reader.AnySkipped() ? ExitSkipped : 0;
+
+  std::fputs(StandingsText(standings).c_str(), out);
+  std::fflush(out);
+  const auto write = [&](const std::string& path, const std::string& text) {
+    try {
+      FileWriteScope scope;
+      ReplaceFileWhole(path, text);
+    } catch (const std::exception& e) {
+      std::fprintf(err, "charpos: %s\n", e.what());
+      exitCode = ExitSkipped;
+    }
+  };
+  if (arguments.Has("html")) {
+    reader.FillCurves(standings);
+    write(arguments.Values("html").back(), StandingsPage(standings));
+  }
+  if (arguments.Has("json")) write(arguments.Values("json").back(), StandingsJson(standings));
+  if (arguments.Has("csv")) {
+    const std::vector<std::string> files = StandingsCsvPaths(arguments.Values("csv").back());
+    const std::vector<std::string> texts = StandingsCsvTexts(standings);
+    for (size_t i = 0; i < files.size(); ++i) write(files[i], texts[i]);
+  }
+  return exitCode;
+}

@@ -1,0 +1,110 @@
+/* What the guarded call (GuardedCall.S) and the timed loop (benchmark/
+ * TimedCalls.S) share: the offsets of struct RecoveryPoint (GuardedCall.h),
+ * the bits they record, and the segment-register check that runs before
+ * anything else after a candidate returns. Include from a .S file (intel
+ * syntax) after AsmMacros.h. */
+#ifndef CHARPOS_CANDIDATE_STATE_MACROS_H
+#define CHARPOS_CANDIDATE_STATE_MACROS_H
+
+  /* Offsets in struct RecoveryPoint. */
+  .set RP_ESP, 0
+  .set RP_CALLS, 4
+  .set RP_BREAKS, 8
+  .set RP_CANDIDATE_ESP, 24
+  .set RP_STATE, 28
+  .set RP_ARGUMENT, 32
+  .set RP_SAVED_EBX, 36
+  .set RP_SAVED_ESI, 40
+  .set RP_SAVED_EDI, 44
+  .set RP_SAVED_EBP, 48
+  .set RP_CW, 52
+  .set RP_CW_BEFORE, 54
+  .set RP_CW_AFTER, 56
+  .set RP_MXCSR, 60
+  .set RP_MXCSR_BEFORE, 64
+  .set RP_MXCSR_AFTER, 68
+  .set RP_FLAGS_AFTER, 72
+  .set RP_SEGMENT, 76
+
+  /* Bits of ContractBreaks. */
+  .set BREAK_EBX, 1
+  .set BREAK_ESI, 2
+  .set BREAK_EDI, 4
+  .set BREAK_EBP, 8
+  .set BREAK_ESP, 16
+  .set BREAK_DF, 32
+
+  /* Bits of StateBreaks. */
+  .set STATE_X87_CW, 1
+  .set STATE_MXCSR, 2
+  .set STATE_FLAGS, 4
+  .set STATE_SEGMENT, 8
+  .set STATE_ABOVE_RETURN, 16
+
+  .set EFLAGS_DF, 0x400
+  /* TF, DF, NT, AC, ID: the flags user code can change that change how later
+   * code runs. */
+  .set CHECKED_FLAGS, 0x100 | 0x400 | 0x4000 | 0x40000 | 0x200000
+
+  /* Bytes above the candidate's return address that are checked for writes. */
+  .set ABOVE_RETURN_BYTES, 32
+
+#define RP(field) gs:[CurrentRecoveryPoint@ntpoff + field]
+
+/* Jumps to `mismatch` unless SS, DS, ES, FS and GS hold the tool's values.
+ * The values are read through CS, so no data segment needs to be right.
+ * Uses ECX. */
+.macro CHECK_SEGMENTS mismatch
+  mov ecx, ss
+  cmp cx, word ptr cs:[ToolSegments + 0]
+  jne \mismatch
+  mov ecx, ds
+  cmp cx, word ptr cs:[ToolSegments + 2]
+  jne \mismatch
+  mov ecx, es
+  cmp cx, word ptr cs:[ToolSegments + 4]
+  jne \mismatch
+  mov ecx, fs
+  cmp cx, word ptr cs:[ToolSegments + 6]
+  jne \mismatch
+  mov ecx, gs
+  cmp cx, word ptr cs:[ToolSegments + 8]
+  jne \mismatch
+.endm
+
+/* One register of FIX_SEGMENTS: the first one found changed goes into EDX as
+ * (index + 1) << 16 | the value found. */
+.macro FIX_SEGMENT seg, index
+  mov ecx, \seg
+  cmp cx, word ptr cs:[ToolSegments + 2 * \index]
+  je .Lkept_\@
+  test edx, edx
+  jnz .Lload_\@
+  movzx edx, cx
+  or edx, (\index + 1) << 16
+.Lload_\@:
+  mov cx, word ptr cs:[ToolSegments + 2 * \index]
+  mov \seg, cx
+.Lkept_\@:
+.endm
+
+/* Puts the tool's values back into all five and records the first change in
+ * the recovery point. Uses ECX and EDX. */
+.macro FIX_SEGMENTS
+  xor edx, edx
+  FIX_SEGMENT ss, 0
+  FIX_SEGMENT ds, 1
+  FIX_SEGMENT es, 2
+  FIX_SEGMENT fs, 3
+  FIX_SEGMENT gs, 4
+  test edx, edx
+  jz .Lsegments_done_\@
+  test dword ptr RP(RP_STATE), STATE_SEGMENT
+  jnz .Lsegment_noted_\@
+  mov RP(RP_SEGMENT), edx
+.Lsegment_noted_\@:
+  or dword ptr RP(RP_STATE), STATE_SEGMENT
+.Lsegments_done_\@:
+.endm
+
+#endif

@@ -1,0 +1,1124 @@
+// Reading report files and exports for the standings: a buffered stream over
+// the file (never the whole file in memory), a line reader that bounds the
+// length of a line, the block reader, and a JSON reader that walks an export
+// once and keeps only the fields the standings use.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "report/Standings.h"
+#include "sysinfo/VeltrixCPUID.h"
+
+namespace {
+
+// Longer lines are no report lines (the longest header is some hundred
+// bytes); their bytes are passed over, not kept.
+constexpr size_t MaxLineBytes = 8192;
+// Longest JSON string kept (a line of an export).
+constexpr size_t MaxJsonString = 65536;
+
+uint64_t HashBytes(uint64_t hash, const std::string& text) {
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  return (hash ^ '\n') * 1099511628211ull;
+}
+constexpr uint64_t HashStart = 14695981039346656037ull;
+
+// A file read in chunks of 1 MiB: large reads cost far less time per byte
+// than small ones. One buffer serves every stream of the thread, since
+// files are read one after the other.
+class ByteStream {
+ public:
+  explicit ByteStream(int fd) : fd_(fd), buffer_(SharedBuffer()) {}
+
+  // The next byte, or -1 at the end (or on a read error, see Error()).
+  int Get() {
+    if (at_ == end_ && !Fill()) return -1;
+    const int c = static_cast<unsigned char>(buffer_[at_++]);
+    if (c == '\n') ++line_;
+    return c;
+  }
+  int Peek() {
+    if (at_ == end_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[at_]);
+  }
+  // Bytes already in the buffer from here, without reading.
+  const char* Data() const { return buffer_.data() + at_; }
+  size_t Available() const { return end_ - at_; }
+  void Skip(size_t n) { at_ += n; }
+  bool Fill() {
+    if (error_ != 0 || ended_) return false;
+    at_ = end_ = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
+      if (n <= 0) {
+        ended_ = true;
+        return false;
+      }
+      end_ = static_cast<size_t>(n);
+      return true;
+    }
+  }
+  int Error() const { return error_; }
+  long long Line() const { return line_; }
+
+ private:
+  static std::vector<char>& SharedBuffer() {
+    static thread_local std::vector<char> buffer(1 << 20);
+    return buffer;
+  }
+  int fd_;
+  std::vector<char>& buffer_;
+  size_t at_ = 0, end_ = 0;
+  int error_ = 0;
+  bool ended_ = false;
+  long long line_ = 1;
+};
+
+enum class LineEnd { CrLf, Lf, Cr, None };
+
+struct Line {
+  std::string Text;
+  LineEnd End = LineEnd::None;
+  bool TooLong = false;
+  bool Control = false;  // a NUL or another control byte but TAB
+  uint64_t Bytes = 0;
+};
+
+// Reads the next line; false at the end of the file.
+bool ReadLine(ByteStream& in, Line& line) {
+  line.Text.clear();
+  line.End = LineEnd::None;
+  line.TooLong = line.Control = false;
+  line.Bytes = 0;
+  bool any = false;
+  for (;;) {
+    if (in.Available() == 0 && !in.Fill()) return any;
+    any = true;
+    const char* data = in.Data();
+    const size_t available = in.Available();
+    size_t n = 0;
+    if (line.TooLong && line.Control) {
+      // Nothing of this line is kept or looked at any more: find its end.
+      const void* lf = std::memchr(data, '\n', available);
+      const size_t lfAt = lf ? static_cast<const char*>(lf) - data : available;
+      const void* cr = std::memchr(data, '\r', lfAt);
+      n = cr ? static_cast<const char*>(cr) - data : lfAt;
+    } else {
+      for (; n < available; ++n) {
+        const unsigned char c = static_cast<unsigned char>(data[n]);
+        if (c >= 0x20) {
+          if (c == 0x7F) line.Control = true;
+          continue;
+        }
+        if (c == '\n' || c == '\r') break;
+        if (c != '\t') line.Control = true;
+      }
+    }
+    line.Bytes += n;
+    if (!line.TooLong) {
+      if (line.Text.size() + n > MaxLineBytes) {
+        line.TooLong = true;
+        line.Text.clear();
+        line.Text.shrink_to_fit();
+      } else {
+        line.Text.append(data, n);
+      }
+    }
+    in.Skip(n);
+    if (n == available) continue;
+    if (in.Get() == '\n') {
+      line.End = LineEnd::Lf;
+      return true;
+    }
+    // A CR: CR LF, or a lone CR as the line end.
+    if (in.Peek() == '\n') {
+      in.Get();
+      line.End = LineEnd::CrLf;
+    } else {
+      line.End = LineEnd::Cr;
+    }
+    return true;
+  }
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The version of a benchmark block's first header line, and its run word.
+// [date time] Running "program" benchmark version 5.2.0 with compiler settings: "...".
+bool ParseHeader1(const std::string& line, std::string& runWord, std::string& version) {
+  if (line.empty() || line[0] != '[') return false;
+  const size_t running = line.find("] Running \"");
+  if (running == std::string::npos) return false;
+  const size_t settings = line.find(" with compiler settings: \"", running);
+  if (settings == std::string::npos || line.size() < 2 || line.compare(line.size() - 2, 2, "\".") != 0) return false;
+  const size_t versionWord = line.rfind(" version ", settings);
+  if (versionWord == std::string::npos || versionWord < running) return false;
+  const size_t quote = line.rfind("\" ", versionWord);
+  if (quote == std::string::npos || quote < running + 10) return false;
+  runWord = line.substr(quote + 2, versionWord - quote - 2);
+  version = line.substr(versionWord + 9, settings - versionWord - 9);
+  return !version.empty() && (runWord == "benchmark" || runWord == "validation");
+}
+
+// Where the measured clock stands in a processor text: ", 2992.5 MHz" (the
+// decimal separator of the machine's locale).
+bool FindClock(const std::string& cpu, size_t& from, size_t& to) {
+  for (size_t at = cpu.find(" MHz"); at != std::string::npos; at = cpu.find(" MHz", at + 1)) {
+    size_t k = at;
+    if (k < 2 || !std::isdigit(static_cast<unsigned char>(cpu[k - 1]))) continue;
+    while (k > 0 && std::isdigit(static_cast<unsigned char>(cpu[k - 1]))) --k;
+    if (k > 0 && (cpu[k - 1] == '.' || cpu[k - 1] == ',')) --k;
+    while (k > 0 && std::isdigit(static_cast<unsigned char>(cpu[k - 1]))) --k;
+    if (k >= 2 && cpu.compare(k - 2, 2, ", ") == 0) {
+      from = k - 2;
+      to = at + 4;
+      return true;
+    }
+  }
+  return false;
+}
+
+// OS: "os". CPU :"cpu / features".
+bool ParseHeader2(const std::string& line, std::string& withoutClock, std::string& identification) {
+  if (!StartsWith(line, "OS: \"") || line.size() < 2 || line.compare(line.size() - 2, 2, "\".") != 0) return false;
+  const size_t cpu = line.find("\". CPU :\"");
+  if (cpu == std::string::npos) return false;
+  const size_t cpuStart = cpu + 9;
+  const size_t slash = line.rfind(" / ");
+  const size_t cpuEnd = slash == std::string::npos || slash < cpuStart ? line.size() - 2 : slash;
+  const std::string cpuText = line.substr(cpuStart, cpuEnd - cpuStart);
+  size_t from = 0, to = 0;
+  if (FindClock(cpuText, from, to)) {
+    identification = cpuText.substr(0, from);
+    withoutClock = line.substr(0, cpuStart) + cpuText.substr(0, from) + cpuText.substr(to) + line.substr(cpuEnd);
+  } else {
+    identification = cpuText;
+    withoutClock = line;
+  }
+  return true;
+}
+
+// A benchmark value as this tool writes it: a whole number, or its exponent
+// form for very large ones; a '.' only, whatever the locale.
+bool ParseValue(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  return error == std::errc() && end == last && std::isfinite(value) && value > 0;
+}
+
+bool IsAlignmentDigit(const std::string& text) {
+  return text.size() == 1 && (std::isdigit(static_cast<unsigned char>(text[0])) || (text[0] >= 'A' && text[0] <= 'F'));
+}
+
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text.substr(0, 60)) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  return text.size() > 60 ? out + "..." : out;
+}
+
+// ---- JSON --------------------------------------------------------------------
+
+class JsonError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Walks one JSON text from a stream; nothing but the current string or
+// number is held.
+class JsonWalk {
+ public:
+  explicit JsonWalk(ByteStream& in) : in_(in) {}
+
+  [[noreturn]] void Fail(const std::string& what) { throw JsonError(what); }
+
+  void Space() {
+    for (int c = in_.Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = in_.Peek()) in_.Get();
+  }
+  int Peek() {
+    Space();
+    return in_.Peek();
+  }
+  void Expect(char c) {
+    if (Peek() != static_cast<unsigned char>(c)) Fail(std::string("expected '") + c + "'" + Found());
+    in_.Get();
+  }
+  std::string Found() {
+    const int c = in_.Peek();
+    if (c < 0) return in_.Error() ? std::string(" (read error: ") + ErrorText(in_.Error()) + ")" : " (cut off at the end)";
+    if (c < 0x20 || c >= 0x7F) return " (found a byte " + std::to_string(c) + ")";
+    return std::string(" (found '") + static_cast<char>(c) + "')";
+  }
+
+  // Calls `member` with each key of an object; the member reads the value.
+  template <typename F>
+  void Object(F member) {
+    Expect('{');
+    if (Peek() == '}') return void(in_.Get());
+    for (;;) {
+      if (Peek() != '"') Fail("expected a key" + Found());
+      const std::string key = String();
+      Expect(':');
+      member(key);
+      if (Peek() == ',') {
+        in_.Get();
+        continue;
+      }
+      Expect('}');
+      return;
+    }
+  }
+  template <typename F>
+  void Array(F element) {
+    Expect('[');
+    if (Peek() == ']') return void(in_.Get());
+    for (;;) {
+      element();
+      if (Peek() == ',') {
+        in_.Get();
+        continue;
+      }
+      Expect(']');
+      return;
+    }
+  }
+  bool Null() {
+    if (Peek() != 'n') return false;
+    Word("null");
+    return true;
+  }
+  void Word(const char* word) {
+    for (const char* w = word; *w; ++w) {
+      if (in_.Peek() != static_cast<unsigned char>(*w)) Fail(std::string("expected ") + word + Found());
+      in_.Get();
+    }
+  }
+  // A number checked but not converted (conversion costs far more than
+  // reading); numbers that reach the end of the buffer take Number().
+  void SkipNumber() {
+    const int first = Peek();
+    const char* data = in_.Data();
+    const size_t available = in_.Available();
+    size_t k = 0;
+    const auto digits = [&] {
+      const size_t from = k;
+      while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
+      return k > from;
+    };
+    bool good = first == '-' || (first >= '0' && first <= '9');
+    if (good && data[k] == '-') ++k;
+    good = good && digits();
+    if (good && k < available && data[k] == '.') ++k, good = digits();
+    if (good && k < available && (data[k] == 'e' || data[k] == 'E')) {
+      ++k;
+      if (k < available && (data[k] == '+' || data[k] == '-')) ++k;
+      good = digits();
+    }
+    if (good && k < available) return in_.Skip(k);
+    Number();
+  }
+  std::optional<double> NumberOrNull() {
+    if (Null()) return std::nullopt;
+    return Number();
+  }
+  double Number() {
+    const int first = Peek();
+    if (first != '-' && !(first >= '0' && first <= '9')) Fail("expected a number" + Found());
+    // Most numbers lie whole in the buffer: converted in place.
+    const char* data = in_.Data();
+    const size_t available = in_.Available();
+    double value = 0;
+    const auto [end, error] = std::from_chars(data, data + available, value);
+    if (error == std::errc() && end < data + available && std::isfinite(value)) {
+      const char next = *end;
+      if (next != '.' && next != 'e' && next != 'E' && !(next >= '0' && next <= '9')) {
+        in_.Skip(end - data);
+        return value;
+      }
+    }
+    std::string text;
+    for (int c = in_.Peek(); c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9');
+         c = in_.Peek()) {
+      if (text.size() > 64) Fail("a number of more than 64 characters");
+      text += static_cast<char>(in_.Get());
+    }
+    const auto [textEnd, textError] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (textError != std::errc() || textEnd != text.data() + text.size() || !std::isfinite(value))
+      Fail("'" + text + "' is no number");
+    return value;
+  }
+  std::string String() {
+    if (Peek() != '"') Fail("expected a text" + Found());
+    in_.Get();
+    std::string out;
+    for (;;) {
+      const int c = in_.Get();
+      if (c < 0) Fail("a text cut off at the end");
+      if (c == '"') return out;
+      if (c < 0x20) Fail("a control byte inside a text");
+      if (out.size() >= MaxJsonString) Fail("a text longer than " + std::to_string(MaxJsonString) + " bytes");
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      const int e = in_.Get();
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned code = Hex4();
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            if (in_.Get() != '\\' || in_.Get() != 'u') Fail("a lone surrogate");
+            const unsigned low = Hex4();
+            if (low < 0xDC00 || low > 0xDFFF) Fail("a lone surrogate");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            Fail("a lone surrogate");
+          }
+          Utf8(out, code);
+          break;
+        }
+        default: Fail("a bad escape in a text");
+      }
+    }
+  }
+  // Any value, read and dropped.
+  void Skip(int depth = 0) {
+    if (depth > 64) Fail("nesting deeper than 64");
+    const int c = Peek();
+    if (c == '{') return Object([&](const std::string&) { Skip(depth + 1); });
+    if (c == '[') return Array([&] { Skip(depth + 1); });
+    if (c == '"') return void(String());
+    if (c == 't') return Word("true");
+    if (c == 'f') return Word("false");
+    if (c == 'n') return Word("null");
+    Number();
+  }
+  void End() {
+    if (Peek() >= 0) Fail("more text after the document" + Found());
+  }
+  long long Line() const { return in_.Line(); }
+
+ private:
+  unsigned Hex4() {
+    unsigned v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int c = in_.Get();
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= c - '0';
+      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+      else Fail("a bad \\u escape");
+    }
+    return v;
+  }
+  static void Utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  ByteStream& in_;
+};
+
+struct ExportRunRead {
+  std::optional<double> Value, Stable;
+  std::vector<double> ValuePoints, StablePoints;
+  bool HasPoints = false;  // kept or not
+};
+
+// What the standings take from an export. `points` gets every run's points
+// when given; without it the points are read and dropped.
+struct ExportRead {
+  std::string Command, Version, Cpu;
+  bool HasCommand = false, HasEnvironment = false, HasCandidates = false;
+  uint64_t Hash = HashStart;  // of the lines, as of a block's report lines
+  int Lines = 0;
+  std::vector<std::pair<std::string, std::vector<ExportRunRead>>> Candidates;
+  std::vector<std::string> Failed;  // failed validation, or wrong results on the benchmark strings
+  bool HasPoints = false;
+};
+
+void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any) {
+  json.Array([&] {
+    any = true;
+    if (keep) keep->push_back(json.Number());
+    else json.SkipNumber();
+  });
+}
+
+// Reads the export; unknown members of any object are passed over, so that
+// later versions with more fields still read.
+// With `wanted`, points are kept only for the candidates it names (when the
+// name comes before the runs, as this tool writes it).
+void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
+                const std::vector<std::string>* wanted = nullptr) {
+  json.Object([&](const std::string& key) {
+    if (key == "command") {
+      out.Command = json.String();
+      out.HasCommand = true;
+    } else if (key == "tool_version") {
+      out.Version = json.String();
+    } else if (key == "environment" && json.Peek() == '{') {
+      out.HasEnvironment = true;
+      json.Object([&](const std::string& field) {
+        if (field == "cpu" && json.Peek() == '"') out.Cpu = json.String();
+        else json.Skip();
+      });
+    } else if (key == "lines" && json.Peek() == '[') {
+      json.Array([&] {
+        out.Hash = HashBytes(out.Hash, json.String());
+        ++out.Lines;
+      });
+    } else if (key == "candidates" && json.Peek() == '[') {
+      out.HasCandidates = true;
+      json.Array([&] {
+        std::string name;
+        std::vector<ExportRunRead> runs;
+        bool failed = false;
+        json.Object([&](const std::string& field) {
+          if (field == "name") {
+            name = json.String();
+          } else if (field == "verdict" && json.Peek() == '"') {
+            failed = failed || json.String() == "Failed";
+          } else if (field == "failure" && json.Peek() == '{') {
+            failed = true;
+            json.Skip();
+          } else if (field == "runs") {
+            const bool keep = keepPoints && (!wanted || name.empty() ||
+                                             std::find(wanted->begin(), wanted->end(), name) != wanted->end());
+            json.Array([&] {
+              ExportRunRead run;
+              json.Object([&](const std::string& item) {
+                if (item == "value") run.Value = json.NumberOrNull();
+                else if (item == "stable") run.Stable = json.NumberOrNull();
+                else if (item == "value_points") ReadPoints(json, keep ? &run.ValuePoints : nullptr, run.HasPoints);
+                else if (item == "stable_points") ReadPoints(json, keep ? &run.StablePoints : nullptr, run.HasPoints);
+                else json.Skip();
+              });
+              out.HasPoints = out.HasPoints || run.HasPoints;
+              runs.push_back(std::move(run));
+            });
+          } else {
+            json.Skip();
+          }
+        });
+        if (name.empty()) json.Fail("a candidate without a name");
+        if (failed) out.Failed.push_back(name);
+        out.Candidates.emplace_back(std::move(name), std::move(runs));
+      });
+    } else {
+      json.Skip();
+    }
+  });
+  json.End();
+}
+
+// Opens a file for reading, large files included; -1 with errno on failure.
+int OpenForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_LARGEFILE | O_CLOEXEC | O_NONBLOCK);
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::string TargetTagOfFileName(const std::string& fileName, std::string* kind) {
+  const size_t slash = fileName.find_last_of('/');
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (!StartsWith(name, "CharPos_") || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) return {};
+  const std::string middle = name.substr(8, name.size() - 12);  // <version>_<kind>_<tag>
+  const size_t first = middle.find('_');
+  if (first == std::string::npos) return {};
+  const std::string version = middle.substr(0, first);
+  int dots = 0;
+  for (char c : version) {
+    if (c == '.') ++dots;
+    else if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+  }
+  if (dots != 2) return {};
+  const size_t second = middle.find('_', first + 1);
+  if (second == std::string::npos) return {};
+  const std::string word = middle.substr(first + 1, second - first - 1);
+  if (word != "Benchmark" && word != "Validation" && word != "Results") return {};
+  const std::string tag = middle.substr(second + 1);
+  bool known = false;
+  for (int t = 0; t < TargetCount && !known; ++t) {
+    const std::string target = TargetNames[t];
+    if (t > TargetBlendedSSE2) {
+      known = tag == target;
+      continue;
+    }
+    // <target>_<vendor>_F<family>_M<model>
+    for (int v = 0; v < VendorCount && !known; ++v) {
+      const std::string stem = target + "_" + VendorNames[v] + "_F";
+      if (!StartsWith(tag, stem.c_str())) continue;
+      const std::string rest = tag.substr(stem.size());
+      const size_t m = rest.find("_M");
+      const auto digits = [](const std::string& s) {
+        return !s.empty() && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+      };
+      known = m != std::string::npos && digits(rest.substr(0, m)) && digits(rest.substr(m + 2));
+    }
+  }
+  if (!known) return {};
+  if (kind) *kind = word;
+  return tag;
+}
+
+StandingsReader::StandingsReader(NoteSink notes) : notes_(std::move(notes)) {}
+
+void StandingsReader::Note(const std::string& where, const std::string& what, bool skipped) {
+  if (skipped) skipped_ = true;
+  if (notes_) notes_({where + ": " + what, skipped});
+}
+
+int StandingsReader::MachineOf(const Machine& machine) {
+  const auto [it, added] = machineIndex_.emplace(machine.Key, static_cast<int>(machines_.size()));
+  if (added) machines_.push_back(machine);
+  return it->second;
+}
+
+int StandingsReader::CandidateOf(const std::string& name) {
+  const auto [it, added] = candidateIndex_.emplace(name, static_cast<int>(candidates_.size()));
+  if (added) candidates_.push_back(name);
+  return it->second;
+}
+
+bool StandingsReader::ListFiles(const std::string& folder, std::vector<std::string>& files) {
+  // Folder by folder, so that one that cannot be read is named and the
+  // others are still searched. Links to folders are not followed (they could
+  // lead in circles); links to files are.
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) {
+    Note(folder, "cannot be read (" + error.message() + "), skipped", true);
+    return false;
+  }
+  std::vector<std::string> folders;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    std::error_code typeError;
+    const fs::file_status link = it->symlink_status(typeError);
+    if (link.type() == fs::file_type::directory) folders.push_back(it->path().string());
+    else if (it->is_regular_file(typeError)) files.push_back(it->path().string());
+  }
+  if (error) Note(folder, "could not be searched to the end (" + error.message() + ")", true);
+  std::sort(folders.begin(), folders.end());
+  for (const std::string& sub : folders) ListFiles(sub, files);
+  return true;
+}
+
+void StandingsReader::AddPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error && status.type() != fs::file_type::not_found) {
+    Note(path, "cannot be read (" + error.message() + "), skipped", true);
+    return;
+  }
+  if (status.type() == fs::file_type::not_found) {
+    Note(path, "no such file or folder, skipped", true);
+    return;
+  }
+  if (status.type() != fs::file_type::directory) {
+    AddFile(path);
+    return;
+  }
+  std::vector<std::string> files;
+  if (!ListFiles(path, files)) return;
+  std::sort(files.begin(), files.end());
+  const int before = resultFiles_;
+  for (const std::string& file : files) AddFile(file);
+  if (files.empty())
+    Note(path, "a folder without report files or exports (no files in it), skipped", true);
+  else if (resultFiles_ == before)
+    Note(path, "a folder without report files or exports", true);
+}
+
+void StandingsReader::Exclude(const std::string& path) {
+  struct stat64 info {};
+  if (::stat64(path.c_str(), &info) == 0)
+    seenFiles_.emplace(std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino), false);
+}
+
+void StandingsReader::AddFile(const std::string& path) {
+  // Looked at before it is opened: opening a named pipe would wait for a
+  // writer.
+  struct stat64 before {};
+  if (::stat64(path.c_str(), &before) != 0) {
+    Note(path, errno == ENOENT ? "no such file or folder, skipped" : "cannot be read (" + ErrorText(errno) + "), skipped",
+         true);
+    return;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    Note(path, S_ISDIR(before.st_mode) ? "a folder where a file was expected, skipped" : "no regular file, skipped", true);
+    return;
+  }
+  const int fd = OpenForReading(path);
+  if (fd < 0) {
+    Note(path, "cannot be read (" + ErrorText(errno) + "), skipped", true);
+    return;
+  }
+  FdCloser closer{fd};
+  struct stat64 info {};
+  if (::fstat64(fd, &info) != 0) {
+    Note(path, "cannot be read (" + ErrorText(errno) + "), skipped", true);
+    return;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Note(path, "no regular file, skipped", true);
+    return;
+  }
+  // The same file named twice, or reached through two paths, counts once;
+  // copies of it are caught block by block.
+  const std::string identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  const auto [seen, added] = seenFiles_.emplace(identity, true);
+  if (!added) {
+    if (seen->second) ++resultFiles_;
+    return;
+  }
+  ++filesRead_;
+  bytesRead_ += static_cast<unsigned long long>(info.st_size);
+  struct Progress {
+    StandingsReader& reader;
+    ~Progress() {
+      if (reader.OnFileRead) reader.OnFileRead(reader.filesRead_, reader.bytesRead_);
+    }
+  } progress{*this};
+  // The first byte tells a report file ('[' of the first header) from an
+  // export ('{'); anything else is neither.
+  char head[4096];
+  ssize_t got;
+  do got = ::pread(fd, head, sizeof head, 0);
+  while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    Note(path, "cannot be read (" + ErrorText(errno) + "), skipped", true);
+    return;
+  }
+  size_t first = 0;
+  while (first < static_cast<size_t>(got) && std::strchr(" \t\r\n", head[first])) ++first;
+  if (got == 0 || first == static_cast<size_t>(got)) {
+    Note(path, "an empty file, skipped", true);
+    return;
+  }
+  if (head[first] == '[' || head[first] == '{') ++resultFiles_;
+  if (head[first] == '[') return ReadReportFile(path, fd);
+  if (head[first] == '{') return ReadExportFile(path, fd);
+  const bool binary = std::any_of(head, head + got, [](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u == 0 || (u < 0x20 && u != '\t' && u != '\r' && u != '\n' && u != '\f');
+  });
+  const std::string firstLine(head + first, std::find_if(head + first, head + got, [](char c) {
+                                                return c == '\r' || c == '\n';
+                                              }));
+  const bool paneLines = std::count(firstLine.begin(), firstLine.end(), '\t') == 2;
+  Note(path, binary      ? "a binary file, neither a report file nor an export, skipped"
+             : paneLines ? "report lines without block headers (a saved pane?): no machine to count them for, skipped"
+                         : "neither a report file nor an export of charpos, skipped",
+       true);
+}
+
+void StandingsReader::ReadReportFile(const std::string& path, int fd) {
+  ByteStream in(fd);
+  const std::string nameTarget = TargetTagOfFileName(path);
+  const std::string target = nameTarget.empty() ? UnknownTarget : nameTarget;
+  const auto where = [&](long long line) { return path + ":" + std::to_string(line); };
+
+  enum class State { Between, Header2, Lines, SkipBlock } state = State::Between;
+  Line line;
+  long long number = 0;
+  long long blockLine = 0;  // line of the block's first header
+  long long linesInBlock = 0;
+  bool validationNoted = false, endsNoted = false;
+  LineEnd firstEnd = LineEnd::None;
+  bool validationBlock = false;
+  std::string version;
+  Input block;
+  long long orphanFrom = 0, orphanTo = 0;
+  const auto flushOrphans = [&] {
+    if (orphanFrom == 0) return;
+    Note(orphanFrom == orphanTo ? where(orphanFrom) : path + ":" + std::to_string(orphanFrom) + "-" + std::to_string(orphanTo),
+         "no block header line before this, skipped", true);
+    orphanFrom = orphanTo = 0;
+  };
+  const auto finishBlock = [&] {
+    if (!validationBlock) {
+      if (block.Values.empty()) {
+        Note(where(blockLine), "a benchmark block without a usable report line, skipped", true);
+      } else {
+        inputs_.push_back(std::move(block));
+      }
+    }
+    block = Input();
+  };
+
+  while (ReadLine(in, line)) {
+    ++number;
+    if (line.End != LineEnd::None) {
+      if (firstEnd == LineEnd::None) firstEnd = line.End;
+      if (!endsNoted && line.End != LineEnd::CrLf) {
+        endsNoted = true;
+        const char* kind = line.End == LineEnd::Lf ? "LF" : "CR";
+        Note(where(number), std::string(firstEnd == LineEnd::CrLf ? "mixed line ends: " : "") + kind +
+                                " line ends instead of CR LF from here; read all the same",
+             false);
+      }
+    }
+    const std::string& text = line.Text;
+    const auto badLine = [&](const std::string& why) { Note(where(number), why + ", skipped", true); };
+    std::string bad;
+    if (line.TooLong)
+      bad = "a line of " + std::to_string(line.Bytes) + " bytes" + (line.Control ? " with binary bytes" : "");
+    else if (line.Control)
+      bad = "a line with binary bytes";
+
+    // A header where a block's lines go: the empty line after the block was
+    // lost. The block ends here, so that the next one's lines do not count
+    // for its machine.
+    std::string runWord;
+    if ((state == State::Lines || state == State::SkipBlock) && bad.empty() && ParseHeader1(text, runWord, version)) {
+      if (state == State::Lines) {
+        Note(where(number), "a block header without an empty line before it; the block of line " +
+                                std::to_string(blockLine) + " ends here",
+             false);
+        finishBlock();
+      }
+      state = State::Between;
+    }
+
+    switch (state) {
+      case State::Between: {
+        if (text.empty() && !line.TooLong) {
+          flushOrphans();
+          break;
+        }
+        if (bad.empty() && ParseHeader1(text, runWord, version)) {
+          flushOrphans();
+          validationBlock = runWord == "validation";
+          if (validationBlock && !validationNoted) {
+            validationNoted = true;
+            Note(where(number), "a validation block; validation results take no part in the standings, skipped", false);
+          }
+          blockLine = number;
+          linesInBlock = 0;
+          block = Input();
+          block.File = path;
+          block.Line = number;
+          block.Hash = HashStart;
+          state = State::Header2;
+          break;
+        }
+        if (bad.empty() && text.find('\t') != std::string::npos) {
+          // Report lines whose header is missing or was not taken.
+          if (orphanFrom == 0) orphanFrom = number;
+          orphanTo = number;
+          break;
+        }
+        flushOrphans();
+        badLine(bad.empty() ? "'" + Shown(text) + "' is no block header line" : bad);
+        break;
+      }
+      case State::Header2: {
+        std::string key, identification;
+        if (!bad.empty() || !ParseHeader2(text, key, identification)) {
+          Note(where(number), "'" + Shown(bad.empty() ? text : bad) +
+                                  "' is no second header line (OS and CPU); the block of line " +
+                                  std::to_string(blockLine) + " is skipped",
+               true);
+          state = text.empty() && bad.empty() ? State::Between : State::SkipBlock;
+          break;
+        }
+        if (!validationBlock && versions_.emplace(version, true).second && versions_.size() > 1) {
+          const std::string other = versions_.begin()->first != version ? versions_.begin()->first
+                                                                          : std::next(versions_.begin())->first;
+          Note(where(blockLine), "a block of tool version " + version + " beside blocks of " + other +
+                                     ": its machine is kept apart from theirs",
+               false);
+        }
+        Machine machine;
+        machine.Version = version;
+        machine.Target = target;
+        machine.Key = "report\n" + version + "\n" + target + "\n" + key;
+        machine.Label = text + " (version " + version + ")";
+        machine.CpuIdentification = identification;
+        if (!validationBlock) block.Machine = MachineOf(machine);
+        state = State::Lines;
+        break;
+      }
+      case State::Lines: {
+        if (text.empty() && !line.TooLong) {
+          finishBlock();
+          state = State::Between;
+          break;
+        }
+        ++linesInBlock;
+        if (validationBlock) break;
+        if (!bad.empty()) {
+          badLine(bad);
+          break;
+        }
+        const size_t tab1 = text.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? std::string::npos : text.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos || text.find('\t', tab2 + 1) != std::string::npos || tab1 == 0) {
+          badLine("'" + Shown(text) + "' is no report line (name TAB alignment TAB value)");
+          break;
+        }
+        const std::string name = text.substr(0, tab1);
+        const std::string digit = text.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string valueText = text.substr(tab2 + 1);
+        block.Hash = HashBytes(block.Hash, text);
+        if (digit == "Exception") break;  // a failed timing run: no figure
+        double value = 0;
+        if (!IsAlignmentDigit(digit)) {
+          badLine("'" + Shown(digit) + "' of " + Shown(name) + " is no alignment digit");
+          break;
+        }
+        if (!ParseValue(valueText, value)) {
+          const bool comma = valueText.find(',') != std::string::npos;
+          badLine("the value '" + Shown(valueText) + "' of " + Shown(name) + " does not convert" +
+                  (comma ? " (a decimal comma; report values are whole numbers)" : ""));
+          break;
+        }
+        block.Values.push_back({CandidateOf(name), value});
+        break;
+      }
+      case State::SkipBlock:
+        if (text.empty() && !line.TooLong) state = State::Between;
+        break;
+    }
+  }
+  flushOrphans();
+  if (in.Error() != 0)
+    Note(where(number + 1), "could not be read on (" + ErrorText(in.Error()) + "); the rest of the file is skipped", true);
+  if (state == State::Header2 || state == State::Lines) {
+    if (!validationBlock)
+      Note(where(blockLine), "a block cut off at the end of the file (no empty line after it, still being written?): its " +
+                                 std::to_string(linesInBlock + (state == State::Lines ? 2 : 1)) + " lines skipped",
+           true);
+  }
+}
+
+void StandingsReader::ReadExportFile(const std::string& path, int fd) {
+  ByteStream in(fd);
+  JsonWalk json(in);
+  ExportRead read;
+  try {
+    ReadExport(json, read, false);
+  } catch (const JsonError& e) {
+    if (in.Error() != 0)
+      Note(path + ":" + std::to_string(json.Line()), "could not be read (" + ErrorText(in.Error()) + "), skipped", true);
+    else
+      Note(path + ":" + std::to_string(json.Line()), std::string("not a JSON export that reads (") + e.what() + "), skipped",
+           true);
+    return;
+  }
+  const std::string where = path + ":1";
+  if (!read.HasCommand || !read.HasEnvironment || !read.HasCandidates) {
+    Note(where, "JSON but no export of charpos (no command, environment or candidates), skipped", true);
+    return;
+  }
+  if (read.Command == "validate") {
+    Note(where, "a validation export; validation results take no part in the standings, skipped", false);
+    return;
+  }
+  if (read.Command == "compare") {
+    Note(where, "a --compare export (two candidates' ratio, no standing), skipped", false);
+    return;
+  }
+  if (read.Command != "bench" && read.Command != "benchmark") {
+    Note(where, "an export of the command '" + Shown(read.Command) + "', which holds no benchmark figures, skipped", true);
+    return;
+  }
+  // Names go to the tables and the terminal as they are: no control bytes
+  // (a TAB would split a line, an escape could drive the terminal).
+  for (const auto& candidate : read.Candidates)
+    if (std::any_of(candidate.first.begin(), candidate.first.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+      Note(where, "the candidate name '" + Shown(candidate.first) + "' holds control characters, the export is skipped",
+           true);
+      return;
+    }
+  Machine machine;
+  machine.Version = read.Version.empty() ? "?" : read.Version;
+  // An export named like a report file carries the target in its name too.
+  std::string stem = path;
+  const size_t dot = stem.find_last_of('.');
+  const size_t slash = stem.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem = stem.substr(0, dot);
+  machine.Target = TargetTagOfFileName(stem + ".txt");
+  machine.CpuIdentification = read.Cpu;
+  machine.FromExport = true;
+  machine.Key = "export\n" + machine.Version + "\n" + machine.Target + "\n" + read.Cpu;
+  machine.Label = "CPU \"" + read.Cpu + "\" (version " + machine.Version + ", from exports)";
+  Input input;
+  input.File = path;
+  input.Line = 1;
+  input.Hash = read.Hash;
+  // A routine that gives wrong answers is no standing on that machine,
+  // however fast: its figures there, from report files too, are left out.
+  for (const std::string& name : read.Failed) {
+    Note(where, name + " failed its validation or gave wrong results on the benchmark strings here: its figures of "
+                       "this machine are left out",
+         false);
+    input.Failed.push_back(CandidateOf(name));
+  }
+  input.HasPoints = read.HasPoints;
+  // Without lines, an export is known by its figures.
+  if (read.Lines == 0)
+    for (const auto& [name, runs] : read.Candidates) {
+      input.Hash = HashBytes(input.Hash, name);
+      for (const ExportRunRead& run : runs)
+        input.Hash = HashBytes(input.Hash, (run.Value ? std::to_string(*run.Value) : "-") + " " +
+                                               (run.Stable ? std::to_string(*run.Stable) : "-"));
+    }
+  for (const auto& [name, runs] : read.Candidates) {
+    const int candidate = CandidateOf(name);
+    if (std::any_of(runs.begin(), runs.end(), [](const ExportRunRead& run) { return run.HasPoints; }))
+      input.WithPoints.push_back(candidate);
+    for (const ExportRunRead& run : runs) {
+      if (run.Value && std::isfinite(*run.Value) && *run.Value > 0) input.Values.push_back({candidate, *run.Value});
+      if (read.Command == "bench" && run.Stable && std::isfinite(*run.Stable) && *run.Stable > 0)
+        input.Stables.push_back({candidate, *run.Stable});
+    }
+  }
+  if (input.Values.empty() && input.Stables.empty() && input.Failed.empty()) {
+    Note(where, "an export without a single figure, skipped", true);
+    return;
+  }
+  input.Machine = MachineOf(machine);
+  inputs_.push_back(std::move(input));
+}
+
+std::vector<int> StandingsReader::ResolvedMachines() const {
+  // An export's processor text is the start of the processor part of a
+  // report file's second header line, up to the clock.
+  std::map<std::pair<std::string, std::string>, std::vector<int>> reportMachines;
+  for (size_t m = 0; m < machines_.size(); ++m)
+    if (!machines_[m].FromExport)
+      reportMachines[{machines_[m].Version, machines_[m].CpuIdentification}].push_back(static_cast<int>(m));
+  std::vector<int> resolved(machines_.size());
+  for (size_t m = 0; m < machines_.size(); ++m) {
+    resolved[m] = static_cast<int>(m);
+    const Machine& e = machines_[m];
+    if (!e.FromExport) continue;
+    const auto it = reportMachines.find({e.Version, e.CpuIdentification});
+    if (it == reportMachines.end()) continue;
+    int match = -1, matches = 0;
+    for (int r : it->second) {
+      if (!e.Target.empty() && machines_[r].Target != e.Target) continue;
+      if (match < 0) match = r;
+      ++matches;
+    }
+    if (matches == 1) resolved[m] = match;
+  }
+  return resolved;
+}
+
+std::vector<int> StandingsReader::UniqueInputs(const std::vector<int>& resolved) const {
+  std::vector<int> unique;
+  std::map<std::pair<int, uint64_t>, bool> seen;
+  for (size_t i = 0; i < inputs_.size(); ++i)
+    if (seen.emplace(std::make_pair(resolved[inputs_[i].Machine], inputs_[i].Hash), true).second)
+      unique.push_back(static_cast<int>(i));
+  return unique;
+}
+
+int StandingsReader::UsableInputs() const {
+  return static_cast<int>(UniqueInputs(ResolvedMachines()).size());
+}
+
+void StandingsReader::FillCurves(Standings& standings) const {
+  const std::vector<int> resolved = ResolvedMachines();
+  const auto targetOf = [&](int machine) {
+    const std::string& t = machines_[resolved[machine]].Target;
+    return t.empty() ? std::string(UnknownTarget) : t;
+  };
+  for (TargetStandings& target : standings.Targets) {
+    // The best five of this target that have points on it, and per string
+    // the sum over their runs.
+    std::vector<bool> withPoints(candidates_.size(), false);
+    std::vector<int> inputs;
+    for (int i : UniqueInputs(resolved)) {
+      const Input& input = inputs_[i];
+      if (!input.HasPoints || targetOf(input.Machine) != target.Target) continue;
+      inputs.push_back(i);
+      for (int candidate : input.WithPoints) withPoints[candidate] = true;
+    }
+    std::vector<std::string> best;
+    for (size_t r = 0; r < target.Rows.size() && best.size() < 5; ++r) {
+      if (withPoints[candidateIndex_.at(target.Rows[r].Candidate)]) best.push_back(target.Rows[r].Candidate);
+    }
+    std::map<std::string, std::pair<std::vector<double>, int>> sums;
+    for (int i : inputs) {
+      const Input& input = inputs_[i];
+      const int fd = OpenForReading(input.File);
+      if (fd < 0) continue;
+      FdCloser closer{fd};
+      ByteStream in(fd);
+      JsonWalk json(in);
+      ExportRead read;
+      try {
+        ReadExport(json, read, true, &best);
+      } catch (const JsonError&) {
+        continue;  // changed since it was read; its figures stay, its curves are left out
+      }
+      for (const auto& [name, runs] : read.Candidates) {
+        if (std::find(best.begin(), best.end(), name) == best.end()) continue;
+        for (const ExportRunRead& run : runs) {
+          const std::vector<double>& points = run.StablePoints.empty() ? run.ValuePoints : run.StablePoints;
+          if (points.empty()) continue;
+          auto& [sum, count] = sums[name];
+          if (sum.size() < points.size()) sum.resize(points.size(), 0);
+          for (size_t k = 0; k < points.size(); ++k) sum[k] += points[k];
+          ++count;
+        }
+      }
+    }
+    target.Curves.clear();
+    for (const std::string& name : best) {
+      const auto it = sums.find(name);
+      if (it == sums.end()) continue;
+      StandingsCurve curve{name, it->second.first};
+      for (double& p : curve.Points) p /= it->second.second;
+      target.Curves.push_back(std::move(curve));
+    }
+  }
+}

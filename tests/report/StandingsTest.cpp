@@ -1,0 +1,446 @@
+#include "report/Standings.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "report/Export.h"
+#include "report/StandingsPage.h"
+#include "tests/report/TempFolder.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::vector<std::string> Table{"A_a", "B_a", "C_a", "D_a"};
+
+const char* const CpuX = "Vendor X (GenuineIntel, type 0, family 6, model D, stepping 8)";
+const char* const CpuY = "Vendor Y (AuthenticAMD, type 0, family 00F, model 2B, stepping 1)";
+
+std::string Header1(const std::string& version = "5.2.0", const std::string& word = "benchmark") {
+  return "[12/24/26 10:00:00] Running \"charpos\" " + word + " version " + version +
+         " with compiler settings: \"R- Q- O+\".";
+}
+std::string Header2(const std::string& cpu = CpuX, const std::string& mhz = "1995.3") {
+  return "OS: \"Debian GNU/Linux 12 (NT.6.1.0) \". CPU :\"" + cpu + ", " + mhz +
+         " MHz, 2 CPU cores, 1 physical CPUs / Intel MMX SSE SSE2\".";
+}
+// One block with CR LF line ends: headers, "name TAB 0 TAB value" lines, empty line.
+std::string Block(const std::vector<std::pair<std::string, std::string>>& lines, const std::string& cpu = CpuX,
+                  const std::string& version = "5.2.0", const std::string& mhz = "1995.3") {
+  std::string text = Header1(version) + "\r\n" + Header2(cpu, mhz) + "\r\n";
+  for (const auto& [name, value] : lines) text += name + "\t0\t" + value + "\r\n";
+  return text + "\r\n";
+}
+std::string ReportName(const std::string& tag) { return "CharPos_5.2.0_Benchmark_" + tag + ".txt"; }
+
+// One candidate of an export, alignment 0.
+ExportCandidate Exported(const std::string& name, std::vector<ExportRun> runs) {
+  ExportCandidate candidate;
+  candidate.Name = name;
+  candidate.AlignmentDigit = "0";
+  candidate.Runs = std::move(runs);
+  return candidate;
+}
+
+class StandingsTest : public TempFolderTest {
+ protected:
+  StandingsReader reader_{[this](const StandingsNote& n) { notes_.push_back(n); }};
+  std::vector<StandingsNote> notes_;
+
+  std::string Notes() const {
+    std::string all;
+    for (const StandingsNote& n : notes_) all += n.Text + (n.Skipped ? " [skipped]\n" : "\n");
+    return all;
+  }
+  static const TargetStandings& TargetOf(const Standings& s, const std::string& name) {
+    for (const TargetStandings& t : s.Targets)
+      if (t.Target == name) return t;
+    throw std::runtime_error("no target " + name);
+  }
+  static const StandingsRow* RowOf(const TargetStandings& t, const std::string& candidate) {
+    for (const StandingsRow& r : t.Rows)
+      if (r.Candidate == candidate) return &r;
+    return nullptr;
+  }
+  static std::vector<std::string> Order(const TargetStandings& t) {
+    std::vector<std::string> names;
+    for (const StandingsRow& r : t.Rows) names.push_back(r.Candidate);
+    return names;
+  }
+};
+
+// Three targets; C is missing on Presler, D is measured on Presler only.
+void WriteThreeTargets() {
+  const auto write = [](const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  };
+  write(ReportName("AMD_64"), Block({{"A_a", "100"}, {"B_a", "200"}, {"C_a", "300"}}, CpuY));
+  write(ReportName("Dothan"), Block({{"A_a", "300"}, {"B_a", "100"}, {"C_a", "200"}}));
+  write(ReportName("Presler"), Block({{"B_a", "100"}, {"A_a", "100"}, {"D_a", "50"}}));
+}
+
+TEST_F(StandingsTest, RanksEachTargetByItsBestAndOverallByTheGeometricMean) {
+  WriteThreeTargets();
+  reader_.AddPath(folder_.string());
+  const Standings s = reader_.Rank(Table);
+  EXPECT_EQ(Notes(), "");
+  ASSERT_EQ(s.Targets.size(), 3u);
+  EXPECT_EQ(Order(TargetOf(s, "AMD_64")), (std::vector<std::string>{"A_a", "B_a", "C_a"}));
+  EXPECT_EQ(Order(TargetOf(s, "Dothan")), (std::vector<std::string>{"B_a", "C_a", "A_a"}));
+  // A and B tie at 100: the candidate table's order, not the file's.
+  EXPECT_EQ(Order(TargetOf(s, "Presler")), (std::vector<std::string>{"D_a", "A_a", "B_a"}));
+  EXPECT_DOUBLE_EQ(RowOf(TargetOf(s, "AMD_64"), "C_a")->TimesBest, 3.0);
+  EXPECT_DOUBLE_EQ(RowOf(TargetOf(s, "Presler"), "B_a")->TimesBest, 2.0);
+  EXPECT_EQ(RowOf(TargetOf(s, "Dothan"), "A_a")->Rank, 3);
+
+  // Present on every target first (B: 2*1*2, A: 1*3*2), then C on two
+  // targets and D on one, although D's score is the best.
+  ASSERT_EQ(s.Overall.size(), 4u);
+  EXPECT_EQ(s.Overall[0].Candidate, "B_a");
+  EXPECT_NEAR(s.Overall[0].Score, std::cbrt(4.0), 1e-12);
+  EXPECT_EQ(s.Overall[1].Candidate, "A_a");
+  EXPECT_NEAR(s.Overall[1].Score, std::cbrt(6.0), 1e-12);
+  EXPECT_EQ(s.Overall[2].Candidate, "C_a");
+  EXPECT_NEAR(s.Overall[2].Score, std::sqrt(6.0), 1e-12);
+  EXPECT_EQ(s.Overall[2].Targets, 2);
+  EXPECT_EQ(s.Overall[3].Candidate, "D_a");
+  EXPECT_EQ(s.Overall[3].Rank, 4);
+  EXPECT_DOUBLE_EQ(s.Overall[3].Score, 1.0);
+
+  const std::string text = StandingsText(s);
+  EXPECT_THAT(text, HasSubstr("target\trank\tcandidate\tfigure\ttimes_best\tmachines\tkind\n"
+                              "AMD_64\t1\tA_a\t100.00\t1.000\t1\tvalue\n"));
+  EXPECT_THAT(text, HasSubstr("\n\nrank\tcandidate\tscore\ttargets\n1\tB_a\t1.587\t3\n2\tA_a\t1.817\t3\n"));
+}
+
+TEST_F(StandingsTest, AMachineGivesTheMedianOfItsBlocksAndATargetTheMedianOfItsMachines) {
+  // The clock differs from run to run of one machine; it is the same machine.
+  WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}}, CpuX, "5.2.0", "1995.3") +
+                                       Block({{"A_a", "200"}}, CpuX, "5.2.0", "1994.8") +
+                                       Block({{"A_a", "120"}}, CpuX, "5.2.0", "1996,1"));
+  std::filesystem::create_directory("other");
+  WriteBytes("other/" + ReportName("Dothan"), Block({{"A_a", "300"}}, CpuY));
+  reader_.AddPath(folder_.string());
+  const Standings s = reader_.Rank(Table);
+  const TargetStandings& t = TargetOf(s, "Dothan");
+  ASSERT_EQ(t.Machines.size(), 2u);
+  EXPECT_DOUBLE_EQ(t.Rows.at(0).Figure, (120.0 + 300.0) / 2);
+  EXPECT_EQ(t.Rows.at(0).Machines, 2);
+}
+
+TEST_F(StandingsTest, TheSameBlockReadTwiceCountsOnce) {
+  WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}, {"B_a", "300"}}) + Block({{"A_a", "200"}, {"B_a", "300"}}));
+  std::filesystem::create_directory("copy");
+  std::filesystem::copy_file(ReportName("Dothan"), "copy/" + ReportName("Dothan"));
+  // The -B export of the second block: the same lines, the same processor.
+  ExportDocument d;
+  d.Command = "benchmark";
+  d.ToolVersion = "5.2.0";
+  d.CpuText = CpuX;
+  d.Lines = {"A_a\t0\t200", "B_a\t0\t300"};
+  d.Candidates = {Exported("A_a", {{200.0, std::nullopt, {}, {}}}), Exported("B_a", {{300.0, std::nullopt, {}, {}}})};
+  WriteExportJson(d, "run.json");
+  reader_.AddFile(ReportName("Dothan"));
+  reader_.AddFile("./" + ReportName("Dothan"));
+  reader_.AddPath(folder_.string());
+  EXPECT_EQ(Notes(), "");
+  EXPECT_EQ(reader_.UsableInputs(), 2);
+  const Standings s = reader_.Rank(Table);
+  const TargetStandings& t = TargetOf(s, "Dothan");
+  EXPECT_EQ(t.Machines.size(), 1u);
+  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 150.0);  // median of 100 and 200, not of 100, 100, 200, 200, 200
+}
+
+TEST_F(StandingsTest, ABenchExportGivesTheSteadierFigureAndTheCurvesOfTheBest) {
+  WriteBytes(ReportName("AMD_64"), Block({{"A_a", "100"}, {"B_a", "200"}, {"C_a", "400"}}, CpuY));
+  ExportDocument d;
+  d.Command = "bench";
+  d.ToolVersion = "5.2.0";
+  d.CpuText = CpuY;
+  const std::vector<double> rising{1, 2, 3}, flat{5, 5, 5};
+  d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, rising}, {100.0, 300.0, {}, rising}, {100.0, 95.0, {}, rising}}),
+                  Exported("B_a", {{200.0, 60.0, flat, {}}})};
+  // Fields a later version may add are passed over.
+  std::string json = ExportJsonText(d);
+  json.replace(json.find("\"command\""), 0, "\"interrupted\": false, \"failure\": {\"row\": [1, {\"x\": null}]},\n  ");
+  json.replace(json.find("\"value\": 200"), 0, "\"stable_err_pct\": 0.5, \"settled\": true, ");
+  WriteBytes("bench.json", json);
+  reader_.AddPath(folder_.string());
+  EXPECT_EQ(Notes(), "");
+  Standings s = reader_.Rank(Table);
+  ASSERT_EQ(s.Targets.size(), 1u);  // the export joined the report file's machine
+  const TargetStandings& t = s.Targets[0];
+  EXPECT_EQ(t.Machines.size(), 1u);
+  EXPECT_EQ(Order(t), (std::vector<std::string>{"B_a", "A_a", "C_a"}));
+  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 95.0);
+  EXPECT_EQ(RowOf(t, "A_a")->Kind, "stable");
+  EXPECT_EQ(RowOf(t, "C_a")->Kind, "value");
+  reader_.FillCurves(s);
+  ASSERT_EQ(s.Targets[0].Curves.size(), 2u);
+  EXPECT_EQ(s.Targets[0].Curves[0].Candidate, "B_a");
+  EXPECT_EQ(s.Targets[0].Curves[0].Points, flat);  // the value's points where no steadier ones exist
+  EXPECT_EQ(s.Targets[0].Curves[1].Points, rising);
+  const std::string page = StandingsPage(s);
+  EXPECT_EQ(page.find("http"), std::string::npos);
+  EXPECT_THAT(page, HasSubstr("<polyline class=\"curve\""));
+}
+
+TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (int k = 1; k <= 7; ++k) lines.push_back({"N" + std::to_string(k), std::to_string(100 * k)});
+  WriteBytes(ReportName("Yonah"), Block(lines));
+  ExportDocument d;
+  d.Command = "benchmark";
+  d.ToolVersion = "5.2.0";
+  d.CpuText = CpuX;
+  d.Lines = {"other lines"};
+  d.Candidates = {Exported("N7", {{700.0, std::nullopt, {7, 7}, {}}}), Exported("N2", {{200.0, std::nullopt, {2, 2}, {}}})};
+  WriteExportJson(d, "points.json");
+  reader_.AddPath(folder_.string());
+  Standings s = reader_.Rank(Table);
+  reader_.FillCurves(s);
+  ASSERT_EQ(s.Targets.at(0).Curves.size(), 2u);
+  EXPECT_EQ(s.Targets[0].Curves[0].Candidate, "N2");
+  EXPECT_EQ(s.Targets[0].Curves[1].Candidate, "N7");  // seventh, but the second with points
+  EXPECT_EQ(s.Targets[0].Curves[1].Points, (std::vector<double>{7, 7}));
+}
+
+TEST_F(StandingsTest, ACandidateWithWrongResultsOnAMachineHasNoFigureThere) {
+  WriteBytes(ReportName("Yonah"), Block({{"A_a", "50"}, {"B_a", "100"}}));
+  std::filesystem::create_directory("other");
+  WriteBytes("other/" + ReportName("Yonah"), Block({{"A_a", "60"}, {"B_a", "100"}}, CpuY));
+  ExportDocument d;
+  d.Command = "bench";
+  d.ToolVersion = "5.2.0";
+  d.CpuText = CpuX;
+  d.Candidates = {Exported("A_a", {}), Exported("B_a", {{100.0, 90.0, {}, {}}})};
+  d.Candidates[0].Verdict = "Failed";
+  WriteExportJson(d, "bench.json");
+  reader_.AddPath(folder_.string());
+  EXPECT_THAT(Notes(), HasSubstr("bench.json:1: A_a failed its validation or gave wrong results on the benchmark "
+                                 "strings here: its figures of this machine are left out\n"));
+  EXPECT_FALSE(reader_.AnySkipped());
+  const Standings s = reader_.Rank(Table);
+  const TargetStandings& t = TargetOf(s, "Yonah");
+  EXPECT_EQ(RowOf(t, "A_a")->Machines, 1);  // the other machine's 60 only
+  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 60.0);
+  EXPECT_EQ(Order(t), (std::vector<std::string>{"A_a", "B_a"}));
+}
+
+TEST_F(StandingsTest, AnotherToolVersionIsAnotherMachine) {
+  WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}}) + Block({{"A_a", "300"}}, CpuX, "5.1.9"));
+  reader_.AddPath(folder_.string());
+  const Standings s = reader_.Rank(Table);
+  const TargetStandings& t = TargetOf(s, "Dothan");
+  EXPECT_EQ(t.Machines.size(), 2u);
+  EXPECT_THAT(t.Machines[1], HasSubstr("version 5.1.9"));
+  EXPECT_EQ(RowOf(t, "A_a")->Machines, 2);
+  EXPECT_THAT(Notes(), HasSubstr(ReportName("Dothan") +
+                                 ":5: a block of tool version 5.1.9 beside blocks of 5.2.0: its machine is kept apart"));
+  EXPECT_FALSE(reader_.AnySkipped());
+}
+
+TEST_F(StandingsTest, TargetTagsComeFromReportFileNamesThatFollowThePattern) {
+  EXPECT_EQ(TargetTagOfFileName("x/CharPos_5.2.0_Benchmark_AMD_64X2.txt"), "AMD_64X2");
+  EXPECT_EQ(TargetTagOfFileName("CharPos_5.2.0_Benchmark_Blended_SSE2_Intel_F6_M13.txt"), "Blended_SSE2_Intel_F6_M13");
+  EXPECT_EQ(TargetTagOfFileName("CharPos_5.2.0_Benchmark_Blended_MMX_Centaur (VIA)_F6_M9.txt"),
+            "Blended_MMX_Centaur (VIA)_F6_M9");
+  for (const char* other : {"CharPos_5.2.0_Benchmark_Athlon.txt", "CharPos_5.2_Benchmark_AMD_64.txt",
+                            "results.txt", "CharPos_5.2.0_Benchmark_Blended_SSE2_Intel_F6.txt"})
+    EXPECT_EQ(TargetTagOfFileName(other), "") << other;
+  WriteBytes("mine.txt", Block({{"A_a", "100"}}));
+  reader_.AddFile("mine.txt");
+  EXPECT_EQ(reader_.Rank(Table).Targets.at(0).Target, UnknownTarget);
+}
+
+// Each bad input is named with its file and line and skipped; the good block
+// in the same file still counts.
+struct BadInput {
+  const char* Case;
+  std::string Text;  // follows a good block of four lines: A_a 100
+  const char* Note;  // expected in the notes, after "file:"
+  bool Skipped;
+};
+
+TEST_F(StandingsTest, BadInputIsNamedAndSkippedAndTheRestIsUsed) {
+  const std::string good = Block({{"A_a", "100"}});
+  const std::string h = Header1() + "\r\n" + Header2() + "\r\n";
+  const std::vector<BadInput> cases{
+      {"cut off", h + "B_a\t0\t200\r\n", "5: a block cut off at the end", true},
+      {"no report line", h + "B_a\t0\t200\r\nB_a 0 200\r\n\r\n", "8: 'B_a 0 200' is no report line", true},
+      {"no number", h + "B_a\t0\t200\r\nC_a\t0\tfast\r\n\r\n", "8: the value 'fast' of C_a does not convert", true},
+      {"decimal comma", h + "B_a\t0\t200\r\nC_a\t0\t12,5\r\n\r\n", "8: the value '12,5' of C_a does not convert (a decimal comma",
+       true},
+      {"no alignment digit", h + "B_a\t0\t200\r\nC_a\tX\t12\r\n\r\n", "8: 'X' of C_a is no alignment digit", true},
+      {"binary bytes", h + "B_a\t0\t200\r\nC_a\t0\t1\x01\x02\r\n\r\n", "8: a line with binary bytes", true},
+      {"long line", h + "B_a\t0\t200\r\n" + std::string(10000, 'x') + "\r\n\r\n", "8: a line of 10000 bytes", true},
+      {"no second header", Header1() + "\r\nB_a\t0\t200\r\n\r\n" + h + "B_a\t0\t200\r\n\r\n",
+       "6: 'B_a?0?200' is no second header line", true},
+      {"no header", "B_a\t0\t200\r\nC_a\t0\t300\r\n\r\n" + h + "B_a\t0\t200\r\n\r\n", "5-6: no block header line", true},
+      {"mixed line ends", h + "B_a\t0\t200\n\r\n", "7: mixed line ends: LF line ends instead of CR LF", false},
+      // The next block's lines must not count for this block's machine.
+      {"no empty line", h + "B_a\t0\t200\r\n" + Header1() + "\r\n" + Header2(CpuY) + "\r\nC_a\t0\t50\r\n\r\n",
+       "8: a block header without an empty line before it; the block of line 5 ends here", false},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.Case);
+    notes_.clear();
+    StandingsReader reader([this](const StandingsNote& n) { notes_.push_back(n); });
+    const std::string file = std::string("case-") + std::to_string(&c - cases.data()) + ".txt";
+    WriteBytes(file, good + c.Text);
+    reader.AddFile(file);
+    EXPECT_THAT(Notes(), HasSubstr(file + ":" + c.Note));
+    EXPECT_EQ(reader.AnySkipped(), c.Skipped);
+    const Standings s = reader.Rank(Table);
+    ASSERT_EQ(s.Targets.size(), 1u);
+    EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 100.0);
+    EXPECT_EQ(s.Targets[0].Machines.size(), std::string(c.Case) == "no empty line" ? 2u : 1u);
+    const bool blockKept = std::string(c.Case) != "cut off";
+    ASSERT_EQ(RowOf(s.Targets[0], "B_a") != nullptr, blockKept);
+    if (blockKept) {
+      EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "B_a")->Figure, 200.0);
+    }
+    if (std::string(c.Case) == "no empty line") {
+      EXPECT_EQ(RowOf(s.Targets[0], "C_a")->Machines, 1);
+      EXPECT_EQ(RowOf(s.Targets[0], "B_a")->Machines, 1);
+    } else {
+      EXPECT_EQ(RowOf(s.Targets[0], "C_a"), nullptr);
+    }
+  }
+}
+
+TEST_F(StandingsTest, LfOnlyFilesAreReadAndSaidSo) {
+  std::string text = Block({{"A_a", "100"}});
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  WriteBytes("lf.txt", text);
+  reader_.AddFile("lf.txt");
+  EXPECT_THAT(Notes(), HasSubstr("lf.txt:1: LF line ends instead of CR LF from here; read all the same\n"));
+  EXPECT_FALSE(reader_.AnySkipped());
+  EXPECT_EQ(reader_.UsableInputs(), 1);
+}
+
+struct BadFile {
+  const char* Case;
+  std::string Text;
+  std::string Note;
+  bool Skipped;
+};
+
+TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
+  ExportDocument validation;
+  validation.Command = "validate";
+  validation.Candidates = {Exported("A_a", {})};
+  ExportDocument bench;
+  bench.Command = "bench";
+  bench.Candidates = {Exported("A_a", {{1.0, 2.0, {}, {}}})};
+  const std::string cutExport = ExportJsonText(bench);
+  const std::string cut = cutExport.substr(0, cutExport.size() / 2);
+  const std::string cutLine = std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1);
+  const std::vector<BadFile> cases{
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+       "file: a binary file, neither a report file nor an export, skipped", true},
+      {"text", "Dear collector,\nhere are my results.\n", "file: neither a report file nor an export of charpos, skipped",
+       true},
+      {"empty", "", "file: an empty file, skipped", true},
+      {"saved pane", "A_a\t0\t100\r\nB_a\t0\t200\r\n",
+       "file: report lines without block headers (a saved pane?): no machine to count them for, skipped", true},
+      {"cut export", cut, "file:" + cutLine + ": not a JSON export that reads (", true},
+      {"other JSON", "{\"targets\": []}", "file:1: JSON but no export of charpos", true},
+      {"validation export", ExportJsonText(validation), "file:1: a validation export; validation results take no part",
+       false},
+      {"validation report", Header1("5.2.0", "validation") + "\r\n" + Header2() + "\r\nA_a\t0\tPassed\r\n\r\n",
+       "file:1: a validation block; validation results take no part", false},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.Case);
+    notes_.clear();
+    StandingsReader reader([this](const StandingsNote& n) { notes_.push_back(n); });
+    WriteBytes("file", c.Text);
+    reader.AddFile("file");
+    EXPECT_THAT(Notes(), HasSubstr(c.Note));
+    EXPECT_EQ(reader.AnySkipped(), c.Skipped);
+    EXPECT_EQ(reader.UsableInputs(), 0);
+    std::filesystem::remove("file");
+  }
+}
+
+TEST_F(StandingsTest, FoldersWithoutResultsAndMissingPathsAreNamed) {
+  std::filesystem::create_directories("empty");
+  std::filesystem::create_directories("notes");
+  WriteBytes("notes/readme.md", "# my machine\n");
+  reader_.AddPath("empty");
+  reader_.AddPath("notes");
+  reader_.AddPath("missing");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  reader_.AddPath("pipe");  // not opened: that would wait for a writer
+  EXPECT_THAT(Notes(), HasSubstr("empty: a folder without report files or exports (no files in it), skipped [skipped]"));
+  EXPECT_THAT(Notes(), HasSubstr("notes: a folder without report files or exports [skipped]"));
+  EXPECT_THAT(Notes(), HasSubstr("missing: no such file or folder, skipped [skipped]"));
+  EXPECT_THAT(Notes(), HasSubstr("pipe: no regular file, skipped [skipped]"));
+  EXPECT_EQ(reader_.UsableInputs(), 0);
+}
+
+TEST_F(StandingsTest, AFileOfMoreThanTwoGigabytesIsReadAsAStream) {
+  // A block, a hole of 2 GiB read back as NUL bytes (a sparse file costs no
+  // disk), then a line end and another block.
+  const std::string first = Block({{"A_a", "100"}});
+  const std::string last = "\r\n" + Block({{"B_a", "200"}}, CpuX, "5.2.0", "1995.4");
+  const int fd = ::open(ReportName("Dothan").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_LARGEFILE, 0644);
+  ASSERT_GE(fd, 0);
+  const off64_t holeEnd = (off64_t(1) << 31) + 4096;
+  ASSERT_EQ(::pwrite64(fd, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
+  ASSERT_EQ(::pwrite64(fd, last.data(), last.size(), holeEnd), static_cast<ssize_t>(last.size()));
+  ::close(fd);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  reader_.AddPath(folder_.string());
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_THAT(Notes(), HasSubstr(ReportName("Dothan") + ":5: a line of " + std::to_string(holeEnd - first.size()) +
+                                 " bytes with binary bytes, skipped"));
+  const Standings s = reader_.Rank(Table);
+  ASSERT_EQ(s.Targets.size(), 1u);
+  EXPECT_EQ(Order(s.Targets[0]), (std::vector<std::string>{"A_a", "B_a"}));
+  // Peak memory in KiB: the file passed through a small buffer.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);
+}
+
+TEST_F(StandingsTest, TablesAsJsonAndCsv) {
+  WriteThreeTargets();
+  reader_.AddPath(folder_.string());
+  const Standings s = reader_.Rank(Table);
+  const std::string json = StandingsJson(s);
+  EXPECT_THAT(json, HasSubstr("{\"rank\": 1, \"candidate\": \"D_a\", \"figure\": 50.00, \"times_best\": 1.000, "
+                              "\"machines\": 1, \"kind\": \"value\"}"));
+  EXPECT_THAT(json, HasSubstr("{\"rank\": 4, \"candidate\": \"D_a\", \"score\": 1.000, \"targets\": 1}"));
+  EXPECT_EQ(StandingsCsvPaths("out/st.csv"), (std::vector<std::string>{"out/st.csv", "out/st-overall.csv"}));
+  const std::vector<std::string> csv = StandingsCsvTexts(s);
+  EXPECT_THAT(csv[0], HasSubstr("target,rank,candidate,figure,times_best,machines,kind\r\nAMD_64,1,A_a,100.00,1.000,1,value\r\n"));
+  EXPECT_THAT(csv[1], HasSubstr("rank,candidate,score,targets\r\n1,B_a,1.587,3\r\n"));
+}
+
+TEST_F(StandingsTest, NamesFromOtherPeoplesFilesCannotDriveASpreadsheetOrTheTerminal) {
+  WriteBytes(ReportName("Dothan"), Block({{"=HYPERLINK(\"x\")", "100"}, {"@SUM(1)", "200"}}));
+  ExportDocument d;
+  d.Command = "benchmark";
+  d.CpuText = CpuX;
+  d.Candidates = {Exported("CharPos_\x1b]2;owned\x07", {{100.0, std::nullopt, {}, {}}})};
+  WriteExportJson(d, "escape.json");
+  reader_.AddPath(folder_.string());
+  EXPECT_THAT(Notes(), HasSubstr("escape.json:1: the candidate name 'CharPos_?]2;owned?' holds control characters, "
+                                 "the export is skipped [skipped]"));
+  const Standings s = reader_.Rank(Table);
+  const std::vector<std::string> csv = StandingsCsvTexts(s);
+  EXPECT_THAT(csv[0], HasSubstr("Dothan,1,\"'=HYPERLINK(\"\"x\"\")\",100.00"));
+  EXPECT_THAT(csv[1], HasSubstr("2,'@SUM(1),2.000,1"));
+}
+
+}  // namespace
