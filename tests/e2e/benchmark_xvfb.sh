@@ -23,7 +23,10 @@ done
 code=0
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XAUTHORITY DISPLAY=":$(cat "$xdir/display")" "$exe" -C -B \
   >stdout.txt 2>stderr.txt || code=$?
-[ "$code" -eq 0 ] || fail "exit code $code"
+if [ "$code" -ne 0 ]; then
+  kill -0 "$xvfb" 2>/dev/null && alive="still running" || alive="gone"
+  fail "exit code $code on display :$(cat "$xdir/display") (Xvfb $alive; its log: $(cat "$xdir/log"))"
+fi
 # Progress lines stand in for the window only when there is none.
 grep -qE '^ *[0-9]+/80 CharPos_' stderr.txt && fail "ran without its window although the virtual display was there"
 [ ! -e "$validation" ] || fail "$validation still there"
