@@ -11,6 +11,7 @@
 #include "report/FileRules.h"
 #include "report/NumberText.h"
 #include "report/ReportLine.h"
+#include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationVerdict.h"
 
@@ -91,7 +92,7 @@ void BatchRunRecord::CheckResults(ExportCandidate& candidate) {
   // The row just timed is still the current one.
   std::optional<ProbeMismatch> wrong;
   try {
-    wrong = RunGuarded([] { return FirstWrongResult(CurrentCandidate, BenchmarkStrings, {'T', 'X'}); });
+    wrong = FirstWrongResultOfSelectedRow(BenchmarkStrings);
   } catch (const std::exception&) {
     return;  // a fault: its timing run failed the same way and says so
   }

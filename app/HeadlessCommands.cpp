@@ -16,6 +16,8 @@
 #include "platform/FaultGuard.h"
 #include "platform/Interrupt.h"
 #include "report/ReportRun.h"
+#include "runner/RunnerRows.h"
+#include "validation/RowValidation.h"
 #include "validation/StrictCheck.h"
 #include "validation/ValidationSuite.h"
 
@@ -65,6 +67,7 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
       {"json", LongOptionKind::Value},    {"csv", LongOptionKind::Value},
       {"version", LongOptionKind::Flag},  {"no-validate", LongOptionKind::Flag},
       {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
+      {"row-time-limit", LongOptionKind::Value},
   };
   return table;
 }
@@ -92,6 +95,7 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("no-validate") && !arguments.Has("bench") && !arguments.Has("compare"))
     throw ELongOptionUsage("--no-validate goes with --bench or --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
+  RowTimeLimitOption(arguments, DefaultRowTimeLimitSeconds);
   CountOption(arguments, "rounds", DefaultCompareRounds);
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
@@ -135,8 +139,20 @@ ExportTargets ExportTargetsOf(const ParsedArguments& arguments) {
   return targets;
 }
 
-void LoadCandidateFiles(const std::vector<std::string>& files) {
-  for (const std::string& file : files) AddCandidateRows(LoadCandidateFile(file));
+std::vector<std::string> LoadCandidateFiles(const std::vector<std::string>& files) {
+  return LoadCandidateFilesInRunners(files);
+}
+
+double RowTimeLimitOption(const ParsedArguments& arguments, double fallback) {
+  const std::vector<std::string>& values = arguments.Values("row-time-limit");
+  if (values.empty()) return fallback;
+  if (values.size() > 1) throw ELongOptionUsage("--row-time-limit is given more than once");
+  const std::string& text = values.front();
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 1e6)
+    throw ELongOptionUsage("--row-time-limit needs a number of seconds above 0, not '" + text + "'");
+  return seconds;
 }
 
 std::vector<int> RowsMatching(const std::vector<std::string>& patterns) {
@@ -178,7 +194,7 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
     bool passed = false;
     std::string why;
     try {
-      passed = RunGuarded([&] { return RunValidationSuite(errorField); });
+      passed = ValidateSelectedRow(errorField);
       why = DescribeVerdict(LastValidationVerdict());
     } catch (const std::exception& e) {
       why = LastValidationVerdict().Fault.empty() ? e.what() : DescribeVerdict(LastValidationVerdict());
@@ -195,7 +211,7 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
     bool passed = false;
     std::string why;
     try {
-      const StrictCheckResult result = StrictCheck(row.Entry);
+      const StrictCheckResult result = CheckRow(rows[i]);
       passed = result.Passed;
       why = result.Failure;
     } catch (const std::exception& e) {

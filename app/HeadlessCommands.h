@@ -15,7 +15,7 @@
 constexpr int ExitUsage = 2;
 
 // help, candidate, list, validate, check, bench, compare, runs, rounds, json,
-// csv, version, no-validate, standings, html.
+// csv, version, no-validate, standings, html, row-time-limit.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // True when the arguments ask for one of the commands without a window.
@@ -43,10 +43,16 @@ int RowMatchingOne(const std::string& pattern, const std::string& option);
 // The files --json and --csv name, empty when not given.
 ExportTargets ExportTargetsOf(const ParsedArguments& arguments);
 
-// Loads every file given with --candidate, in the order given, and adds its
-// rows after the rows already there. Raises EFailure with the loader's
-// message, which names the file, on the first file that cannot be taken.
-void LoadCandidateFiles(const std::vector<std::string>& files);
+// Loads every file given with --candidate, in the order given, each in a
+// runner process of its own, and adds its rows after the rows already there.
+// Raises EFailure with the loader's message, which names the file, on the
+// first file that cannot be taken. Returns a note for each file whose
+// initialisation failed in its runner (its rows stay and fail).
+std::vector<std::string> LoadCandidateFiles(const std::vector<std::string>& files);
+
+// The value of --row-time-limit in seconds (a number above 0), or
+// `fallback` when it is not given; ELongOptionUsage naming the value else.
+double RowTimeLimitOption(const ParsedArguments& arguments, double fallback);
 
 // The rows (indices, in list order, each once) whose names match any of the
 // shell-style patterns. A pattern that matches no row raises ELongOptionUsage

@@ -9,6 +9,7 @@
 #include "app/RunProgress.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
@@ -19,6 +20,7 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationTests.h"
 
@@ -216,7 +218,7 @@ ValidationVerdict ValidateBeforeTiming(int row) {
   TEdit errorField("ErrorEdit", {});
   ValidationVerdict verdict;
   try {
-    RunGuarded([&] { return RunValidationSuite(errorField); });
+    ValidateSelectedRow(errorField);
     verdict = LastValidationVerdict();
   } catch (const std::exception& e) {
     verdict = LastValidationVerdict();
@@ -228,8 +230,7 @@ ValidationVerdict ValidateBeforeTiming(int row) {
   // The fourteen tests do not use the strings the candidate is timed on; a
   // routine wrong on them would be timed doing something else.
   try {
-    std::optional<ProbeMismatch> wrong =
-        RunGuarded([] { return FirstWrongResult(CurrentCandidate, BenchmarkStrings, {'T', 'X'}); });
+    std::optional<ProbeMismatch> wrong = FirstWrongResultOfSelectedRow(BenchmarkStrings);
     if (wrong) {
       verdict.Passed = false;
       verdict.Mismatch = std::move(wrong);
@@ -289,7 +290,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const ExportTargets&
       try {
         SelectCandidate(row.Index);
         FaultGuard guard;
-        TimeCurrentCandidate(*frequency, nullptr);
+        TimeSelectedRow(*frequency, nullptr);
       } catch (const std::exception& e) {
         fail(row, "in its warm-up run", e);
         total -= runs;
@@ -400,7 +401,7 @@ int RunCompareCommand(int rowA, int rowB, int rounds, const ExportTargets& expor
       ++figures;
       SelectCandidate(isB ? rowB : rowA);
       FaultGuard guard;
-      const StableFigure f = TimeStableFigure(*frequency, StablePassCount, session.Helpers());
+      const StableFigure f = TimeSelectedRowStable(*frequency, StablePassCount, session.Helpers());
       if (figures > 2) candidate.Runs.push_back({std::nullopt, f.Total, {}, f.Points});
       return f.Total;
     };

@@ -26,10 +26,13 @@
 #include "app/qt/Application.h"
 #include "app/qt/DisplayCheck.h"
 #include "benchmark/BenchmarkStrings.h"
-#include "platform/Interrupt.h"
 #include "candidates/CandidateLoader.h"
+#include "candidates/CandidateRegistry.h"
+#include "platform/Interrupt.h"
 #include "platform/X87.h"
 #include "report/ReportRun.h"
+#include "runner/RunnerMain.h"
+#include "runner/RunnerRows.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/VeltrixCPUID.h"
 #include "validation/ValidationTests.h"
@@ -68,12 +71,24 @@ void PrintHelp() {
       "                        every exported function named CharPos_* becomes one\n"
       "                        more row after the eighty, ordered by name (repeat the\n"
       "                        option for more files; they keep the order given).\n"
-      "                        Loading runs the file's code. A file that cannot be\n"
+      "                        Loading runs the file's code: it is loaded, and its\n"
+      "                        routines run, in runner processes of their own\n"
+      "                        (charpos started once more, one per row):\n"
+      "                        whatever a routine does to that process (ends it,\n"
+      "                        crashes it, hangs, forks, leaves threads or signal\n"
+      "                        handlers changed) fails that row with the reason, and\n"
+      "                        the next row gets a new runner. A file that cannot be\n"
       "                        loaded, is not 32-bit or exports no CharPos_ function\n"
       "                        (C++ ones need extern \"C\"; that is said) ends the\n"
-      "                        program with exit code 2, the file named; so does\n"
-      "                        one whose initialisation code faults while it loads,\n"
-      "                        the signal named.\n"
+      "                        program with exit code 2, the file named; a file\n"
+      "                        whose initialisation code faults, ends its process or\n"
+      "                        takes more than 10 s keeps its rows, and each fails\n"
+      "                        with that reason (the signal named).\n"
+      "  --row-time-limit SECONDS\n"
+      "                        how long the validation and the strict check of one\n"
+      "                        row of such a file may take (default 30); a row that\n"
+      "                        takes longer while its calls return fails as too slow,\n"
+      "                        a call that does not return within 10 s as such.\n"
       "The commands below run without a window and instead of it, each printing one\n"
       "tab-separated line per row on standard output and progress on standard error;\n"
       "exit code 0 when every row passed (or was timed), 1 when any failed (or\n"
@@ -183,7 +198,8 @@ void PrintHelp() {
       "Without a display (DISPLAY and WAYLAND_DISPLAY unset, or naming no display\n"
       "that can be opened) -B and -V still run: one progress line per candidate\n"
       "(index, name, result) goes to standard error, a failure is printed there and\n"
-      "the exit code is 1 (so it is when an export file cannot be written). The\n"
+      "the exit code is 1 (so it is when an export file cannot be written, and when\n"
+      "a row's runner process failed it, with or without a display). The\n"
       "report file and the exports are checked before the run; a report file that\n"
       "fails only at the end still gets the exports written. -B then\n"
       "also names every row whose results on the benchmark strings are wrong (the\n"
@@ -240,6 +256,7 @@ int FinishStandardOutput(int exitCode) {
 }
 
 void ReleaseLongLivedStrings() {
+  EndRunners();
   X87ControlWordScope tool(ToolControlWord);
   ReleaseBenchmarkStrings();
   ReleaseZeroLengthTestString();
@@ -317,6 +334,9 @@ int RunWithoutWindow(const std::vector<std::string>& arguments, const DisplayAva
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started again by itself as the runner of a user's candidates: nothing of
+  // the tool's start, no window.
+  if (IsRunnerStart(argc, argv)) return RunnerMain(argc, argv);
   // The processor is identified before anything else runs, and the tool's own
   // code runs under its control word from here on.
   InitializeVeltrixCPUID();
@@ -344,19 +364,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
     return ExitUsage;
   }
+  SetRowTimeLimitSeconds(RowTimeLimitOption(parsed, DefaultRowTimeLimitSeconds));
   // The user's files are loaded before any window, so that a file that cannot
   // be taken ends the program with the file named instead of a window
-  // without its rows.
+  // without its rows. Each is loaded in a runner process of its own.
   try {
-    LoadCandidateFiles(parsed.Values("candidate"));
+    for (const std::string& note : LoadCandidateFiles(parsed.Values("candidate")))
+      std::fprintf(stderr, "charpos: %s\n", note.c_str());
+    // For measuring the runner against this process: built-in rows run
+    // there as well, as NAME@runner; and a file's rows here as well, as
+    // NAME@tool (only when asked for by name: such a file's code then runs
+    // in this process, unguarded against what it does to it).
+    if (const char* twins = std::getenv("CHARPOS_RUNNER_TWINS"); twins && *twins) AddRunnerTwins(twins);
+    if (const char* file = std::getenv("CHARPOS_TOOL_TWINS"); file && *file) {
+      std::vector<LoadedCandidate> here = LoadCandidateFile(file);
+      for (LoadedCandidate& row : here) row.Name += "@tool";
+      AddCandidateRows(here);
+    }
   } catch (const ECandidateInitialisationFault& e) {
-    // The dynamic loader was left in the middle of that file's load: end
-    // here, without the destructors of the files loaded so far.
+    // Only a file loaded into this process for measuring gets here: the
+    // dynamic loader was left in the middle of its load, so end here,
+    // without the destructors of the files loaded so far.
     std::fprintf(stderr, "charpos: %s\n", e.what());
     std::fflush(nullptr);
+    EndRunners();
     _exit(ExitUsage);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "charpos: %s\n", e.what());
+    EndRunners();
     return ExitUsage;
   }
   if (HasHeadlessCommand(parsed)) {
@@ -406,11 +441,19 @@ int main(int argc, char** argv) {
   BatchRunRecord record(HasCommandLineSwitch(arguments, 'B'), exports, stderr);
   record.SetWindowShown(display);
   record.CheckBenchmarkResults(!display);
+  // A row whose runner process failed it is a failure of the unattended run:
+  // said on standard error with its reason, and the exit code is 1.
+  if (unattended)
+    SetRunnerFailureNotice([](const std::string& row, const std::string& reason) {
+      std::fprintf(stderr, "charpos: %s failed: %s\n", row.c_str(), reason.c_str());
+      std::fflush(stderr);
+    });
   // Without a display nobody can close the window: Ctrl-C and SIGTERM stop
   // the run and keep what it finished.
   std::optional<InterruptScope> interrupts;
   if (!display) interrupts.emplace();
-  const int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
+  int exitCode = RunWithWindow(argc, argv, arguments, display, [&record](TMainForm& form) { record.Attach(form); });
+  if (unattended && exitCode == 0 && RunnerFailureCount() > 0) exitCode = ExitFailure;
   ReleaseLongLivedStrings();
   return exitCode;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "benchmark/RowTiming.h"
 #include "benchmark/Spread.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
@@ -17,14 +18,14 @@ void RunBenchmark(const BenchmarkControls& controls) {
   const std::string name = controls.FunctionSelectRadioGroup.SelectedItem();
   std::string line;
   try {
-    const std::string address = AddressText(CurrentCandidate);
+    const std::string address = SelectedAddressText();
     controls.AddressEdit.SetText(address);
     const int64_t frequency = ReadBenchmarkFrequency();
     controls.Series1.Clear();
     // One guard around the whole run: setting it up costs nothing per call,
     // and none of it may sit inside the timed loops.
     FaultGuard guard;
-    const TimingResult result = TimeCurrentCandidate(frequency, [&controls](int stringNumber, double figure) {
+    const TimingResult result = TimeSelectedRow(frequency, [&controls](int stringNumber, double figure) {
       controls.Series1.AddXY(stringNumber, figure, "", clBlue);
       controls.Repaint();
     });

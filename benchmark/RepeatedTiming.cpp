@@ -1,12 +1,13 @@
 #include "benchmark/RepeatedTiming.h"
 
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/RowTiming.h"
 
 CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers) {
   CandidateRun run;
   run.ValuePoints.reserve(BenchmarkStringCount);
-  run.Value = TimeCurrentCandidate(frequency, [&run](int, double figure) { run.ValuePoints.push_back(figure); });
-  run.Stable = TimeStableFigure(frequency, StablePassCount, helpers);
+  run.Value = TimeSelectedRow(frequency, [&run](int, double figure) { run.ValuePoints.push_back(figure); });
+  run.Stable = TimeSelectedRowStable(frequency, StablePassCount, helpers);
   return run;
 }
 

@@ -20,7 +20,7 @@ struct CandidateRun {
   StableFigure Stable;
 };
 
-// Times CurrentCandidate once, as CandidateRun says, the steadier figure on
+// Times the selected row once (RowTiming.h), as CandidateRun says, the steadier figure on
 // the calling processor and `helpers`. Needs the benchmark strings; raises
 // as TimeCurrentCandidate and TimeStableFigure do. Run it inside a FaultGuard.
 CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers);

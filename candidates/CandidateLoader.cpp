@@ -70,9 +70,10 @@ class ElfReader {
 
 namespace {
 
-// Every exported, defined function name of an ELF shared object, sorted,
-// after the checks that it is a readable 32-bit x86 shared object.
-std::vector<std::string> ExportedFunctionsOfFile(const std::string& path) {
+// Every exported, defined function of an ELF shared object with its value,
+// sorted by name, after the checks that it is a readable 32-bit x86 shared
+// object.
+std::vector<CandidateSymbol> ExportedFunctionTableOfFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0)
     Refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
@@ -116,7 +117,7 @@ std::vector<std::string> ExportedFunctionsOfFile(const std::string& path) {
     return s;
   };
 
-  std::vector<std::string> names;
+  std::vector<CandidateSymbol> names;
   for (uint32_t i = 0; i < header.e_shnum; ++i) {
     const Elf32_Shdr symbols = section(i);
     if (symbols.sh_type != SHT_DYNSYM) continue;
@@ -137,11 +138,19 @@ std::vector<std::string> ExportedFunctionsOfFile(const std::string& path) {
       if (symbol.st_name >= stringData.size()) Refuse(path, "is damaged: a symbol name lies outside its table");
       const char* name = stringData.data() + symbol.st_name;
       const size_t length = strnlen(name, stringData.size() - symbol.st_name);
-      names.emplace_back(name, length);
+      names.push_back({std::string(name, length), symbol.st_value});
     }
   }
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  const auto byName = [](const CandidateSymbol& a, const CandidateSymbol& b) { return a.Name < b.Name; };
+  const auto sameName = [](const CandidateSymbol& a, const CandidateSymbol& b) { return a.Name == b.Name; };
+  std::sort(names.begin(), names.end(), byName);
+  names.erase(std::unique(names.begin(), names.end(), sameName), names.end());
+  return names;
+}
+
+std::vector<std::string> ExportedFunctionsOfFile(const std::string& path) {
+  std::vector<std::string> names;
+  for (CandidateSymbol& symbol : ExportedFunctionTableOfFile(path)) names.push_back(std::move(symbol.Name));
   return names;
 }
 
@@ -293,15 +302,22 @@ std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
   return names;
 }
 
-std::vector<LoadedCandidate> LoadCandidateFile(const std::string& path) {
-  const std::vector<std::string> exported = ExportedFunctionsOfFile(path);
-  std::vector<std::string> names, mangled;
-  for (const std::string& name : exported) {
-    if (IsCandidateName(name)) names.push_back(name);
-    if (IsMangledCandidateName(name)) mangled.push_back(name);
+std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path) {
+  std::vector<CandidateSymbol> candidates;
+  std::vector<std::string> mangled;
+  for (CandidateSymbol& symbol : ExportedFunctionTableOfFile(path)) {
+    if (IsMangledCandidateName(symbol.Name)) mangled.push_back(symbol.Name);
+    if (IsCandidateName(symbol.Name)) candidates.push_back(std::move(symbol));
   }
-  if (names.empty() && !mangled.empty()) RefuseMangledNames(path, mangled);
-  if (names.empty()) Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix);
+  if (candidates.empty() && !mangled.empty()) RefuseMangledNames(path, mangled);
+  if (candidates.empty())
+    Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix);
+  return candidates;
+}
+
+std::vector<LoadedCandidate> LoadCandidateFile(const std::string& path) {
+  std::vector<std::string> names;
+  for (CandidateSymbol& symbol : CandidateSymbolTableOfFile(path)) names.push_back(std::move(symbol.Name));
 
   // dlopen searches the library path for a name without a slash; the user
   // means the file they named, so hand it over as a path.

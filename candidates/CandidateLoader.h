@@ -4,6 +4,7 @@
 //
 // Loading runs the file's initialisation code, as any shared library does;
 // the user asked for exactly that file to be run beside the built-in rows.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct LoadedCandidate {
   std::string Name;      // the exported symbol, e.g. CharPos_Mine_1_a
   CharPosFunction Entry;  // its address in this process
   std::string File;      // the file as the user named it
+  // The routine lives in a runner process (runner/): Entry is its address
+  // there, for the address and alignment texts, and is never called here.
+  bool InRunner = false;
 };
 
 // The prefix that marks an exported function as a candidate.
@@ -46,3 +50,15 @@ std::vector<LoadedCandidate> LoadCandidateFile(const std::string& path);
 // sorted, read from the file alone (nothing is loaded). Same checks and
 // messages as LoadCandidateFile, except that an empty list is no error here.
 std::vector<std::string> CandidateSymbolsOfFile(const std::string& path);
+
+// The CharPos_ functions LoadCandidateFile would load, each name with its
+// symbol's value: the routine's offset from the file's load address, which is
+// page-aligned, so its last hexadecimal digit is the alignment digit the
+// routine gets wherever the file is loaded. Read from the file alone (nothing
+// of it runs); the checks and refusals of LoadCandidateFile before it loads
+// the file, an empty list and C++ names included.
+struct CandidateSymbol {
+  std::string Name;
+  uint32_t Value = 0;
+};
+std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path);

@@ -77,21 +77,41 @@ void AddCandidateRows(const std::vector<LoadedCandidate>& rows) {
       throw EFailure(row.File + ": " + row.Name + " is already a row of the list (from " + same->Source + ")");
     if (!added.insert(row.Name).second) throw EFailure(row.File + ": " + row.Name + " is exported twice");
   }
-  for (const LoadedCandidate& row : rows) all.push_back({row.Name, row.Entry, row.File});
+  for (const LoadedCandidate& row : rows) all.push_back({row.Name, row.Entry, row.File, row.InRunner});
 }
+
+namespace {
+int currentRow = 0;
+}  // namespace
 
 void RemoveAddedCandidateRows() {
   std::vector<CandidateRow>& all = Rows();
   const bool currentRemoved = std::any_of(all.begin() + CandidateCount, all.end(),
                                           [](const CandidateRow& r) { return r.Entry == CurrentCandidate; });
+  const bool runnerRowCurrent = CurrentCandidate == &RunnerRowStandIn || currentRow >= CandidateCount;
   all.resize(CandidateCount);
-  if (currentRemoved) CurrentCandidate = CandidateTable[0].Entry;
+  if (currentRemoved || runnerRowCurrent) {
+    CurrentCandidate = CandidateTable[0].Entry;
+    currentRow = 0;
+  }
 }
 
 void SelectCandidate(int index) {
   if (index < 0 || index >= CandidateRowCount()) throw EFailure("Invalid function");
-  CurrentCandidate = Rows()[index].Entry;
+  const CandidateRow& row = Rows()[index];
+  CurrentCandidate = row.InRunner ? &RunnerRowStandIn : row.Entry;
+  currentRow = index;
 }
+
+int CurrentCandidateRow() { return currentRow; }
+
+bool RunnerRowSelected() { return CurrentCandidate == &RunnerRowStandIn; }
+
+std::string SelectedAddressText() {
+  return AddressText(RunnerRowSelected() ? CandidateRowAt(currentRow).Entry : CurrentCandidate);
+}
+
+extern "C" __attribute__((regparm(2))) int32_t RunnerRowStandIn(uint32_t, const char*) { __builtin_trap(); }
 
 std::string AddressText(CharPosFunction entry) {
   char text[16];

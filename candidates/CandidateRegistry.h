@@ -8,6 +8,7 @@
 
 #include "candidates/CandidateLoader.h"
 #include "candidates/CharPosFunction.h"
+#include "platform/Failure.h"
 
 struct CandidateEntry {
   const char* Name;       // group name + "_" + copy letter
@@ -36,6 +37,10 @@ struct CandidateRow {
   // Where the row comes from: the built-in group's name (the row's name
   // without its copy letter), or the file as the user named it.
   std::string Source;
+  // The routine runs in a runner process of its own (a user's file): Entry is
+  // its address there and is never called in this process; the drivers hand
+  // such rows to the runner (validation/RowValidation.h, benchmark/RowTiming.h).
+  bool InRunner = false;
 };
 
 // The eighty plus every added row.
@@ -53,6 +58,28 @@ void AddCandidateRows(const std::vector<LoadedCandidate>& rows);
 // Back to the eighty; the loaded files stay mapped. CurrentCandidate goes back
 // to row 0 when it was one of the removed rows.
 void RemoveAddedCandidateRows();
+
+// The row SelectCandidate made current last (0 at start).
+int CurrentCandidateRow();
+
+// True while CurrentCandidate stands in for a runner row's routine.
+bool RunnerRowSelected();
+
+// The selected routine's address as AddressText gives it: CurrentCandidate's,
+// or for a runner row its address in the runner.
+std::string SelectedAddressText();
+
+// What CurrentCandidate holds while a runner row is current: the routine
+// itself is in another process, so a call here traps (ud2, an illegal
+// instruction) instead of jumping to that process's address.
+extern "C" __attribute__((regparm(2))) int32_t RunnerRowStandIn(uint32_t chr, const char* str);
+
+// A row's runner process failed it: it ended, was killed, hung, was too slow
+// or left the process changed. The text is the reason, without the row name.
+class ERunnerFailure : public EFailure {
+ public:
+  using EFailure::EFailure;
+};
 
 // Makes row `index` current. An index outside 0 .. CandidateRowCount() - 1
 // raises "Invalid function" and leaves CurrentCandidate as it was.

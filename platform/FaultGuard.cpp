@@ -140,6 +140,8 @@ bool RaisedOnce(int signal, const siginfo_t* info) {
 //     called ThrowPendingFault;
 //   - elsewhere, the fault is not ours: restore the default action and let the
 //     instruction run again, which ends the process as it would have.
+std::atomic<FatalFaultNotice> fatalFaultNotice{nullptr};
+
 }  // namespace
 
 extern "C" void HandleFault(int signal, siginfo_t* info, void* context) {
@@ -176,6 +178,7 @@ extern "C" void HandleFault(int signal, siginfo_t* info, void* context) {
     registers[REG_EIP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(&ThrowPendingFault));
     return;
   }
+  if (FatalFaultNotice notice = fatalFaultNotice.load(std::memory_order_relaxed)) notice(signal);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -493,6 +496,8 @@ int CandidateTimeoutSeconds() { return timeoutSeconds.load(std::memory_order_rel
 void SetCandidateTimeoutSeconds(int seconds) { timeoutSeconds.store(seconds < 1 ? 1 : seconds); }
 
 void InstallFaultHandlers() { PrepareThreadForGuardedCalls(); }
+
+void SetFatalFaultNotice(FatalFaultNotice notice) { fatalFaultNotice.store(notice); }
 
 FaultGuard::FaultGuard() {
   PrepareThreadForGuardedCalls();

@@ -30,6 +30,12 @@ class EProcessorFault : public EFailure {
 // and prepares the calling thread (see PrepareThreadForGuardedCalls).
 void InstallFaultHandlers();
 
+// Called on the faulting thread for a fault outside every guard, right
+// before the default action ends the process; it must be async-signal-safe.
+// A runner process uses it to say on which thread it is about to die.
+using FatalFaultNotice = void (*)(int signal);
+void SetFatalFaultNotice(FatalFaultNotice notice);
+
 // Marks the current thread as inside a guarded region while it lives. Nested
 // guards are allowed. A fault inside throws EProcessorFault from the faulting
 // instruction, after the x87 unit has been re-initialised with 0x1332.

@@ -10,7 +10,7 @@
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
 #include "report/ReportRun.h"
-#include "validation/ValidationSuite.h"
+#include "validation/RowValidation.h"
 
 namespace {
 const char* ResultWord(bool passed) { return passed ? "Passed" : "Failed"; }
@@ -22,7 +22,7 @@ void ValidateSelectedCandidate(const ValidationControls& controls) {
   controls.Repaint();
   // The guard turns a processor fault into an exception; it is not caught
   // here, so the error display shows it and no line is added.
-  const bool passed = RunGuarded([&] { return RunValidationSuite(controls.ErrorEdit); });
+  const bool passed = ValidateSelectedRow(controls.ErrorEdit);
   controls.ReportRichEdit.Add(
       FormatReportLine(VerdictLine(controls.FunctionSelectRadioGroup.SelectedItem(), ResultWord(passed))));
 }
@@ -39,18 +39,25 @@ void ValidateAllCandidates(const ValidationControls& controls) {
   if (controls.OnRunStarted) controls.OnRunStarted(count);
   for (int index = 0; index < count; ++index) {
     controls.FunctionSelectRadioGroup.SetItemIndex(index);
-    controls.AddressEdit.SetText(AddressText(CurrentCandidate));
+    const std::string address = SelectedAddressText();
+    controls.AddressEdit.SetText(address);
     const std::string name = controls.FunctionSelectRadioGroup.SelectedItem();
     std::string result;
     try {
       FaultGuard guard;
-      result = ResultWord(RunValidationSuite(controls.ErrorEdit));
+      result = ResultWord(ValidateSelectedRow(controls.ErrorEdit));
+    } catch (const ERunnerFailure& e) {
+      // The row's process ended or was ended: the reason is all there is to
+      // show for it.
+      result = ResultWord(false);
+      controls.ErrorEdit.SetColor(clRed);
+      controls.ErrorEdit.SetText(name + ": " + e.what());
     } catch (const std::exception&) {
       // Any failure, a processor fault inside the candidate included, makes
       // this candidate fail and the run goes on.
       result = ResultWord(false);
     }
-    controls.ReportRichEdit.Add(FormatReportLine(ResultLine(name, AddressText(CurrentCandidate), result)));
+    controls.ReportRichEdit.Add(FormatReportLine(ResultLine(name, address, result)));
     if (controls.OnCandidateDone) controls.OnCandidateDone(index, name, result);
     controls.Repaint();
   }

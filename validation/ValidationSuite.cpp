@@ -109,3 +109,5 @@ bool RunValidationSuite(TEdit& errorField) {
 }
 
 const ValidationVerdict& LastValidationVerdict() { return Latest; }
+
+void SetLastValidationVerdict(ValidationVerdict verdict) { Latest = std::move(verdict); }

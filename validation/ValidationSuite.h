@@ -22,3 +22,7 @@ bool RunValidationSuite(TEdit& errorField);
 // or faulted, the error field's text it left and the wrong result behind it,
 // or the fault's message.
 const ValidationVerdict& LastValidationVerdict();
+
+// Puts the verdict of a suite that ran elsewhere (a runner process) in its
+// place, so that whatever reads LastValidationVerdict reads that row's.
+void SetLastValidationVerdict(ValidationVerdict verdict);

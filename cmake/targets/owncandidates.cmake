@@ -29,6 +29,13 @@ add_own_object(libseveral.so FLAGS -m32 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(libnocandidates.so FLAGS -m32 -O2 -shared -fPIC SOURCES NoCandidates.c)
 add_own_object(libsixtyfour.so FLAGS -m64 -O2 -shared -fPIC SOURCES Several.c)
 add_own_object(relocatable.o FLAGS -m32 -O2 -c SOURCES Several.c)
+# What a routine may do to its runner process, each beside a correct routine.
+add_own_object(libmisbehaving.so FLAGS -m32 -O2 -shared -fPIC -pthread SOURCES Misbehaving.c)
+add_own_object(libslow.so FLAGS -m32 -O2 -shared -fPIC SOURCES Slow.c)
+add_own_object(libempty.so FLAGS -m32 -O2 -shared -fPIC SOURCES Empty.c)
+add_own_object(libinitcrashes.so FLAGS -m32 -O2 -shared -fPIC -DCRASHES SOURCES Initialisation.c)
+add_own_object(libinitloops.so FLAGS -m32 -O2 -shared -fPIC -DLOOPS SOURCES Initialisation.c)
+add_own_object(libinitexits.so FLAGS -m32 -O2 -shared -fPIC -DEXITS SOURCES Initialisation.c)
 # C++ without extern "C", and files whose constructors fault while loading.
 add_own_object(libmangled.so FLAGS -m32 -O2 -shared -fPIC SOURCES Mangled.cpp)
 foreach(fault segv:1 ill:2 fpe:3 abort:4)
@@ -53,7 +60,7 @@ add_custom_target(owncandidate-objects ALL
 
 # The test executables are defined after this file is read. A deferred call
 # reads its variables only when it runs, so the names are put in now.
-foreach(test_target tests_candidates tests_validation tests_app tests_qt)
+foreach(test_target tests_candidates tests_validation tests_runner tests_app tests_qt)
   cmake_language(EVAL CODE "
     cmake_language(DEFER CALL add_dependencies ${test_target} owncandidate-objects)
     cmake_language(DEFER CALL target_compile_definitions ${test_target} PRIVATE
@@ -69,6 +76,18 @@ add_test(NAME e2e_own_candidates_headless
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/own_candidates_headless.sh $<TARGET_FILE:charpos>
                  ${OWNCANDIDATES_DIR})
 set_tests_properties(e2e_own_candidates_headless PROPERTIES TIMEOUT 600 LABELS e2e)
+# Routines that misbehave in their runner process, one run per way of running them.
+foreach(mode validate check bench batch slow init interrupt)
+  add_test(NAME e2e_runner_misbehaving_${mode}
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/runner_misbehaving.sh $<TARGET_FILE:charpos>
+                   ${OWNCANDIDATES_DIR} ${mode})
+  set_tests_properties(e2e_runner_misbehaving_${mode} PROPERTIES TIMEOUT 600 LABELS e2e)
+endforeach()
+
+# The timed-call floor in the tool's process against the floor in a runner.
+add_executable(runner-floor ${CMAKE_CURRENT_SOURCE_DIR}/tools/runner-floor/main.cpp)
+target_link_libraries(runner-floor PRIVATE charpos_core)
+add_dependencies(runner-floor charpos owncandidate-objects)
 add_test(NAME e2e_own_candidate_faults
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/own_candidate_faults.sh $<TARGET_FILE:charpos>
                  ${OWNCANDIDATES_DIR})

@@ -124,6 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--bench", A, "--runs", "99999999999"},
                   "--runs needs a whole number of at least 2, not '99999999999'"},
         UsageCase{{"--bench", A, "--runs", "3", "--runs", "4"}, "--runs is given more than once"},
+        UsageCase{{"--validate", A, "--row-time-limit", "0"},
+                  "--row-time-limit needs a number of seconds above 0, not '0'"},
+        UsageCase{{"--validate", A, "--row-time-limit", "-5"},
+                  "--row-time-limit needs a number of seconds above 0, not '-5'"},
+        UsageCase{{"--check", A, "--row-time-limit", "nan"},
+                  "--row-time-limit needs a number of seconds above 0, not 'nan'"},
+        UsageCase{{"--check", A, "--row-time-limit", "inf"},
+                  "--row-time-limit needs a number of seconds above 0, not 'inf'"},
+        UsageCase{{"--check", A, "--row-time-limit", "3s"},
+                  "--row-time-limit needs a number of seconds above 0, not '3s'"},
+        UsageCase{{"--check", A, "--row-time-limit", "3", "--row-time-limit=4"}, "--row-time-limit is given more than once"},
         UsageCase{{"--runs", "3"}, "--runs goes with --bench"},
         UsageCase{{"--compare", A, B, "--rounds", "1"}, "--rounds needs a whole number of at least 2, not '1'"},
         UsageCase{{"--compare", A, B, "--rounds", "8 "}, "--rounds needs a whole number of at least 2, not '8 '"},
@@ -165,6 +176,12 @@ TEST(TimingCommandUsage, FittingOptionsPass) {
   };
   for (const auto& arguments : fitting)
     EXPECT_NO_THROW(CheckLongOptionUse(ParseLongOptions(arguments, CharPosLongOptions()))) << arguments[0];
+}
+
+TEST(TimingCommandUsage, RowTimeLimitInSecondsAndItsDefault) {
+  EXPECT_EQ(RowTimeLimitOption(ParseLongOptions({"--row-time-limit", "2.5"}, CharPosLongOptions()), 30), 2.5);
+  EXPECT_EQ(RowTimeLimitOption(ParseLongOptions({"--row-time-limit=120"}, CharPosLongOptions()), 30), 120);
+  EXPECT_EQ(RowTimeLimitOption(ParseLongOptions({"--list"}, CharPosLongOptions()), 30), 30);
 }
 
 TEST(TimingCommandUsage, CountsAndTheirDefaults) {

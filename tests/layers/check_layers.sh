@@ -21,9 +21,10 @@ allowed() {
     report)     echo "controls platform sysinfo" ;;
     validation) echo "controls platform candidates report" ;;
     benchmark)  echo "controls platform candidates report" ;;
-    app)        echo "controls platform candidates sysinfo report validation benchmark" ;;
-    view)       echo "controls platform candidates sysinfo report validation benchmark app" ;;
-    main)       echo "controls platform candidates sysinfo report validation benchmark app view" ;;
+    runner)     echo "controls platform candidates sysinfo report validation benchmark" ;;
+    app)        echo "controls platform candidates sysinfo report validation benchmark runner" ;;
+    view)       echo "controls platform candidates sysinfo report validation benchmark runner app" ;;
+    main)       echo "controls platform candidates sysinfo report validation benchmark runner app view" ;;
   esac
 }
 
@@ -33,14 +34,14 @@ layer_of() {
     app/main.cpp) echo main ;;
     app/qt/*) echo view ;;
     app/*) echo app ;;
-    controls/* | platform/* | candidates/* | sysinfo/* | report/* | validation/* | benchmark/*)
+    controls/* | platform/* | candidates/* | sysinfo/* | report/* | validation/* | benchmark/* | runner/*)
       echo "${1%%/*}" ;;
     *) echo "" ;;
   esac
 }
 
 failures=0
-files=$(find controls platform candidates sysinfo report validation benchmark app \
+files=$(find controls platform candidates sysinfo report validation benchmark runner app \
           -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) 2>/dev/null | sort)
 for file in $files; do
   own=$(layer_of "$file")

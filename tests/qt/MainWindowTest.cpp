@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QValueAxis>
+
+#include <algorithm>
 #include <QtTest>
 #include <memory>
 
@@ -47,7 +49,10 @@
 #include "app/qt/MainWindow.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
+#include "platform/ProgramPath.h"
 #include "platform/X87.h"
+#include "runner/RunnerProcess.h"
+#include "runner/RunnerRows.h"
 #include "tests/support/AddedCandidateRows.h"
 
 namespace {
@@ -505,6 +510,59 @@ class MainWindowTest : public QObject {
     QVERIFY(Widget<QPlainTextEdit>("ReportRichEdit")->toPlainText().startsWith("CharPos_Example_C_1\t"));
 
     // Without them the list is the eighty again, with no scrolling.
+    window_.reset();
+    form_.reset();
+  }
+
+  // A user's routine that ends its runner process: Validate shows the reason
+  // in the message box and adds no line, Benchmark gives the Exception line,
+  // and the next row, a correct routine of the same file, passes in a runner
+  // of its own. The window and the process it runs in stay.
+  void runnerRowThatEndsItsProcessFailsAndTheNextPasses() {
+    window_.reset();
+    form_.reset();
+    struct Rows {
+      Rows() {
+        // The test program cannot serve as a runner; charpos beside it does.
+        SetRunnerProgramPath(ProgramFolder() + "/charpos");
+        LoadCandidateFilesInRunners({std::string(OWNCANDIDATES_DIR) + "/libmisbehaving.so"});
+      }
+      ~Rows() { RemoveRunnerRows(); }
+    } rows;
+    form_ = std::make_unique<TMainForm>();
+    window_ = std::make_unique<MainWindow>(*form_);
+    window_->ShowFailure = [this](const QString& message) { failures_ << message; };
+    RunTool([this] { form_->FormCreate(); });
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const auto rowNamed = [](const std::string& name) {
+      for (int row = 0; row < CandidateRowCount(); ++row)
+        if (CandidateRowAt(row).Name == name) return row;
+      return -1;
+    };
+    const int exits = rowNamed("CharPos_Bad_ExitGroupZero");
+    const int aborts = rowNamed("CharPos_Bad_Abort");
+    const int correct = rowNamed("CharPos_Correct");
+    QVERIFY(exits >= CandidateCount && aborts >= CandidateCount && correct >= CandidateCount);
+
+    RunTool([&] { form_->FunctionSelectRadioGroup.SetItemIndex(exits); });
+    QTest::mouseClick(Widget("ValidateButton"), Qt::LeftButton);
+    QCOMPARE(failures_, QStringList{"ended its process with exit code 0"});
+    failures_.clear();
+    QCOMPARE(form_->ReportRichEdit.Count(), 0);
+
+    RunTool([&] { form_->FunctionSelectRadioGroup.SetItemIndex(aborts); });
+    QTest::mouseClick(Widget("BenchmarkButton"), Qt::LeftButton);
+    QCOMPARE(form_->ReportRichEdit.Count(), 1);
+    QCOMPARE(form_->ReportRichEdit[0], std::string("CharPos_Bad_Abort\tException\t9999"));
+
+    RunTool([&] { form_->FunctionSelectRadioGroup.SetItemIndex(correct); });
+    QTest::mouseClick(Widget("ValidateButton"), Qt::LeftButton);
+    QCOMPARE(failures_, QStringList());
+    QCOMPARE(form_->ReportRichEdit.Count(), 2);
+    QVERIFY(std::find(form_->ReportRichEdit.Lines().begin(), form_->ReportRichEdit.Lines().end(),
+                      std::string("CharPos_Correct\tPassed")) != form_->ReportRichEdit.Lines().end());
+    QCOMPARE(form_->ErrorEdit.Color(), clGreen);
     window_.reset();
     form_.reset();
   }

@@ -1,0 +1,29 @@
+#include "benchmark/RowTiming.h"
+
+#include "candidates/CandidateRegistry.h"
+
+namespace {
+ElsewhereTiming& Elsewhere() {
+  static ElsewhereTiming elsewhere;
+  return elsewhere;
+}
+
+const ElsewhereTiming& Required() {
+  const ElsewhereTiming& elsewhere = Elsewhere();
+  if (!elsewhere.Time || !elsewhere.Stable)
+    throw EFailure("this row's routine runs in a runner process, and none can be started here");
+  return elsewhere;
+}
+}  // namespace
+
+void SetElsewhereTiming(ElsewhereTiming elsewhere) { Elsewhere() = std::move(elsewhere); }
+
+TimingResult TimeSelectedRow(int64_t frequency, const StringTimedHandler& onStringTimed) {
+  if (!RunnerRowSelected()) return TimeCurrentCandidate(frequency, onStringTimed);
+  return Required().Time(CurrentCandidateRow(), frequency, onStringTimed);
+}
+
+StableFigure TimeSelectedRowStable(int64_t frequency, int passes, const std::vector<int>& helpers) {
+  if (!RunnerRowSelected()) return TimeStableFigure(frequency, passes, helpers);
+  return Required().Stable(CurrentCandidateRow(), frequency, passes, helpers);
+}

@@ -1,0 +1,278 @@
+#include "runner/RunnerProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include "candidates/CandidateRegistry.h"
+#include "platform/GuardedCall.h"
+#include "platform/Interrupt.h"
+#include "platform/ProgramPath.h"
+#include "runner/RunnerMain.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Whole seconds when whole, else one decimal: "30 s", "2.5 s".
+std::string SecondsText(double seconds) {
+  char text[32];
+  if (seconds == static_cast<double>(static_cast<long>(seconds)))
+    std::snprintf(text, sizeof text, "%ld s", static_cast<long>(seconds));
+  else
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// How long the runner may stay silent: its heartbeat comes four times a
+// second.
+constexpr double HeartbeatSilenceSeconds = 5;
+// Beyond the runner's own watchdog limit, how long a call may go on before
+// the tool ends it itself (the routine may have stopped the watchdog).
+constexpr double WatchdogGraceSeconds = 5;
+constexpr double HelloSeconds = 10;
+
+}  // namespace
+
+std::string SignalNameText(int signal) {
+  if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
+  return "signal " + std::to_string(signal);
+}
+
+std::string RunnerEndText(int status, bool faultOnStartedThread) {
+  if (WIFEXITED(status)) return "ended its process with exit code " + std::to_string(WEXITSTATUS(status));
+  // The runner's filter kills it so when a routine starts a process.
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
+    return "killed by SIGSYS: it tried to start a process of its own (fork), which its runner process does not allow";
+  if (WIFSIGNALED(status))
+    return "killed by " + SignalNameText(WTERMSIG(status)) + (faultOnStartedThread ? " in a thread it started" : "");
+  return "its process ended";
+}
+
+namespace {
+std::string& RunnerProgramSetting() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void SetRunnerProgramPath(const std::string& path) { RunnerProgramSetting() = path; }
+
+std::string RunnerProgramPath() {
+  if (!RunnerProgramSetting().empty()) return RunnerProgramSetting();
+  // The running image itself, even when an upgrade has replaced the file
+  // since the tool started: the runner is always this very build.
+  if (access("/proc/self/exe", X_OK) == 0) return "/proc/self/exe";
+  const std::string self = ProgramFilePath();
+  if (self.empty()) throw ERunnerFailure("cannot start a runner process: the path of this program is unknown");
+  return self;
+}
+
+RunnerProcess::RunnerProcess() {
+  const std::string program = RunnerProgramPath();
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    throw ERunnerFailure(std::string("cannot start a runner process: socketpair: ") + std::strerror(errno));
+  fd_ = pair[0];
+  int child = pair[1];
+  if (child == RunnerSocketFd) {
+    // dup2 onto itself would keep close-on-exec set.
+    child = fcntl(pair[1], F_DUPFD_CLOEXEC, RunnerSocketFd + 1);
+    close(pair[1]);
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // What a routine prints goes where the tool's messages go, never into the
+  // lines a script reads on standard output.
+  posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  posix_spawn_file_actions_adddup2(&actions, child, RunnerSocketFd);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  // A group of its own: killed as one, with whatever the routine started;
+  // and out of the terminal's foreground group, so that Ctrl-C is the tool's
+  // to handle.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+  const std::string version = std::to_string(RunnerProtocolVersion);
+  const std::string parent = std::to_string(getpid());
+  // Named as the tool is in the process list.
+  const std::string shown = program == "/proc/self/exe" && !ProgramFilePath().empty() ? ProgramFilePath() : program;
+  char* argv[] = {const_cast<char*>(shown.c_str()), const_cast<char*>(RunnerStartArgument), const_cast<char*>(version.c_str()),
+                  const_cast<char*>(parent.c_str()), nullptr};
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(child);
+  if (error != 0) {
+    close(fd_);
+    fd_ = -1;
+    throw ERunnerFailure("cannot start " + program + ": " + std::strerror(error));
+  }
+  pid_ = pid;
+
+  // The Hello: the runner speaks the protocol this tool speaks.
+  pollfd wait{fd_, POLLIN, 0};
+  int ready = 0;
+  do ready = poll(&wait, 1, static_cast<int>(HelloSeconds * 1000));
+  while (ready < 0 && errno == EINTR);
+  if (ready <= 0) Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
+  std::string payload;
+  bool got = false;
+  try {
+    got = ReceiveFrame(fd_, payload);
+  } catch (const std::exception&) {
+  }
+  if (!got) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
+  RecordReader hello(payload);
+  if (hello.Type() != RunnerRecord::Hello || hello.U32() != RunnerProtocolVersion)
+    Fail("the runner process " + program + " speaks another protocol than this charpos");
+}
+
+RunnerProcess::~RunnerProcess() {
+  if (pid_ > 0) End();
+  if (fd_ >= 0) close(fd_);
+}
+
+int RunnerProcess::End() {
+  // The group first: the runner, and any process a routine started in it.
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return status;
+}
+
+int RunnerProcess::Reap() {
+  // The stream ends a moment before the process does; its status says why.
+  int status = 0;
+  for (int i = 0; i < 200; ++i) {
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      kill(-pid_, SIGKILL);  // what it started, if anything
+      pid_ = -1;
+      return status;
+    }
+    if (done < 0 && errno != EINTR) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Still there with its stream closed: it is of no more use.
+  return End();
+}
+
+bool RunnerProcess::StillRunning() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  kill(-pid_, SIGKILL);
+  pid_ = -1;
+  return false;
+}
+
+void RunnerProcess::Fail(const std::string& reason) {
+  if (pid_ > 0) End();
+  throw ERunnerFailure(reason);
+}
+
+RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& limits,
+                                     const std::function<void(RecordReader&)>& onRecord) {
+  if (pid_ <= 0) throw ERunnerFailure("its runner process has ended");
+  faultOnStartedThread_ = false;
+  const auto ended = [&](const std::string& prefix) {
+    const int status = Reap();
+    std::string text = RunnerEndText(status, faultOnStartedThread_);
+    if (limits.Initialisation) text = "its initialisation " + (WIFSIGNALED(status) ? "was " + text : text);
+    Fail(prefix + text);
+  };
+  if (!SendFrame(fd_, request.Frame())) ended("");
+
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastBeat = start, callsMoved = start;
+  uint32_t calls = 0;
+  bool inCall = false, haveBeat = false;
+  const double callLimit = CandidateTimeoutSeconds() + WatchdogGraceSeconds;
+  std::string payload;
+  for (;;) {
+    pollfd wait{fd_, POLLIN, 0};
+    const int ready = poll(&wait, 1, 100);
+    if (ready < 0 && errno != EINTR) Fail(std::string("cannot wait for its runner process: ") + std::strerror(errno));
+    if (ready > 0) {
+      bool got = false;
+      try {
+        got = ReceiveFrame(fd_, payload);
+      } catch (const std::exception&) {
+        got = false;  // cut short: the process died while it wrote
+      }
+      if (!got) ended("");
+      RecordReader record(payload);
+      switch (record.Type()) {
+        case RunnerRecord::Heartbeat: {
+          const uint32_t nowCalls = record.U32();
+          inCall = record.U32() != 0;
+          const bool alive = record.U32() != 0;
+          lastBeat = Clock::now();
+          if (!haveBeat || nowCalls != calls) {
+            if (haveBeat && limits.BudgetSeconds > 0 && !limits.Initialisation &&
+                SecondsSince(start) > limits.BudgetSeconds)
+              Fail("too slow: its " + limits.What + " did not finish within " + SecondsText(limits.BudgetSeconds) +
+                   " (its calls return, but too slowly; see --row-time-limit)");
+            calls = nowCalls;
+            callsMoved = lastBeat;
+            haveBeat = true;
+          }
+          if (!alive) Fail("ended the thread that called it (the exit system call) and so its runner process");
+          break;
+        }
+        case RunnerRecord::FatalSignal: {
+          record.I32();
+          faultOnStartedThread_ = record.U32() == 0;
+          break;
+        }
+        case RunnerRecord::Broken: Fail(record.Str());
+        case RunnerRecord::StringTimed:
+          if (onRecord) onRecord(record);
+          break;
+        default: return record;
+      }
+    }
+    // Ctrl-C stops the run, not only this row: the runner is ended, and
+    // the interrupt leaves as it does between the tool's own tests.
+    if (InterruptRequested()) {
+      const int signal = InterruptSignal();
+      End();
+      throw EInterrupted{signal};
+    }
+    const double elapsed = SecondsSince(start);
+    if (limits.Initialisation && elapsed > limits.BudgetSeconds)
+      Fail("its initialisation did not finish within " + SecondsText(limits.BudgetSeconds));
+    if (inCall && SecondsSince(callsMoved) > callLimit)
+      Fail("Candidate did not return within " + std::to_string(CandidateTimeoutSeconds()) +
+           " s (and its runner process did not end the call)");
+    if (SecondsSince(lastBeat) > HeartbeatSilenceSeconds)
+      Fail("its runner process stopped answering for " + SecondsText(HeartbeatSilenceSeconds));
+  }
+}

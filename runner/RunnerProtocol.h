@@ -1,0 +1,94 @@
+#pragma once
+// What the tool and a runner process say to each other over the socket they
+// share: length-prefixed binary records, versioned by the runner's first
+// record. Every record is one frame: a 32-bit length of what follows, a 16-bit
+// record type, then the type's fields in the order the writer put them:
+// 32-bit integers, 64-bit integers, doubles as their eight bytes (both sides
+// are the same build on the same machine) and strings as a 32-bit length and
+// the bytes. All little-endian, as the processor stores them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Raised by the readers when a record is shorter than its fields, and by the
+// frame functions when the other side sent a frame that is no frame.
+#include "platform/Failure.h"
+
+constexpr uint32_t RunnerProtocolVersion = 1;
+// The file descriptor the runner finds its end of the socket on.
+constexpr int RunnerSocketFd = 3;
+// A frame longer than this is a broken stream, not a record.
+constexpr uint32_t RunnerMaxFrame = 16u << 20;
+
+enum class RunnerRecord : uint16_t {
+  // runner -> tool
+  Hello = 1,        // u32 protocol version, string tool version
+  Loaded = 2,       // u32 count, then per row: string name, u32 address
+  LoadRefused = 3,  // string message (the file could not be loaded)
+  Validated = 4,    // u32 passed, string error-field text, u32 error-field colour, the
+                    // suite's verdict (runner/VerdictRecords.h)
+  Checked = 5,      // u32 passed, u32 probes, string failure
+  StringTimed = 6,  // u32 string number, f64 figure
+  Timed = 7,        // f64 total, i32 last result
+  StableTimed = 8,  // f64 total, u32 passes, u32 count, f64 points...
+  WrongOnStrings = 13,  // the first wrong result on the benchmark strings, or none
+  Failed = 9,       // u32 kind (RunnerFailureKind), i32 signal, string message; after
+                    // Validate also string error-field text, u32 error-field colour, verdict
+  Broken = 10,      // string what the routine left changed; the runner ends after it
+  Heartbeat = 11,   // u32 calls of the serving thread, u32 in a call, u32 serving thread alive
+  FatalSignal = 12, // i32 signal, u32 on a thread of the runner's own; sent from the signal handler
+  // tool -> runner
+  Load = 101,       // string file
+  Validate = 102,   // string row name
+  Check = 103,      // string row name
+  Time = 104,       // string row name, i64 frequency, i32 nice value
+  TimeStable = 105, // string row name, i64 frequency, i32 nice, u32 passes, u32 count, i32 processors...
+  Quit = 106,
+  CheckStrings = 107,  // string row name: its results on the benchmark strings
+};
+
+enum class RunnerFailureKind : uint32_t {
+  ProcessorFault = 1,  // EProcessorFault: a fault or a call that did not return
+  Failure = 2,         // any other EFailure or exception
+};
+
+class RecordWriter {
+ public:
+  explicit RecordWriter(RunnerRecord type);
+  RecordWriter& U32(uint32_t value);
+  RecordWriter& I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
+  RecordWriter& I64(int64_t value);
+  RecordWriter& F64(double value);
+  RecordWriter& Str(const std::string& value);
+  // The whole frame, length first.
+  const std::string& Frame();
+
+ private:
+  void Raw(const void* data, size_t size);
+  std::string frame_;
+};
+
+class RecordReader {
+ public:
+  // `payload` is a frame without its length.
+  explicit RecordReader(std::string payload);
+  RunnerRecord Type() const { return type_; }
+  uint32_t U32();
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+  int64_t I64();
+  double F64();
+  std::string Str();
+
+ private:
+  void Raw(void* data, size_t size);
+  std::string payload_;
+  size_t at_ = 0;
+  RunnerRecord type_;
+};
+
+// Writes the whole frame; false when the other side is gone.
+bool SendFrame(int fd, const std::string& frame);
+
+// Reads one frame's payload. Returns false on a clean end of the stream before
+// a frame began; raises EFailure on a frame cut short or too long.
+bool ReceiveFrame(int fd, std::string& payload);

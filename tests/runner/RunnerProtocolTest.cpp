@@ -1,0 +1,113 @@
+// The record format between the tool and a runner process, and the words
+// for how a runner ended.
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "runner/RunnerProcess.h"
+#include "runner/RunnerProtocol.h"
+
+namespace {
+
+TEST(RunnerProtocol, FieldsComeBackInTheirOrderThroughASocket) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  RecordWriter writer(RunnerRecord::StableTimed);
+  writer.U32(0xFFFFFFFFu).I32(-7).I64(-1234567890123LL).F64(251.125).Str("tab\tand\nline").Str("");
+  ASSERT_TRUE(SendFrame(pair[0], writer.Frame()));
+  std::string payload;
+  ASSERT_TRUE(ReceiveFrame(pair[1], payload));
+  RecordReader reader(payload);
+  EXPECT_EQ(reader.Type(), RunnerRecord::StableTimed);
+  EXPECT_EQ(reader.U32(), 0xFFFFFFFFu);
+  EXPECT_EQ(reader.I32(), -7);
+  EXPECT_EQ(reader.I64(), -1234567890123LL);
+  EXPECT_EQ(reader.F64(), 251.125);
+  EXPECT_EQ(reader.Str(), "tab\tand\nline");
+  EXPECT_EQ(reader.Str(), "");
+  // Reading past the last field is a broken record, not a zero.
+  EXPECT_THROW(reader.U32(), EFailure);
+  close(pair[0]);
+  EXPECT_FALSE(ReceiveFrame(pair[1], payload));  // a clean end between frames
+  close(pair[1]);
+}
+
+TEST(RunnerProtocol, AStringLongerThanItsRecordIsRefused) {
+  RecordWriter writer(RunnerRecord::LoadRefused);
+  writer.U32(1000);  // says 1000 bytes follow; none do
+  std::string frame = writer.Frame();
+  RecordReader reader(frame.substr(4));
+  EXPECT_THROW(reader.Str(), EFailure);
+}
+
+struct BrokenStream {
+  const char* What;
+  std::string Bytes;
+};
+
+TEST(RunnerProtocol, AStreamCutShortOrNoFrameRaises) {
+  const uint32_t tooLong = RunnerMaxFrame + 1;
+  const uint32_t tooShort = 1;
+  const uint32_t ten = 10;
+  const BrokenStream cases[] = {
+      {"length cut short", std::string("\x05\x00", 2)},
+      {"payload cut short", std::string(reinterpret_cast<const char*>(&ten), 4) + "abc"},
+      {"length beyond any record", std::string(reinterpret_cast<const char*>(&tooLong), 4)},
+      {"length shorter than a type", std::string(reinterpret_cast<const char*>(&tooShort), 4) + "x"},
+  };
+  for (const BrokenStream& c : cases) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(write(pair[0], c.Bytes.data(), c.Bytes.size()), static_cast<ssize_t>(c.Bytes.size()));
+    close(pair[0]);
+    std::string payload;
+    EXPECT_THROW(ReceiveFrame(pair[1], payload), EFailure) << c.What;
+    close(pair[1]);
+  }
+}
+
+TEST(RunnerProtocol, SendingToAGoneRunnerIsAnAnswerNotASignal) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  close(pair[1]);
+  RecordWriter writer(RunnerRecord::Quit);
+  EXPECT_FALSE(SendFrame(pair[0], writer.Frame()));  // no SIGPIPE ends the test
+  close(pair[0]);
+}
+
+// The wait status of a child that ended as `end` says.
+int StatusOf(void (*end)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    end();
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+struct EndCase {
+  void (*End)();
+  bool OnStartedThread;
+  const char* Text;
+};
+
+TEST(RunnerEndText, NamesTheExitCodeOrTheSignal) {
+  const EndCase cases[] = {
+      {[] { _exit(0); }, false, "ended its process with exit code 0"},
+      {[] { _exit(3); }, false, "ended its process with exit code 3"},
+      {[] { signal(SIGSEGV, SIG_DFL), raise(SIGSEGV); }, false, "killed by SIGSEGV"},
+      {[] { signal(SIGSEGV, SIG_DFL), raise(SIGSEGV); }, true, "killed by SIGSEGV in a thread it started"},
+      {[] { signal(SIGABRT, SIG_DFL), raise(SIGABRT); }, false, "killed by SIGABRT"},
+      {[] { raise(SIGKILL); }, false, "killed by SIGKILL"},
+  };
+  for (const EndCase& c : cases) EXPECT_EQ(RunnerEndText(StatusOf(c.End), c.OnStartedThread), c.Text);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// A row run in a runner process gives what the same row gives in the tool's
+// own process: the verdict, the error field's text and colour, the strict
+// check's failure text. And a runner that dies fails only its row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "candidates/CandidateRegistry.h"
+#include "controls/FormControls.h"
+#include "platform/FaultGuard.h"
+#include "platform/ProgramPath.h"
+#include "runner/RunnerProcess.h"
+#include "runner/RunnerRows.h"
+#include "tests/support/AddedCandidateRows.h"
+#include "validation/RowValidation.h"
+#include "validation/StrictCheck.h"
+#include "validation/ValidationSuite.h"
+
+namespace {
+
+const std::string Objects = OWNCANDIDATES_DIR;
+
+int RowNamed(const std::string& name) {
+  for (int row = 0; row < CandidateRowCount(); ++row)
+    if (CandidateRowAt(row).Name == name) return row;
+  return -1;
+}
+
+struct Outcome {
+  bool Passed = false;
+  std::string Text;
+  TColor Color = 0;
+  std::string Fault;
+  std::string Verdict;  // the suite's verdict in words, as the commands print it
+  std::string CheckFailure;
+};
+
+// Addresses and the x87 tag word differ from process to process (where the
+// guard pages were mapped, what the registers held before): the words must
+// not.
+std::string WithoutHex(const std::string& text) {
+  return std::regex_replace(text, std::regex("\\b[0-9A-F]{4,8}\\b"), "#");
+}
+
+Outcome OutcomeOf(int row) {
+  Outcome outcome;
+  SelectCandidate(row);
+  TEdit errorField("ErrorEdit", {});
+  errorField.SetColor(clSkyBlue);
+  try {
+    outcome.Passed = ValidateSelectedRow(errorField);
+  } catch (const std::exception& e) {
+    outcome.Fault = e.what();
+  }
+  outcome.Verdict = WithoutHex(DescribeVerdict(LastValidationVerdict()));
+  outcome.Text = WithoutHex(errorField.Text());
+  outcome.Color = errorField.Color();
+  try {
+    outcome.CheckFailure = CheckRow(row).Failure;
+  } catch (const std::exception& e) {
+    outcome.CheckFailure = e.what();
+  }
+  outcome.CheckFailure = WithoutHex(outcome.CheckFailure);
+  return outcome;
+}
+
+class RunnerRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallFaultHandlers();
+    // A test program cannot serve as a runner; charpos beside it does.
+    SetRunnerProgramPath(ProgramFolder() + "/charpos");
+  }
+  void TearDown() override { RemoveRunnerRows(); }
+};
+
+TEST_F(RunnerRowsTest, BrokenRowsFailInTheRunnerAsTheyFailHere) {
+  const std::string file = Objects + "/libbroken.so";
+  std::vector<std::pair<std::string, Outcome>> here;
+  {
+    // Loaded into this process first, for the outcome to compare with.
+    AddedCandidateRows inProcess({file});
+    // The one that never returns takes the watchdog's ten seconds each time;
+    // the runner's answer to it is the end-to-end runs' business.
+    for (int row = CandidateCount; row < CandidateRowCount(); ++row)
+      if (CandidateRowAt(row).Name.find("Loops") == std::string::npos)
+        here.emplace_back(CandidateRowAt(row).Name, OutcomeOf(row));
+  }
+  ASSERT_GE(here.size(), 5u);
+  // A verdict that says nothing would compare equal everywhere.
+  EXPECT_TRUE(std::any_of(here.begin(), here.end(), [](const auto& r) { return r.second.Verdict.find("test") != std::string::npos; }));
+  const std::vector<std::string> notes = LoadCandidateFilesInRunners({file});
+  EXPECT_TRUE(notes.empty());
+  for (const auto& [name, expected] : here) {
+    const int row = RowNamed(name);
+    ASSERT_GE(row, CandidateCount) << name;
+    ASSERT_TRUE(CandidateRowAt(row).InRunner) << name;
+    const Outcome there = OutcomeOf(row);
+    EXPECT_EQ(there.Passed, expected.Passed) << name;
+    EXPECT_EQ(there.Text, expected.Text) << name;
+    EXPECT_EQ(there.Color, expected.Color) << name;
+    EXPECT_EQ(there.Fault, expected.Fault) << name;
+    EXPECT_EQ(there.Verdict, expected.Verdict) << name;
+    EXPECT_EQ(there.CheckFailure, expected.CheckFailure) << name;
+  }
+  // The rows fail for their own reasons: the set holds both outcomes.
+  bool anyPassed = false, anyFailed = false;
+  for (const auto& [name, outcome] : here) (outcome.Passed ? anyPassed : anyFailed) = true;
+  EXPECT_TRUE(anyPassed && anyFailed);
+}
+
+TEST_F(RunnerRowsTest, ARowThatEndsItsRunnerFailsAloneAndIsSaid) {
+  std::vector<std::pair<std::string, std::string>> said;
+  SetRunnerFailureNotice([&](const std::string& row, const std::string& reason) { said.emplace_back(row, reason); });
+  const int before = RunnerFailureCount();
+  LoadCandidateFilesInRunners({Objects + "/libmisbehaving.so"});
+  const int exits = RowNamed("CharPos_Bad_ExitGroupZero");
+  const int correct = RowNamed("CharPos_Correct");
+  SelectCandidate(exits);
+  TEdit errorField("ErrorEdit", {});
+  try {
+    ValidateSelectedRow(errorField);
+    ADD_FAILURE() << "no failure";
+  } catch (const ERunnerFailure& e) {
+    EXPECT_STREQ(e.what(), "ended its process with exit code 0");
+  }
+  // Asked again, the row gets a new runner, which fails it the same way.
+  EXPECT_THROW(ValidateSelectedRow(errorField), ERunnerFailure);
+  SelectCandidate(correct);
+  EXPECT_TRUE(ValidateSelectedRow(errorField));
+  EXPECT_EQ(errorField.Color(), clGreen);
+  EXPECT_EQ(RunnerFailureCount(), before + 2);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].first, "CharPos_Bad_ExitGroupZero");
+  EXPECT_EQ(said[0].second, "ended its process with exit code 0");
+  SetRunnerFailureNotice({});
+}
+
+TEST_F(RunnerRowsTest, AFileThatCannotBeLoadedIsRefusedWithItsName) {
+  // A 64-bit file is refused from its header, before any runner.
+  const std::string file = Objects + "/libsixtyfour.so";
+  try {
+    LoadCandidateFilesInRunners({file});
+    ADD_FAILURE() << "no failure";
+  } catch (const EFailure& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(file + ": ", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(CandidateRowCount(), CandidateCount);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "validation/RowValidation.h"
+
+#include "candidates/CandidateRegistry.h"
+#include "platform/FaultGuard.h"
+#include "validation/ValidationSuite.h"
+
+namespace {
+ElsewhereValidation& Elsewhere() {
+  static ElsewhereValidation elsewhere;
+  return elsewhere;
+}
+
+const ElsewhereValidation& Required() {
+  const ElsewhereValidation& elsewhere = Elsewhere();
+  if (!elsewhere.Validate || !elsewhere.Check)
+    throw EFailure("this row's routine runs in a runner process, and none can be started here");
+  return elsewhere;
+}
+}  // namespace
+
+void SetElsewhereValidation(ElsewhereValidation elsewhere) { Elsewhere() = std::move(elsewhere); }
+
+bool ValidateSelectedRow(TEdit& errorField) {
+  if (!RunnerRowSelected()) return RunGuarded([&] { return RunValidationSuite(errorField); });
+  try {
+    return Required().Validate(CurrentCandidateRow(), errorField);
+  } catch (const ERunnerFailure& e) {
+    // No suite's verdict: the reason is all there is (said as a fault's
+    // message is, so that the exports carry it), and no earlier row's verdict
+    // may stand for it.
+    ValidationVerdict ended;
+    ended.Passed = false;
+    ended.Fault = e.what();
+    SetLastValidationVerdict(ended);
+    throw;
+  }
+}
+
+std::optional<ProbeMismatch> FirstWrongResultOfSelectedRow(const std::vector<CountedString>& benchmarkStrings) {
+  if (!RunnerRowSelected())
+    return RunGuarded([&] { return FirstWrongResult(CurrentCandidate, benchmarkStrings, {'T', 'X'}); });
+  if (!Elsewhere().WrongOnBenchmarkStrings) Required();
+  return Elsewhere().WrongOnBenchmarkStrings(CurrentCandidateRow());
+}
+
+StrictCheckResult CheckRow(int row) {
+  const CandidateRow& r = CandidateRowAt(row);
+  if (!r.InRunner) return StrictCheck(r.Entry);
+  return Required().Check(row);
+}
