@@ -36,4 +36,4 @@ add_cpuinfo_refusal(comments-only ${CPUINFO_DATA}/comments.dump "no CPUID answer
 add_cpuinfo_refusal(no-leaf-0 ${CPUINFO_DATA}/no-leaf0.dump "no answer for leaf 0")
 add_cpuinfo_refusal(folder ${CPUINFO_DATA} "is a folder")
 # One byte above 4 MB of well-formed lines: refused before it is parsed.
-add_cpuinfo_refusal(huge ${CMAKE_CURRENT_BINARY_DIR}/huge.dump "larger than 4 MB" -DHUGE=4194305)
+add_cpuinfo_refusal(huge huge.dump "larger than 4 MB" -DHUGE=4194305)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "candidates/CandidateRegistry.h"
+#include "platform/X87.h"
 #include "tests/support/AddedCandidateRows.h"
 
 namespace {
@@ -222,5 +223,68 @@ TEST(TimingCommandUsage, ACompareItemIsANameOrAPatternOfOneRow) {
   EXPECT_EQ(CandidateRowAt(b).Name, B);
   EXPECT_EQ(RowMatchingOne("*Nox_Hll_1_b", "compare"), b);
 }
+
+// --validate and --check in one command line: the exit code is the worst of
+// the two, whichever of them fails and in whatever order they are given. The
+// rows: a built-in one that passes both, one of libbroken.so that fails both
+// (it changes ESI), and one that passes the fourteen tests but fails the strict
+// check (it reads past what a candidate may read).
+const std::string Passes = "CharPos_QZV_Hll_1_a";
+const std::string FailsBoth = "CharPos_Broken_ChangesEsi";
+const std::string FailsCheckOnly = "CharPos_Broken_ReadsPastAllowance";
+
+struct MixedCase {
+  std::vector<std::string> Arguments;
+  int ExitCode;
+  // "name TAB Passed" or "name TAB Failed" per line printed, the validate
+  // lines before the check lines.
+  std::vector<std::string> Results;
+};
+
+void PrintTo(const MixedCase& c, std::ostream* os) {
+  for (const std::string& a : c.Arguments) *os << a << ' ';
+}
+
+class ValidateAndCheck : public ::testing::TestWithParam<MixedCase> {
+ protected:
+  void SetUp() override { SetX87ControlWord(ToolControlWord); }
+  void TearDown() override { SetX87ControlWord(DefaultControlWord); }
+};
+
+TEST_P(ValidateAndCheck, ExitCodeIsOneWhenEitherFails) {
+  AddedCandidateRows added({Objects + "/libbroken.so"});
+  const CommandRun run = RunCommandLine(GetParam().Arguments);
+  EXPECT_EQ(run.ExitCode, GetParam().ExitCode) << run.Err;
+  std::vector<std::string> results;
+  for (size_t from = 0, end; (end = run.Out.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = run.Out.substr(from, end - from);
+    const size_t second = line.find('\t', line.find('\t') + 1);
+    results.push_back(line.substr(0, second));
+  }
+  EXPECT_EQ(results, GetParam().Results);
+}
+
+const std::string PassesPassed = Passes + "\tPassed";
+const std::string FailsBothFailed = FailsBoth + "\tFailed";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateAndCheck,
+    ::testing::Values(
+        MixedCase{{"--validate", FailsBoth, "--check", Passes}, 1, {FailsBothFailed, PassesPassed}},
+        MixedCase{{"--check", Passes, "--validate", FailsBoth}, 1, {FailsBothFailed, PassesPassed}},
+        MixedCase{{"--validate", Passes, "--check", FailsCheckOnly},
+                  1, {PassesPassed, FailsCheckOnly + "\tFailed"}},
+        MixedCase{{"--check", FailsCheckOnly, "--validate", Passes},
+                  1, {PassesPassed, FailsCheckOnly + "\tFailed"}},
+        // The row that fails only the strict check passes --validate.
+        MixedCase{{"--validate", FailsCheckOnly, "--check", Passes},
+                  0, {FailsCheckOnly + "\tPassed", PassesPassed}},
+        MixedCase{{"--check", Passes, "--validate", Passes}, 0, {PassesPassed, PassesPassed}},
+        // A failing row before a passing one in the same command (the rows of
+        // a file come in name order).
+        MixedCase{{"--validate", FailsBoth, "CharPos_Broken_ComparesEax", "--check", Passes},
+                  1, {FailsBothFailed, "CharPos_Broken_ComparesEax\tPassed", PassesPassed}},
+        MixedCase{{"--check=" + FailsBoth, Passes, "--validate=" + Passes},
+                  1, {PassesPassed, PassesPassed, FailsBothFailed}}));
 
 }  // namespace

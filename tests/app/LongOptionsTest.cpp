@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"\"--\" alone and other arguments are left for the window",
                   {"--", "--candidate", "x.so", "-", "x--y", "--"},
                   {{"candidate", {"x.so"}}},
-                  {"--", "-", "x--y", "--"}}),
+                  {"--", "-", "x--y", "--"}},
+        ParseCase{"only a hyphen or slash and a letter is a switch that ends a list",
+                  {"--check", "-*", "/?", "-V"},
+                  {{"check", {"-*", "/?"}}},
+                  {"-V"}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return "Case" + std::to_string(info.index); });
 
 struct UsageCase {
@@ -87,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusesLongOptions,
                                            UsageCase{{"--check"}, "--check needs at least one item"},
                                            UsageCase{{"--check", "-B"}, "--check needs at least one item"},
                                            UsageCase{{"--validate="}, "--validate needs at least one item"},
+                                           UsageCase{{"--check", "A*", "--check"}, "--check needs at least one item"},
                                            UsageCase{{"--help=yes"}, "--help takes no value"}));
 
 // A misspelt option is refused by name, with the option the user most likely

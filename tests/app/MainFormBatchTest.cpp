@@ -13,6 +13,7 @@
 #include "report/FileRules.h"
 #include "platform/Failure.h"
 #include "platform/Interrupt.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,14 +55,6 @@ TEST(SwitchSearch, LooksAtEveryArgument) {
 class BatchRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A table row's name holds a '/'; a folder of its own keeps TearDown's
-    // removal from leaving the table's folder behind.
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(test.begin(), test.end(), '/', '_');
-    folder_ = fs::temp_directory_path() /
-              ("charpos-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + test);
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     form_.ValidationFileName = (folder_ / "CharPos_5.2.0_Validation_T.txt").string();
     form_.BenchmarkFileName = (folder_ / "CharPos_5.2.0_Benchmark_T.txt").string();
     form_.ResultsFileName = (folder_ / "CharPos_5.2.0_Results_T.txt").string();
@@ -73,7 +66,6 @@ class BatchRun : public ::testing::Test {
     form_.Shell.Enable = [this] { events_.push_back("Enable"); };
     form_.Shell.Terminate = [this](int code) { events_.push_back("Terminate " + std::to_string(code)); };
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   void WriteAllThreeFiles() {
     for (const std::string* name : {&form_.ValidationFileName, &form_.BenchmarkFileName, &form_.ResultsFileName})
@@ -86,7 +78,10 @@ class BatchRun : public ::testing::Test {
     return left;
   }
 
-  fs::path folder_;
+  // A folder of the test's own, so that the same test run by another build
+  // at the same time never sees these files.
+  TestFolder own_{"charpos-batch"};
+  fs::path folder_ = own_.Path();
   TMainForm form_;
   std::vector<std::string> events_;
 };

@@ -20,6 +20,7 @@
 #include "platform/X87.h"
 #include "report/NumberText.h"
 #include "tests/benchmark/FixtureCandidates.h"
+#include "tests/support/TestFolder.h"
 
 namespace {
 
@@ -207,18 +208,12 @@ std::vector<std::string> FileLines(const std::filesystem::path& file) {
   return lines;
 }
 
+// The report file in a folder of the test's own, so that the same test run by
+// another build at the same time never sees it.
 class BenchmarkAllTest : public BenchmarkDriversTest {
  protected:
-  void SetUp() override {
-    BenchmarkDriversTest::SetUp();
-    folder_ = std::filesystem::temp_directory_path() / ("benchmark-all-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-    BenchmarkDriversTest::TearDown();
-  }
-  std::filesystem::path folder_;
+  TestFolder own_{"charpos-benchmark-all"};
+  std::filesystem::path folder_ = own_.Path();
 };
 
 bool RefusePriority(ThreadPriority) { return false; }

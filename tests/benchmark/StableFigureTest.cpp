@@ -263,15 +263,30 @@ TEST_F(StableFigureTest, UncertaintyIsTheLargestRiseWhenOneStretchIsLeftOut) {
   EXPECT_THROW(StableFigureOf(passes, 1000), EFailure);
 }
 
+// "The calling processor" must be the same for the function and for the
+// checks: a look during which the thread moved to another processor is taken
+// again.
 TEST_F(StableFigureTest, HelperProcessorsAreAllowedOnesSpreadOut) {
   const std::vector<int> allowed = AllowedProcessors();
-  const std::vector<int> helpers = StableHelperProcessors(2);
+  int own = -1;
+  std::vector<int> helpers, all;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    own = CurrentProcessor();
+    helpers = StableHelperProcessors(2);
+    // Asked for as many as there are processors: every other allowed one.
+    all = StableHelperProcessors(static_cast<int>(allowed.size()));
+    if (CurrentProcessor() == own) break;
+  }
   EXPECT_EQ(helpers.size(), std::min<size_t>(2, allowed.size() - 1));
   for (int h : helpers) {
     EXPECT_NE(std::find(allowed.begin(), allowed.end(), h), allowed.end()) << h;
-    EXPECT_NE(h, CurrentProcessor());
+    EXPECT_NE(h, own);
   }
   EXPECT_EQ(std::set<int>(helpers.begin(), helpers.end()).size(), helpers.size());
+  std::set<int> others(allowed.begin(), allowed.end());
+  others.erase(own);
+  EXPECT_EQ(std::set<int>(all.begin(), all.end()), others);
+  EXPECT_EQ(all.size(), others.size());
   EXPECT_TRUE(StableHelperProcessors(0).empty());
 }
 

@@ -123,6 +123,14 @@ const RefusalCase RefusalCases[] = {
      "is not a 32-bit x86 shared object (it is an executable)"},
     {"truncated", [] { return Write("cut.so", Prefix(Objects + "/libseveral.so", 1024)); },
      "is damaged: its section table lies beyond the end of the file"},
+    {"section table cut short",
+     [] {
+       const std::string whole = Bytes(Objects + "/libseveral.so");
+       Elf32_Ehdr header;
+       std::memcpy(&header, whole.data(), sizeof header);
+       return Write("cut-table.so", whole.substr(0, header.e_shoff + header.e_shentsize));
+     },
+     "is damaged: its section table lies beyond the end of the file"},
     {"no candidates", [] { return Objects + "/libnocandidates.so"; },
      "exports no function whose name begins with CharPos_"},
     {"C++ without extern \"C\"", [] { return Objects + "/libmangled.so"; },

@@ -78,4 +78,14 @@ head -n 1 bench.csv | grep -q "^candidate,alignment,run,value,stable,stable_err_
   fail "bench.csv columns: $(head -n 1 bench.csv)"
 [ "$(wc -l <bench-points.csv)" -eq $((1 + 4 * 255)) ] || fail "bench-points.csv is not a header and 4 x 255 points"
 grep -q "^command,bench$cr\$" bench-environment.csv || fail "bench-environment.csv names no command"
-echo "ok: $(sed -n 2p stdout.txt)"
+first="$(sed -n 2p stdout.txt)"
+
+# An export that cannot be written is named before anything runs, and the
+# exit code says so: a script must not take the missing file for a result.
+run_headless --bench 'CharPos_WQB_SSE2_1_a' --runs 2 --json missing/bench.json
+[ "$code" -eq 1 ] || fail "exit code $code with an export that cannot be written"
+[ "$(cat stderr.txt)" = "charpos: cannot create $PWD/missing/bench.json: No such file or directory
+charpos: nothing was run." ] || fail "the export that cannot be written is not named alone"
+[ ! -s stdout.txt ] || fail "lines printed although nothing was run"
+! ls missing >/dev/null 2>&1 || fail "a folder was made for the export"
+echo "ok: $first"

@@ -34,4 +34,13 @@ run_stale /c
 grep -q '^charpos: no report file to delete: ' stderr.txt || fail "/c: does not say that nothing was deleted"
 grep -q "$opened" stderr.txt || fail "/c: the message does not name the display that could not be opened"
 [ -z "$(ls -A | grep -v -e stdout.txt -e stderr.txt)" ] || fail "files were written"
+# The X platform asked for and a Wayland display named beside the stale X one:
+# only the X display counts, so the run is one without a display, and the
+# message names the X display alone.
+code=0
+env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=xcb DISPLAY="$stale" WAYLAND_DISPLAY=wayland-0 "$exe" -X >stdout.txt 2>stderr.txt ||
+  code=$?
+[ "$code" -eq 2 ] || fail "xcb beside Wayland: exit code $code"
+grep -q "$opened" stderr.txt || fail "xcb beside Wayland: the message does not name the X display alone"
+grep -q 'Wayland' stderr.txt && fail "xcb beside Wayland: the Wayland display was looked at"
 echo "ok: $stale"

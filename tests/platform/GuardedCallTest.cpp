@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -149,6 +150,58 @@ TEST_F(GuardedCall, ARegionEndsWithTheFaultOfAnyCallInside) {
   }
   candidate = Broken_LoopsForever;
   EXPECT_THROW(CallGuardedRegion(CallsThreeTimes, &candidate), EProcessorFault);
+}
+
+// Arithmetic faults: each comes back with the message that names it, the
+// x87 ones under the tool's control word, which unmasks them.
+CHARPOS_CC int32_t DividesByZero(uint32_t chr, const char*) {
+  volatile uint32_t zero = 0;
+  return static_cast<int32_t>(chr / zero);
+}
+CHARPOS_CC int32_t DividesByZeroOnX87(uint32_t, const char*) {
+  asm volatile("fld1\n\tfldz\n\tfdivrp\n\tfwait\n\tfstp %%st(0)" ::: "st");
+  return 0;
+}
+CHARPOS_CC int32_t SquareRootOfMinusOne(uint32_t, const char*) {
+  asm volatile("fld1\n\tfchs\n\tfsqrt\n\tfwait\n\tfstp %%st(0)" ::: "st");
+  return 0;
+}
+
+TEST_F(GuardedCall, ArithmeticFaultsAreNamed) {
+  const struct {
+    CharPosFunction candidate;
+    const char* message;
+  } cases[] = {
+      {DividesByZero, "Division by zero"},
+      {DividesByZeroOnX87, "Floating point division by zero"},
+      {SquareRootOfMinusOne, "Invalid floating point operation"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FaultOf(c.candidate, text_.Data()), c.message);
+    EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << c.message;
+    EXPECT_EQ(X87TagWord(), 0xFFFF) << c.message;
+  }
+}
+
+// A candidate that takes a while, called again and again for longer than the
+// limit: every call returns, so none is ended, however long the whole stretch.
+CHARPOS_CC int32_t SpinsBriefly(uint32_t, const char*) {
+  volatile uint32_t n = 0;
+  for (int i = 0; i < 20000; ++i) n = n + 1;
+  return static_cast<int32_t>(n);
+}
+
+TEST_F(GuardedCall, OnlyACallThatMakesNoProgressIsEnded) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  long calls = 0;
+  try {
+    while (std::chrono::steady_clock::now() < until) {
+      EXPECT_EQ(CallCandidate(SpinsBriefly, 'W', text_.Data()), 20000);
+      ++calls;
+    }
+  } catch (const EProcessorFault& fault) {
+    ADD_FAILURE() << "ended after " << calls << " calls: " << fault.what();
+  }
 }
 
 // Each thread has its own recovery point and signal stack.

@@ -17,8 +17,10 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPluginLoader>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,12 @@
 #include <algorithm>
 #include <QtTest>
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "app/MainForm.h"
 #include "app/qt/DisplayCheck.h"
@@ -109,6 +117,31 @@ QByteArray UnservedXDisplay() {
   while (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QString("/tmp/.X%1-lock").arg(n))) ++n;
   return ":" + QByteArray::number(n);
 }
+
+// A Wayland display's socket that accepts connections, in `folder`, for as
+// long as it lives.
+class ListeningSocket {
+ public:
+  ListeningSocket(const QString& folder, const char* name) {
+    const QByteArray path = (folder + "/" + name).toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), path.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(fd_, 4) == 0;
+  }
+  ~ListeningSocket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ListeningSocket(const ListeningSocket&) = delete;
+  ListeningSocket& operator=(const ListeningSocket&) = delete;
+  bool Listening() const { return listening_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
 
 }  // namespace
 
@@ -865,6 +898,65 @@ class MainWindowTest : public QObject {
                 .startsWith("the Wayland display \"wayland-gone\" named in WAYLAND_DISPLAY"));
   }
 
+  // With the X platform asked for, only DISPLAY counts: a Wayland display that
+  // answers beside an X display that does not must not make the run look as
+  // if it had a display (the toolkit would then end the process on the X one).
+  void waylandBesideAStaleXDisplayDoesNotCountUnderXcb_data() {
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<bool>("withX");
+    QTest::newRow("xcb") << QByteArray("xcb") << true;
+    QTest::newRow("xcb with options") << QByteArray("xcb:nograb") << true;
+    QTest::newRow("xcb first of a list") << QByteArray("xcb;wayland") << true;
+    QTest::newRow("xcb, no DISPLAY") << QByteArray("xcb") << false;
+  }
+  void waylandBesideAStaleXDisplayDoesNotCountUnderXcb() {
+    QFETCH(QByteArray, platform);
+    QFETCH(bool, withX);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const ListeningSocket wayland(runtime.path(), "wayland-live");
+    QVERIFY(wayland.Listening());
+    const QByteArray stale = UnservedXDisplay();
+    EnvironmentScope scope{{"QT_QPA_PLATFORM", platform.constData()},
+                           {"DISPLAY", withX ? stale.constData() : nullptr},
+                           {"WAYLAND_DISPLAY", "wayland-live"},
+                           {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}};
+    QVERIFY(CanOpenWaylandDisplay("wayland-live"));
+    const DisplayAvailability found = CheckDisplay();
+    QVERIFY(!found.Usable);
+    QCOMPARE(QString::fromStdString(found.Platform), QString());
+    QStringList texts;
+    for (const std::string& t : found.Unreachable) texts << QString::fromStdString(t);
+    const QStringList named{"the display \"" + QString(stale) + "\" named in DISPLAY"};
+    QCOMPARE(texts, withX ? named : QStringList{});
+  }
+
+  // A Wayland display that answers, with nothing else named: usable only when
+  // this Qt can load a Wayland platform plugin, and then on that platform;
+  // without one, the message says why, for the toolkit would end the process.
+  void answeringWaylandDisplayNeedsThePlugin() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const ListeningSocket wayland(runtime.path(), "wayland-live");
+    QVERIFY(wayland.Listening());
+    EnvironmentScope scope{{"QT_QPA_PLATFORM", nullptr},
+                           {"DISPLAY", nullptr},
+                           {"WAYLAND_DISPLAY", "wayland-live"},
+                           {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}};
+    bool pluginLoads = false;
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    for (const QString& file : platforms.entryList(QDir::Files))
+      if (file.contains("wayland")) pluginLoads = pluginLoads || QPluginLoader(platforms.filePath(file)).load();
+    const DisplayAvailability found = CheckDisplay();
+    QCOMPARE(found.Usable, pluginLoads);
+    QCOMPARE(QString::fromStdString(found.Platform), pluginLoads ? QString("wayland") : QString());
+    QStringList texts;
+    for (const std::string& t : found.Unreachable) texts << QString::fromStdString(t);
+    const QString noPlugin =
+        "the Wayland display \"wayland-live\" named in WAYLAND_DISPLAY (this Qt has no Wayland platform plugin)";
+    QCOMPARE(texts, pluginLoads ? QStringList{} : QStringList{noPlugin});
+  }
+
   void onlyTheRuntimeFolderNoticeIsDropped_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("dropped");
@@ -872,6 +964,10 @@ class MainWindowTest : public QObject {
         << "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'" << true;
     QTest::newRow("runtime folder unsafe")
         << "QStandardPaths: wrong permissions on runtime directory /run/user/0, 0755 instead of 0700" << false;
+    QTest::newRow("runtime folder missing")
+        << "QStandardPaths: XDG_RUNTIME_DIR points to non-existing path '/run/user/0', please create it with 0700 "
+           "permissions."
+        << false;
     QTest::newRow("display") << "qt.qpa.xcb: could not connect to display :97" << false;
     QTest::newRow("empty") << "" << false;
   }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,6 +135,11 @@ TEST_F(ExportTest, EmptyDocumentAndMissingFiguresAreStillJson) {
   EXPECT_TRUE(j["environment"]["measured_clock_mhz"].IsNull());
   EXPECT_TRUE(j["environment"]["steal_seconds"].IsNull());
   EXPECT_TRUE(j["environment"]["processor_used"].IsNull());
+  // In the CSV files a missing figure is an empty field.
+  WriteExportCsv(d, "empty.csv");
+  const std::string environment = FileText("empty-environment.csv");
+  EXPECT_NE(environment.find("\r\nprocessor_used,\r\n"), std::string::npos) << environment;
+  EXPECT_NE(environment.find("\r\nsteal_seconds,\r\n"), std::string::npos) << environment;
 }
 
 // A candidate refused by its validation: the verdict and every field of the

@@ -14,8 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +161,54 @@ TEST_F(ReportFileTest, TheBlockFollowsWhateverLineEndTheOldBytesHave) {
     EXPECT_EQ(ReadBytes(BenchmarkFile), std::string(c.old) + c.joint + "H1\r\nH2\r\n\r\n")
         << ::testing::PrintToString(std::string(c.old));
   }
+}
+
+// The old bytes are kept in place when they are all CR LF lines; a last line
+// without its end, or with only the CR of it, is completed, not doubled.
+TEST_F(ReportFileTest, AnOldLastLineGetsItsMissingLineEndBeforeTheNewLines) {
+  const struct {
+    std::string old, expected;
+  } cases[] = {
+      {"a\r\nold", "a\r\nold\r\nnew\r\n"},
+      {"a\r\nold\r", "a\r\nold\r\nnew\r\n"},
+      {"a\r\nold\r\n", "a\r\nold\r\nnew\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(BenchmarkFile, c.old);
+    std::vector<std::string> lines;
+    AppendTextLines(BenchmarkFile, lines, [](std::vector<std::string>& l) { l.push_back("new"); });
+    EXPECT_EQ(ReadBytes(BenchmarkFile), c.expected) << ::testing::PrintToString(c.old);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "old", "new"})) << ::testing::PrintToString(c.old);
+  }
+}
+
+// An append that waits for the lock while another program replaces the file
+// (a save renames a new file over it) writes into the file that has the name
+// when it gets the lock, not into the replaced one, which nobody sees again.
+// Whether the append is already waiting when the file is replaced is up to
+// the scheduler; either way its lines must land in the new file.
+TEST_F(ReportFileTest, AnAppendWaitingForTheLockWritesIntoTheFileThatThenHasTheName) {
+  WriteBytes(BenchmarkFile, "old\r\n");
+  const int holder = open(BenchmarkFile, O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::string failure;
+  std::thread appender([&] {
+    try {
+      std::vector<std::string> lines;
+      AppendTextLines(BenchmarkFile, lines, [](std::vector<std::string>& l) { l.push_back("new"); });
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WriteBytes("replacement.txt", "other\r\n");
+  ASSERT_EQ(rename("replacement.txt", BenchmarkFile), 0);
+  flock(holder, LOCK_UN);
+  close(holder);
+  appender.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(ReadBytes(BenchmarkFile), "other\r\nnew\r\n");
 }
 
 TEST(TextLines, SplitAtEveryKindOfLineEnd) {

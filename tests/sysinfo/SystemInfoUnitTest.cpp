@@ -22,6 +22,7 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/ProgramPath.h"
 #include "tests/sysinfo/CpuidFixtures.h"
+#include "tests/support/TestFolder.h"
 
 using namespace cpuid_fixtures;
 using testing::HasSubstr;
@@ -350,8 +351,6 @@ TEST(CpuDescriptionTextTest, SecondTextReportsSameMHz) {
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("charpos-locale-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_);
     const std::string command =
         "localedef -i de_DE -f UTF-8 '" + (folder_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8 here";
@@ -361,9 +360,9 @@ class CommaLocale : public testing::Test {
   void TearDown() override {
     setlocale(LC_NUMERIC, "C");
     unsetenv("LOCPATH");
-    std::filesystem::remove_all(folder_);
   }
-  std::filesystem::path folder_;
+  TestFolder own_{"charpos-locale"};
+  std::filesystem::path folder_ = own_.Path();
 };
 
 TEST_F(CommaLocale, MHzCarryTheLocaleDecimalSeparator) {

@@ -20,6 +20,7 @@
 #include "platform/X87.h"
 #include "report/TextFile.h"
 #include "tests/support/BrokenCandidates.h"
+#include "tests/support/TestFolder.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
@@ -43,14 +44,13 @@ class ValidationDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     SetX87ControlWord(ToolControlWord);
-    reportFile_ = ::testing::TempDir() + "charpos-validation-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    std::filesystem::remove(reportFile_);
+    // A folder of the test's own: the same test run by another build at the
+    // same time must not append to, or remove, this test's report file.
+    reportFile_ = folder_ / "CharPos_Validation.txt";
     form.ValidationFileName = reportFile_;
     form.ReportFileLines = std::make_unique<std::vector<std::string>>();
   }
   void TearDown() override {
-    std::filesystem::remove(reportFile_);
     CurrentCandidate = saved_;
     SetX87ControlWord(DefaultControlWord);
   }
@@ -68,6 +68,7 @@ class ValidationDriver : public ::testing::Test {
     };
   }
 
+  TestFolder folder_{"charpos-validation"};
   TMainForm form;
   std::string reportFile_;
 

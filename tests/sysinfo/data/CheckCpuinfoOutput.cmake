@@ -4,10 +4,18 @@
 #   MODE=refused    PROGRAM DUMP MESSAGE: exit code 2, nothing on standard
 #                   output, and "charpos-cpuinfo: DUMP: MESSAGE..." on standard
 #                   error. With HUGE=N the script first writes an N-byte dump
-#                   of well-formed lines to DUMP.
+#                   of well-formed lines to a file named DUMP in a fresh
+#                   folder of its own (removed afterwards), so that two runs
+#                   at the same time never share it.
 #   MODE=machine    PROGRAM: the fourteen keys in order, and vendor, family,
 #                   model, stepping and shared flags as /proc/cpuinfo has them
 if(MODE STREQUAL "refused" AND DEFINED HUGE)
+  execute_process(COMMAND mktemp -d "/tmp/charpos-cpuinfo.XXXXXX" OUTPUT_VARIABLE folder
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
+  if(NOT made EQUAL 0 OR folder STREQUAL "")
+    message(FATAL_ERROR "mktemp -d failed")
+  endif()
+  set(DUMP "${folder}/${DUMP}")
   set(line "leaf 00000000 eax=00000001 ebx=756E6547 ecx=6C65746E edx=49656E69\n")
   string(LENGTH "${line}" line_bytes)
   math(EXPR lines "${HUGE} / ${line_bytes}")
@@ -18,6 +26,9 @@ if(MODE STREQUAL "refused" AND DEFINED HUGE)
 endif()
 
 execute_process(COMMAND ${PROGRAM} ${DUMP} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(DEFINED folder)
+  file(REMOVE_RECURSE "${folder}")
+endif()
 
 if(MODE STREQUAL "refused")
   set(prefix "charpos-cpuinfo: ${DUMP}: ")
