@@ -159,7 +159,7 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   f.Expected = 63;
   f.Reason = "0 <> 63 [test 3 (93 distinct characters): ...]";
   d.Candidates.push_back({"CharPos_Wrong_SignedChar", "0", {}, "Failed", f});
-  d.Candidates.push_back({"CharPos_QZV_Hll_1_a", "C", {{269.25, 261.0, {}, {}}}, "Passed", std::nullopt});
+  d.Candidates.push_back({"CharPos_QZV_Hll_1_a", "C", {{269.25, 261.0, {}, {}, std::nullopt, std::nullopt, std::nullopt}}, "Passed", std::nullopt});
   d.Candidates.push_back({"CharPos_QZV_Hll_1_b", "4", {}, "", std::nullopt});  // not validated
 
   const JsonValue j = JsonReader::Parse(ExportJsonText(d));
