@@ -90,6 +90,11 @@ void ReplaceFileWhole(const std::string& name, const std::string& text);
 // True when `size` bytes fit under the file-size limit.
 bool WithinFileSizeLimit(unsigned long long size);
 
+// Writes all of `text` at the descriptor's position (or its end, for a file
+// opened for appending), going on after short writes and interruptions;
+// returns 0 or the errno of the failure.
+int WriteAll(int fd, const std::string& text);
+
 // While it lives, the file-size signal is ignored (a write past the limit
 // fails with EFBIG) and the signals that end a program from outside
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) wait on this thread, so that a

@@ -204,20 +204,6 @@ int WriteAllAt(int fd, const std::string& text, off_t offset) {
   return 0;
 }
 
-// Writes all of `text` at the end of a file opened for appending.
-int AppendAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return 0;
-}
-
 // The old bytes stay as they are, the new ones go after them through the
 // descriptor opened for appending (so an append-only file takes them too).
 // The file-size limit and a full disk refuse the write as a whole where that
@@ -236,7 +222,7 @@ void AppendAtEnd(const LockedFile& locked, const std::string& fileName, const st
       (errno == ENOSPC || errno == EDQUOT))
     RaiseFileError(Refusal(locked.WriteVerb(), fileName, errno));
   FileWriteScope scope;
-  int code = AppendAll(fd, text);
+  int code = WriteAll(fd, text);
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   if (code != 0) {
     if (::ftruncate(fd, end) == 0) ::fsync(fd);
