@@ -51,6 +51,15 @@
 
 #define RP(field) gs:[CurrentRecoveryPoint@ntpoff + field]
 
+/* Zeroes the ABOVE_RETURN_BYTES bytes at [reg], so that the next call's check
+ * finds only its own writes there. Uses EDX. */
+.macro ZERO_ABOVE_RETURN reg
+  xor edx, edx
+  .irp offset, 0, 4, 8, 12, 16, 20, 24, 28
+  mov [\reg + \offset], edx
+  .endr
+.endm
+
 /* Jumps to `mismatch` unless SS, DS, ES, FS and GS hold the tool's values.
  * The values are read through CS, so no data segment needs to be right.
  * Uses ECX. */

@@ -150,15 +150,7 @@ tool_control_word: .word 0x1332
 
   /* ECX points at the bytes above the return address: zero them again. */
 .Lwrote_above_return:
-  xor edx, edx
-  mov [ecx], edx
-  mov [ecx + 4], edx
-  mov [ecx + 8], edx
-  mov [ecx + 12], edx
-  mov [ecx + 16], edx
-  mov [ecx + 20], edx
-  mov [ecx + 24], edx
-  mov [ecx + 28], edx
+  ZERO_ABOVE_RETURN ecx
   or dword ptr RP(RP_STATE), STATE_ABOVE_RETURN
   jmp .Labove_return_checked
 
@@ -242,15 +234,7 @@ GuardedCallLanding:
 .Lmxcsr_back:
   /* The next call must not find this one's writes above its return address. */
   mov ecx, RP(RP_CANDIDATE_ESP)
-  xor edx, edx
-  mov [ecx], edx
-  mov [ecx + 4], edx
-  mov [ecx + 8], edx
-  mov [ecx + 12], edx
-  mov [ecx + 16], edx
-  mov [ecx + 20], edx
-  mov [ecx + 24], edx
-  mov [ecx + 28], edx
+  ZERO_ABOVE_RETURN ecx
   mov dword ptr RP(RP_ESP), 0
   add esp, PAD
   .cfi_adjust_cfa_offset -PAD
