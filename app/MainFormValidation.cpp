@@ -1,7 +1,7 @@
-// The two validation buttons: the work is in validation/ValidationDriver,
+// The two validation buttons: the work is in app/ValidationCommands,
 // which gets the controls it reads and writes, not the whole form.
 #include "app/MainForm.h"
-#include "validation/ValidationDriver.h"
+#include "app/ValidationCommands.h"
 
 namespace {
 

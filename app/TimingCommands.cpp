@@ -274,11 +274,9 @@ ExportFailure ExportFailureOf(const ValidationVerdict& verdict) {
 
 ValidationVerdict ValidateBeforeTiming(int row) {
   SelectCandidate(row);
-  TEdit errorField("ErrorEdit", {});
   ValidationVerdict verdict;
   try {
-    ValidateSelectedRow(errorField);
-    verdict = LastValidationVerdict();
+    verdict = ValidateSelectedRow().Verdict;
   } catch (const std::exception& e) {
     verdict = LastValidationVerdict();
     verdict.Passed = false;

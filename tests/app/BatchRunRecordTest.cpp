@@ -22,6 +22,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/Interrupt.h"
 #include "platform/X87.h"
+#include "app/ValidationCommands.h"
 #include "validation/ValidationSuite.h"
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
@@ -374,7 +375,11 @@ TEST_F(BatchRunRecordResults, ValidateAllExportsTheReasonOfEachFailure) {
                                                           {"CharPos_Wrong_OffByOne", WrongRoutine("CharPos_Wrong_OffByOne")}};
   for (int i = 0; i < 2; ++i) {
     CurrentCandidate = rows[i].second;
-    const bool passed = RunGuarded([&] { return RunValidationSuite(form.ErrorEdit); });
+    const bool passed = RunGuarded([&] {
+      const ValidationOutcome outcome = RunValidationSuite();
+      ShowValidationField(form.ErrorEdit, outcome.Field);
+      return outcome.Passed;
+    });
     const std::string verdict = passed ? "Passed" : "Failed";
     form.ReportRichEdit.Add(std::string(rows[i].first) + "\t0\t" + verdict);
     form.OnCandidateDone(i, rows[i].first, verdict);
