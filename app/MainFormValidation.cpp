@@ -8,7 +8,7 @@ namespace {
 ValidationControls ValidationControlsOf(TMainForm& form) {
   return {form.FunctionSelectRadioGroup, form.AddressEdit,       form.ErrorEdit,          form.ReportRichEdit,
           form.ValidateAllButton,        form.Label4,            TRepaint(form.OnRepaint), form.OnRunStarted,
-          form.OnCandidateDone,          form.ValidationFileName, form.ReportFileLines};
+          form.OnCandidateDone,          form.OnRowValidated,    form.ValidationFileName, form.ReportFileLines};
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include "candidates/CandidateRegistry.h"
 
 // For every index i of `rows`, in order: row rows[i] made current,
-// `starting(i, row)`, `record = work()`, `done(i, row, record)`.
+// `starting(i, row)`, `record = work()`, `done(i, row, record)`. A row that
+// is current already is left as it is, as the window's list leaves a
+// selection that does not change.
 template <typename Starting, typename Work, typename Done>
 void ForEachRow(const std::vector<int>& rows, Starting&& starting, Work&& work, Done&& done) {
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const int row = rows[i];
-    SelectCandidate(row);
+    if (row != CurrentCandidateRow()) SelectCandidate(row);
     starting(i, row);
     auto record = work();
     done(i, row, record);

@@ -88,6 +88,7 @@ void ValidateAllCandidates(const ValidationControls& controls) {
         const std::string result = ResultWord(row.Passed);
         controls.ReportRichEdit.Add(FormatReportLine(ResultLine(name, row.Address, result)));
         if (controls.OnCandidateDone) controls.OnCandidateDone(index, name, result);
+        if (controls.OnRowValidated) controls.OnRowValidated(index, name, row);
         controls.Repaint();
       });
 

@@ -3,12 +3,18 @@
 // candidate) and Validate All (all eighty, with the report file). The suite
 // gives records (validation/ValidationOutcome.h, RowValidation.h); this is
 // where they become the error field's text and colour and the pane's lines.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/FormControls.h"
+#include "validation/RowValidation.h"
 #include "validation/ValidationOutcome.h"
+
+// Called after each row of Validate All with its index, its name and its
+// record (the exports of -V are made from these).
+using RowValidatedHook = std::function<void(int index, const std::string& name, const ValidatedRow& row)>;
 
 // The controls and the window state the validation commands read and write;
 // the form hands them in.
@@ -22,6 +28,7 @@ struct ValidationControls {
   TRepaint Repaint;
   const RunStartedHook& OnRunStarted;
   const CandidateDoneHook& OnCandidateDone;
+  const RowValidatedHook& OnRowValidated;
   const std::string& ValidationFileName;
   // Made when the window is created; only Validate All uses it.
   const std::unique_ptr<std::vector<std::string>>& ReportFileLines;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "benchmark/BenchmarkDrivers.h"
+#include "app/BenchmarkCommands.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
