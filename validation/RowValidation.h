@@ -49,6 +49,9 @@ struct ValidatedRow {
   ValidationOutcome Outcome;
   std::string RunnerFailure;  // the reason the row's runner process failed it; empty otherwise
   std::string Failure;        // the message of any other failure (a fault inside the routine, say)
+
+  // The entry address's last hexadecimal digit; empty without an address.
+  std::string AlignmentDigit() const { return Address.empty() ? std::string() : Address.substr(Address.size() - 1); }
 };
 
 // The suite on the current row (ValidateSelectedRow), every failure kept in
