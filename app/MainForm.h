@@ -105,7 +105,7 @@ class TMainForm {
   void FunctionSelectRadioGroupClick();
   void ValidateButtonClick();
   void ValidateAllButtonClick();
-  void RunBenchmark();
+  TimedRow RunBenchmark();  // the timing run of the selected row, and its record
   void BenchmarkButtonClick();
   void BenchmarkAllButtonClick();
   void RepeatBenchButtonClick();

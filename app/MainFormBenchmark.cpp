@@ -41,7 +41,7 @@ BenchmarkControls BenchmarkControlsOf(TMainForm& form) {
 
 }  // namespace
 
-void TMainForm::RunBenchmark() { ::RunBenchmark(BenchmarkControlsOf(*this)); }
+TimedRow TMainForm::RunBenchmark() { return ::RunBenchmark(BenchmarkControlsOf(*this)); }
 void TMainForm::BenchmarkButtonClick() { BenchmarkSelectedCandidate(BenchmarkControlsOf(*this)); }
 void TMainForm::BenchmarkAllButtonClick() { BenchmarkAllCandidates(BenchmarkControlsOf(*this)); }
 void TMainForm::RepeatBenchButtonClick() { RepeatBenchmark(BenchmarkControlsOf(*this)); }
