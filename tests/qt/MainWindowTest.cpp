@@ -46,7 +46,11 @@
 
 #include "app/MainForm.h"
 #include "app/qt/DisplayCheck.h"
+#include "app/qt/CandidateList.h"
 #include "app/qt/MainWindow.h"
+#include "app/qt/ModelValues.h"
+#include "app/qt/ReportActions.h"
+#include "app/qt/WindowLook.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/ProgramPath.h"
@@ -729,7 +733,7 @@ class MainWindowTest : public QObject {
     QTemporaryDir folder;
     const QString chosen = folder.filePath("saved.report");
     bool asked = false;
-    window_->ExecSaveDialog = [&](QFileDialog& dialog) {
+    window_->Actions().ExecSaveDialog = [&](QFileDialog& dialog) {
       asked = true;
       [&] {
         QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
@@ -764,7 +768,7 @@ class MainWindowTest : public QObject {
     int nameColumn = 0;
     QSize size;
     int needed = 0;
-    window_->ExecSaveDialog = [&](QFileDialog& dialog) {
+    window_->Actions().ExecSaveDialog = [&](QFileDialog& dialog) {
       dialog.setDirectory(folder.path());
       dialog.show();
       if (!QTest::qWaitForWindowExposed(&dialog)) return false;
@@ -790,7 +794,7 @@ class MainWindowTest : public QObject {
   void saveCancelledWritesNothing() {
     QTemporaryDir folder;
     const QString chosen = folder.filePath("never.txt");
-    window_->ExecSaveDialog = [&](QFileDialog& dialog) {
+    window_->Actions().ExecSaveDialog = [&](QFileDialog& dialog) {
       dialog.selectFile(chosen);
       return false;
     };
@@ -802,7 +806,7 @@ class MainWindowTest : public QObject {
   void printWithoutPrinterSaysSo() {
     QStringList messages;
     window_->ShowMessage = [&](const QString& m) { messages << m; };
-    window_->DefaultPrinter = [] { return QPrinterInfo(); };
+    window_->Actions().DefaultPrinter = [] { return QPrinterInfo(); };
     QTest::mouseClick(Widget("PrintSpeedButton"), Qt::LeftButton);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages[0].contains("printer"));
@@ -817,7 +821,7 @@ class MainWindowTest : public QObject {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
-    window_->PrintReportOn(printer);
+    window_->Actions().PrintReportOn(printer);
     QCOMPARE(printer.docName(), QStringLiteral("CharPos Report"));
     QFile pdf(file);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
