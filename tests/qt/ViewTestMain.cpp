@@ -2,7 +2,8 @@
 // the other, in one process with one application object. Arguments are those
 // of any Qt test; a test function named on the command line runs only in the
 // class that has it, and a class with none of the named functions is left out;
-// -functions lists the functions of every class as Class::function().
+// -functions lists the functions of every class as Class::function() (Qt's
+// -datatags still lists the first class's only: it ends the program there).
 #include <QApplication>
 #include <QByteArray>
 #include <QMetaMethod>
