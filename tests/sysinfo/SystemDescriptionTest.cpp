@@ -1,4 +1,4 @@
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemDescription.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -484,7 +484,7 @@ TEST(TargetFileTagTest, GenericClassesCarryVendorFamilyModel) {
 
 // The texts without arguments describe the processor the start-up found.
 TEST(TargetFileTagTest, TextsOfTheIdentifiedProcessor) {
-  InitializeVeltrixCPUID();
+  InitializeProcessorIdentification();
   const CpuInfo savedCpu = CurrentCpu;
   const CpuTarget savedTarget = CurrentTarget;
   using F = CpuFeature;

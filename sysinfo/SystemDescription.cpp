@@ -1,4 +1,4 @@
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemDescription.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
-#include "platform/PerformanceCounter.h"
+#include "platform/MonotonicClock.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ProgramPath.h"
 #include "platform/VersionBlock.h"
@@ -61,7 +61,7 @@ bool clockMeasured = false;
 
 int64_t Counter() {
   int64_t ticks;
-  if (!QueryPerformanceCounter(ticks)) RaiseOSError(errno, "QueryPerformanceCounter");
+  if (!ReadMonotonicTicks(ticks)) RaiseOSError(errno, "QueryPerformanceCounter");
   return ticks;
 }
 
@@ -143,7 +143,7 @@ uint64_t ReadTimeStampCounter() {
 double CpuClockHz() {
   if (clockMeasured) return cachedClockHz;
   int64_t f;
-  if (!QueryPerformanceFrequency(f)) RaiseOSError(errno, "QueryPerformanceFrequency");
+  if (!MonotonicTicksPerSecond(f)) RaiseOSError(errno, "QueryPerformanceFrequency");
   const int64_t t0 = Counter();
   // Half a second of warming up, so that the processor has left any idle clock.
   while (Counter() < t0 + f / 2) {
