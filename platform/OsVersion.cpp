@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Failure.h"
+#include "platform/FixedTexts.h"
 #include "platform/WholeFile.h"
 
 void ParseKernelRelease(const std::string& release, uint32_t& major, uint32_t& minor, uint32_t& patch) {
@@ -53,7 +54,7 @@ std::string PrettyNameOf(const std::string& osRelease) {
 
 OsVersionRecord ReadOsVersion() {
   utsname names;
-  if (uname(&names) != 0) RaiseOSError(errno, "GetVersionEx");
+  if (uname(&names) != 0) RaiseOSError(errno, OsVersionCallName);
   OsVersionRecord record;
   record.PlatformId = OsPlatformLinux;
   ParseKernelRelease(names.release, record.MajorVersion, record.MinorVersion, record.BuildNumber);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/FixedTexts.h"
 #include "platform/MonotonicClock.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ProgramPath.h"
@@ -61,7 +62,7 @@ bool clockMeasured = false;
 
 int64_t Counter() {
   int64_t ticks;
-  if (!ReadMonotonicTicks(ticks)) RaiseOSError(errno, "QueryPerformanceCounter");
+  if (!ReadMonotonicTicks(ticks)) RaiseOSError(errno, ClockReadCallName);
   return ticks;
 }
 
@@ -143,7 +144,7 @@ uint64_t ReadTimeStampCounter() {
 double CpuClockHz() {
   if (clockMeasured) return cachedClockHz;
   int64_t f;
-  if (!MonotonicTicksPerSecond(f)) RaiseOSError(errno, "QueryPerformanceFrequency");
+  if (!MonotonicTicksPerSecond(f)) RaiseOSError(errno, ClockRateCallName);
   const int64_t t0 = Counter();
   // Half a second of warming up, so that the processor has left any idle clock.
   while (Counter() < t0 + f / 2) {
