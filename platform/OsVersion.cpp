@@ -62,6 +62,6 @@ OsVersionRecord ReadOsVersion() {
   std::string osRelease = ReadWholeFile("/etc/os-release", ok);
   if (!ok) osRelease = ReadWholeFile("/usr/lib/os-release", ok);
   const std::string pretty = PrettyNameOf(osRelease);
-  std::strncpy(record.CSDVersion, pretty.c_str(), sizeof record.CSDVersion - 1);
+  std::strncpy(record.ServicePackText, pretty.c_str(), sizeof record.ServicePackText - 1);
   return record;
 }

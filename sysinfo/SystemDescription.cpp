@@ -317,7 +317,7 @@ std::string OsDescriptionText(const OsVersionRecord& r) {
   text += Format("%d.%d.%d", static_cast<int>(r.MajorVersion), static_cast<int>(r.MinorVersion),
                  static_cast<int>(r.BuildNumber));
   text += ") ";
-  text += CString(r.CSDVersion, sizeof r.CSDVersion);
+  text += CString(r.ServicePackText, sizeof r.ServicePackText);
   return text;
 }
 
