@@ -8,6 +8,7 @@
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
+#include "platform/FixedTexts.h"
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
 #include "report/ReportOperations.h"
@@ -44,7 +45,7 @@ void BenchmarkSelectedCandidate(const BenchmarkControls& controls) {
 
 void BenchmarkAllCandidates(const BenchmarkControls& controls) {
   if (!SetCurrentThreadPriority(ThreadPriority::Highest))
-    throw EFailure("SetThreadPriority to THREAD_PRIORITY_HIGHEST failed");
+    throw EFailure(PriorityHighestFailedText);
   controls.BenchmarkAllButton.SetCaption("Running");
   controls.ReportRichEdit.Clear();
   controls.Label4.SetCaption("Benchmark");

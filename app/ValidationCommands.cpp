@@ -8,6 +8,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
+#include "platform/FixedTexts.h"
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
 #include "report/ReportRun.h"
@@ -55,7 +56,7 @@ void ValidateSelectedCandidate(const ValidationControls& controls) {
 void ValidateAllCandidates(const ValidationControls& controls) {
   controls.ValidateAllButton.SetCaption("Running");
   if (!SetCurrentThreadPriority(ThreadPriority::Lowest))
-    throw EFailure("SetThreadPriority to THREAD_PRIORITY_LOWEST failed");
+    throw EFailure(PriorityLowestFailedText);
   controls.ReportRichEdit.Clear();
   controls.Label4.SetCaption("Validation");
   controls.Repaint();
