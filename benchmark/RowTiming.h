@@ -5,7 +5,6 @@
 // sends back the figures. The drivers and the timing commands call these.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +31,14 @@ StableFigure TimeSelectedRowStable(int64_t frequency, const StableBudget& budget
 
 // One row of Benchmark, Benchmark All and Max Spread as a record: where its
 // entry lies, its figure or why there is none, and the figure of every
-// string as it came.
+// string as it came. (A run of --bench, which measures the steadier figure
+// as well, is a CandidateRun: benchmark/RepeatedTiming.h.)
 struct TimedRow {
   std::string Address;  // the entry's address text; empty when it was not reached
   bool Timed = false;   // false: the run failed, Failure says why
   double Figure = 0;    // the run's total (TimingResult::Total)
   int32_t Last = 0;     // the result of the final call
   std::vector<double> Points;  // the figure of string k + 1 at [k], as far as the run got
-  std::optional<StableFigure> Steadier;  // where the steadier figure was measured as well
   std::string Failure;
 
   // The entry address's last hexadecimal digit; empty without an address.
