@@ -21,6 +21,9 @@ const ElsewhereValidation& Required() {
 void SetElsewhereValidation(ElsewhereValidation elsewhere) { Elsewhere() = std::move(elsewhere); }
 
 ValidationOutcome ValidateSelectedRow() {
+  // No earlier row's outcome may stand for this one when it fails before
+  // the suite starts.
+  SetLastValidationOutcome(ValidationOutcome{});
   if (!RunnerRowSelected()) return RunGuarded([] { return RunValidationSuite(); });
   try {
     return Required().Validate(CurrentCandidateRow());
