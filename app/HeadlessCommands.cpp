@@ -241,19 +241,26 @@ int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* 
 
 int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
   RowRun run(static_cast<int>(rows.size()), out, progress);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const CandidateRow& row = CandidateRowAt(rows[i]);
-    bool passed = false;
-    std::string why;
-    try {
-      const StrictCheckResult result = CheckRow(rows[i]);
-      passed = result.Passed;
-      why = result.Failure;
-    } catch (const std::exception& e) {
-      why = e.what();
-    }
-    run.Done(static_cast<int>(i), row.Name, passed, why);
-  }
+  struct Checked {
+    bool Passed = false;
+    std::string Why;
+  };
+  ForEachRow(
+      rows,
+      [] {
+        Checked checked;
+        try {
+          const StrictCheckResult result = CheckRow(CurrentCandidateRow());
+          checked.Passed = result.Passed;
+          checked.Why = result.Failure;
+        } catch (const std::exception& e) {
+          checked.Why = e.what();
+        }
+        return checked;
+      },
+      [&](int index, int row, const Checked& checked) {
+        run.Done(index, CandidateRowAt(row).Name, checked.Passed, checked.Why);
+      });
   return run.ExitCode();
 }
 
