@@ -50,7 +50,7 @@ void ValidateSelectedCandidate(const ValidationControls& controls) {
   }
   ShowValidationField(controls.ErrorEdit, outcome.Field);
   controls.ReportRichEdit.Add(
-      FormatReportLine(VerdictLine(controls.FunctionSelectRadioGroup.SelectedItem(), ResultWord(outcome.Passed))));
+      FormatReportLine(VerdictLine(controls.FunctionSelectRadioGroup.SelectedItem(), ResultWord(outcome.Passed()))));
 }
 
 void ValidateAllCandidates(const ValidationControls& controls) {

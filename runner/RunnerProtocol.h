@@ -25,8 +25,8 @@ enum class RunnerRecord : uint16_t {
   Hello = 1,        // u32 protocol version, string tool version
   Loaded = 2,       // u32 count, then per row: string name, u32 address
   LoadRefused = 3,  // string message (the file could not be loaded)
-  Validated = 4,    // the suite's outcome: u32 passed, i32 test, u32 field text set, string
-                    // field text, u32 field mark, the verdict (runner/VerdictRecords.h)
+  Validated = 4,    // the suite's outcome: u32 field text set, string field text, u32 field
+                    // mark, the verdict (runner/VerdictRecords.h)
   Checked = 5,      // u32 passed, u32 probes, string failure
   StringTimed = 6,  // u32 string number, f64 figure
   Timed = 7,        // f64 total, i32 last result

@@ -42,15 +42,12 @@ ValidationVerdict GetVerdict(RecordReader& record) {
 }
 
 void PutOutcome(RecordWriter& record, const ValidationOutcome& outcome) {
-  record.U32(outcome.Passed ? 1 : 0).I32(outcome.Test);
   record.U32(outcome.Field.HasText() ? 1 : 0).Str(outcome.Field.Text()).U32(static_cast<uint32_t>(outcome.Field.Mark()));
   PutVerdict(record, outcome.Verdict);
 }
 
 ValidationOutcome GetOutcome(RecordReader& record) {
   ValidationOutcome outcome;
-  outcome.Passed = record.U32() != 0;
-  outcome.Test = record.I32();
   const bool hasText = record.U32() != 0;
   std::string text = record.Str();
   if (hasText) outcome.Field.SetText(std::move(text));

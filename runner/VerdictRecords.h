@@ -13,6 +13,6 @@ std::optional<ProbeMismatch> GetMismatch(RecordReader& record);
 void PutVerdict(RecordWriter& record, const ValidationVerdict& verdict);
 ValidationVerdict GetVerdict(RecordReader& record);
 
-// The suite's outcome: passed, the error field's message and mark, the verdict.
+// The suite's outcome: the error field's message and mark, then the verdict.
 void PutOutcome(RecordWriter& record, const ValidationOutcome& outcome);
 ValidationOutcome GetOutcome(RecordReader& record);

@@ -57,7 +57,7 @@ ValidatedRow ValidateCurrentRow() {
   row.Address = SelectedAddressText();
   try {
     row.Outcome = ValidateSelectedRow();
-    row.Passed = row.Outcome.Passed;
+    row.Passed = row.Outcome.Passed();
   } catch (const ERunnerFailure& e) {
     row.Outcome = LastValidationOutcome();
     row.RunnerFailure = e.what();

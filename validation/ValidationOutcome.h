@@ -54,8 +54,9 @@ class ValidationField {
 };
 
 struct ValidationOutcome {
-  bool Passed = true;
-  int Test = 0;  // 1..14: the test that failed or faulted; 0: none
   ValidationField Field;
-  ValidationVerdict Verdict;
+  ValidationVerdict Verdict;  // passed or not, the test, and why it failed
+
+  bool Passed() const { return Verdict.Passed; }
+  int Test() const { return Verdict.Test; }  // 1..14: the test that failed or faulted; 0: none
 };

@@ -39,7 +39,7 @@ bool Fail(ValidationField& errorField, const std::string& text) {
   errorField.SetText(text);
   if (text.find("not preserved") == std::string::npos) errorField.SetMark(FieldMark::Wrong);
   TakeNotedMismatch();
-  Latest.Passed = LatestOutcome.Passed = false;
+  Latest.Passed = false;
   Latest.FieldText = text;
   return false;
 }
@@ -53,7 +53,7 @@ template <typename Test>
 bool Run(int test, ValidationField& errorField, Test&& run) {
   ThrowIfInterrupted();
   TakeNotedMismatch();
-  Latest.Test = LatestOutcome.Test = test;
+  Latest.Test = test;
   const SignalStateCheck signals;
   bool passed;
   try {
@@ -66,18 +66,18 @@ bool Run(int test, ValidationField& errorField, Test&& run) {
     const bool wroteInput = FaultWroteIntoArgumentString();
     BrokenDuring(signals);
     if (wroteInput) return Fail(errorField, EInputWrite().what());
-    Latest.Passed = LatestOutcome.Passed = false;
+    Latest.Passed = false;
     Latest.Fault = e.what();
     throw;
   } catch (const std::exception& e) {
     BrokenDuring(signals);
-    Latest.Passed = LatestOutcome.Passed = false;
+    Latest.Passed = false;
     Latest.Fault = e.what();
     throw;
   }
   if (const std::string broken = BrokenDuring(signals); !broken.empty()) return Fail(errorField, broken);
   if (passed) return true;
-  Latest.Passed = LatestOutcome.Passed = false;
+  Latest.Passed = false;
   Latest.Mismatch = TakeNotedMismatch();
   // Tests 10 and 14 leave the field as it was; its text is then not theirs.
   if (test != 10 && test != 14) Latest.FieldText = errorField.Text();
@@ -106,7 +106,7 @@ ValidationOutcome RunValidationSuite() {
                       Run(12, f, [&] { return TestPrefixedStrings(c, f); }) &&       //
                       Run(13, f, [&] { return TestEightCharStrings(c, f); }) &&      //
                       Run(14, f, [&] { return TestZeroLengthString(c); });
-  if (passed) Latest.Test = LatestOutcome.Test = 0;
+  if (passed) Latest.Test = 0;
   return LatestOutcome;
 }
 
@@ -123,8 +123,6 @@ void SetLastValidationOutcome(ValidationOutcome outcome) {
 
 ValidationOutcome OutcomeOf(ValidationVerdict verdict) {
   ValidationOutcome outcome;
-  outcome.Passed = verdict.Passed;
-  outcome.Test = verdict.Test;
   outcome.Verdict = std::move(verdict);
   return outcome;
 }

@@ -400,7 +400,7 @@ TEST_F(BatchRunRecordResults, ValidateAllExportsTheReasonOfEachFailure) {
     row.Address = "08049100";
     row.Outcome = RunGuarded([&] { return RunValidationSuite(); });
     ShowValidationField(form.ErrorEdit, row.Outcome.Field);
-    row.Passed = row.Outcome.Passed;
+    row.Passed = row.Outcome.Passed();
     const std::string verdict = row.Passed ? "Passed" : "Failed";
     form.ReportRichEdit.Add(std::string(rows[i].first) + "\t0\t" + verdict);
     if (form.OnCandidateDone) form.OnCandidateDone(i, rows[i].first, verdict);

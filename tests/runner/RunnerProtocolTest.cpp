@@ -149,8 +149,6 @@ TEST(RunnerProtocol, TheValidationOutcomeComesBackWhole) {
   };
   for (const Case& c : cases) {
     ValidationOutcome sent;
-    sent.Passed = c.passed;
-    sent.Test = c.test;
     if (c.text) sent.Field.SetText(*c.text);
     sent.Field.SetMark(c.mark);
     sent.Verdict.Passed = c.passed;
@@ -161,8 +159,8 @@ TEST(RunnerProtocol, TheValidationOutcomeComesBackWhole) {
     PutOutcome(writer, sent);
     RecordReader reader = ThroughASocket(writer);
     const ValidationOutcome got = GetOutcome(reader);
-    EXPECT_EQ(got.Passed, c.passed) << c.what;
-    EXPECT_EQ(got.Test, c.test) << c.what;
+    EXPECT_EQ(got.Passed(), c.passed) << c.what;
+    EXPECT_EQ(got.Test(), c.test) << c.what;
     EXPECT_EQ(got.Field.HasText(), c.text.has_value()) << c.what;
     EXPECT_EQ(got.Field.Text(), c.text.value_or("")) << c.what;
     EXPECT_EQ(got.Field.Mark(), c.mark) << c.what;
@@ -175,7 +173,7 @@ TEST(RunnerProtocol, TheValidationOutcomeComesBackWhole) {
 
 TEST(RunnerProtocol, AnOutcomeWithAnUnknownFieldMarkIsRefused) {
   RecordWriter writer(RunnerRecord::Validated);
-  writer.U32(1).I32(0).U32(1).Str("Passed register test").U32(99);
+  writer.U32(1).Str("Passed register test").U32(99);
   RecordReader reader = ThroughASocket(writer);
   EXPECT_THROW(GetOutcome(reader), EFailure);
 }

@@ -50,7 +50,7 @@ Outcome OutcomeOf(int row) {
   ValidationField errorField;
   errorField.SetMark(FieldMark::Cleared);
   try {
-    outcome.Passed = ValidateSelectedRow().Passed;
+    outcome.Passed = ValidateSelectedRow().Passed();
     MergeField(errorField, LastValidationOutcome().Field);
   } catch (const std::exception& e) {
     MergeField(errorField, LastValidationOutcome().Field);
@@ -131,7 +131,7 @@ TEST_F(RunnerRowsTest, ARowThatEndsItsRunnerFailsAloneAndIsSaid) {
   EXPECT_THROW(ValidateSelectedRow(), ERunnerFailure);
   SelectCandidate(correct);
   const ValidationOutcome correctOutcome = ValidateSelectedRow();
-  EXPECT_TRUE(correctOutcome.Passed);
+  EXPECT_TRUE(correctOutcome.Passed());
   EXPECT_EQ(correctOutcome.Field.Mark(), FieldMark::Checked);
   EXPECT_EQ(RunnerFailureCount(), before + 2);
   ASSERT_EQ(said.size(), 2u);

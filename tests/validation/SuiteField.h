@@ -15,7 +15,7 @@ inline bool RunSuiteInto(ValidationField& field) {
   try {
     const ValidationOutcome outcome = RunValidationSuite();
     MergeField(field, outcome.Field);
-    return outcome.Passed;
+    return outcome.Passed();
   } catch (...) {
     MergeField(field, LastValidationOutcome().Field);
     throw;

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
 
   // 1. Record the probes of one suite run.
   CurrentCandidate = RecordingCandidate;
-  if (const ValidationOutcome recorded = RunValidationSuite(); !recorded.Passed) {
+  if (const ValidationOutcome recorded = RunValidationSuite(); !recorded.Passed()) {
     std::fprintf(stderr, "recording run failed: %s\n", recorded.Field.Text().c_str());
     return 1;
   }
