@@ -2,7 +2,7 @@
 // The timing run and the steadier figure on the selected row wherever its
 // routine lives: the built-in rows in this process, a user's rows in their
 // runner process (runner/), which runs the very same timing code there and
-// sends back the figures. The drivers and the timing commands call these.
+// sends back the figures. The window's commands and the timing commands call these.
 #include <cstdint>
 #include <functional>
 #include <string>

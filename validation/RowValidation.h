@@ -2,7 +2,7 @@
 // The fourteen tests and the strict check on a row wherever its routine
 // lives: the built-in rows in this process, a user's rows in their runner
 // process (runner/), which runs the very same suite and check there and
-// sends back what they gave. The drivers and the commands without a window
+// sends back what they gave. The window's commands and those without a window
 // call these, never the suite on a runner row's CurrentCandidate.
 #include <functional>
 #include <optional>

@@ -14,7 +14,7 @@
 // the signal mask, the tool's signal handlers or its signal stack (named
 // with the values from and to; each is put back first). Other faults raised
 // inside the candidate are not caught; they leave through here to the
-// driver, and LastValidationOutcome then holds the outcome so far (the field
+// caller, and LastValidationOutcome then holds the outcome so far (the field
 // as the tests before the fault left it, the test and the fault's message).
 // Between the tests a received Ctrl-C leaves as EInterrupted
 // (platform/Interrupt.h).

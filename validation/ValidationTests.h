@@ -8,7 +8,7 @@
 //
 // Every call goes through CallCandidate, so a candidate that changes the
 // tool's registers cannot derail the loops. A fault, or a call that does not
-// return, comes out of the test as EProcessorFault and the driver decides
+// return, comes out of the test as EProcessorFault and the caller decides
 // what to do with it.
 #include <cstdint>
 #include <cstring>
