@@ -14,7 +14,7 @@
 // frame functions when the other side sent a frame that is no frame.
 #include "platform/Failure.h"
 
-constexpr uint32_t RunnerProtocolVersion = 3;
+constexpr uint32_t RunnerProtocolVersion = 4;
 // The file descriptor the runner finds its end of the socket on.
 constexpr int RunnerSocketFd = 3;
 // A frame longer than this is a broken stream, not a record.
@@ -29,7 +29,9 @@ enum class RunnerRecord : uint16_t {
                     // mark, the verdict (runner/VerdictRecords.h)
   Checked = 5,      // u32 passed, u32 probes, string failure
   StringTimed = 6,  // u32 string number, f64 figure
-  Timed = 7,        // f64 total, i32 last result
+  Timed = 7,        // the row's timing record, failed or not (runner/VerdictRecords.h): string
+                    // address, u32 timed, f64 figure, i32 last result, u32 count, f64 points...,
+                    // string failure
   StableTimed = 8,  // f64 total, u32 passes, u32 stretches, u32 error known, f64 error
                     // percent, u32 settled, f64 seconds, u32 budgets, u32 count, f64 points...
   WrongOnStrings = 13,  // the first wrong result on the benchmark strings, or none

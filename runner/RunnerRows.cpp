@@ -205,16 +205,24 @@ StrictCheckResult Check(int row) {
   });
 }
 
-TimingResult Time(int row, int64_t frequency, const StringTimedHandler& onStringTimed) {
+TimedRow Time(int row, int64_t frequency, const StringTimedHandler& onStringTimed) {
   RecordWriter request(RunnerRecord::Time);
   request.Str(RowOf(row).Name).I64(frequency).I32(CurrentNiceValue());
   return Ask(
       row, request, RunnerLimits{}, RunnerRecord::Timed,
-      [](RecordReader& answer) {
-        TimingResult result;
-        result.Total = answer.F64();
-        result.Last = answer.I32();
-        return result;
+      [row](RecordReader& answer) {
+        RunnerRow& r = RowOf(row);
+        TimedRow timed;
+        try {
+          timed = GetTimedRow(answer);
+        } catch (const EFailure& e) {
+          r.Process.reset();
+          throw ERunnerFailure(std::string("its runner process sent a broken timing record: ") + e.what());
+        }
+        // A routine whose run failed may have written anywhere before it
+        // did; its next request gets a fresh process.
+        if (!timed.Timed) r.Process.reset();
+        return timed;
       },
       [&onStringTimed](RecordReader& point) {
         const int stringNumber = static_cast<int>(point.U32());

@@ -342,13 +342,16 @@ RecordWriter Serve(RecordReader& request) {
         SelectCandidate(RowNamed(name));
         const TimingBeat slower;
         FaultGuard guard;
-        const TimingResult result = TimeSelectedRow(frequency, [](int stringNumber, double figure) {
+        // Each string's figure as it comes, for the window's chart, then the
+        // row's record: its figure, or the failure that ended the run. The
+        // address is the tool's to give (the one its list shows).
+        const TimedRow row = TimeSelectedRowRecord(frequency, [](int stringNumber, double figure) {
           RecordWriter point(RunnerRecord::StringTimed);
           point.U32(static_cast<uint32_t>(stringNumber)).F64(figure);
           Send(point);
         });
         RecordWriter answer(RunnerRecord::Timed);
-        answer.F64(result.Total).I32(result.Last);
+        PutTimedRow(answer, row);
         return answer;
       });
     }

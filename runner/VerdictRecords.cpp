@@ -1,5 +1,7 @@
 #include "runner/VerdictRecords.h"
 
+#include "benchmark/BenchmarkStrings.h"
+
 void PutMismatch(RecordWriter& record, const std::optional<ProbeMismatch>& mismatch) {
   record.U32(mismatch ? 1 : 0);
   if (!mismatch) return;
@@ -56,4 +58,28 @@ ValidationOutcome GetOutcome(RecordReader& record) {
   outcome.Field.SetMark(static_cast<FieldMark>(mark));
   outcome.Verdict = GetVerdict(record);
   return outcome;
+}
+
+void PutTimedRow(RecordWriter& record, const TimedRow& row) {
+  record.Str(row.Address).U32(row.Timed ? 1 : 0).F64(row.Figure).I32(row.Last);
+  record.U32(static_cast<uint32_t>(row.Points.size()));
+  for (double point : row.Points) record.F64(point);
+  record.Str(row.Failure);
+}
+
+TimedRow GetTimedRow(RecordReader& record) {
+  TimedRow row;
+  row.Address = record.Str();
+  const uint32_t timed = record.U32();
+  if (timed > 1) throw EFailure("a timing record holds an unknown timed flag");
+  row.Timed = timed == 1;
+  row.Figure = record.F64();
+  row.Last = record.I32();
+  const uint32_t count = record.U32();
+  if (count > static_cast<uint32_t>(BenchmarkStringCount))
+    throw EFailure("a timing record holds " + std::to_string(count) + " string figures, more than there are strings");
+  row.Points.resize(count);
+  for (double& point : row.Points) point = record.F64();
+  row.Failure = record.Str();
+  return row;
 }

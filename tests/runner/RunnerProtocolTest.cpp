@@ -6,11 +6,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "benchmark/BenchmarkStrings.h"
 #include "runner/RunnerProcess.h"
 #include "runner/RunnerProtocol.h"
 #include "runner/VerdictRecords.h"
@@ -176,4 +178,51 @@ TEST(RunnerProtocol, AnOutcomeWithAnUnknownFieldMarkIsRefused) {
   writer.U32(1).Str("Passed register test").U32(99);
   RecordReader reader = ThroughASocket(writer);
   EXPECT_THROW(GetOutcome(reader), EFailure);
+}
+
+// The timing run's row crosses the pipe whole, a failed one with the figures
+// it got before the failure and its text.
+TEST(RunnerProtocol, TheTimedRowComesBackWhole) {
+  struct Case {
+    const char* what;
+    TimedRow row;
+  } cases[] = {
+      {"timed", {"0804A1C3", true, 6793.6875, -1, {1.5, 2.25, 1e300}, ""}},
+      {"failed part-way", {"", false, 0, 0, {3.125}, "Access violation at address 00000000"}},
+      {"failed before any string", {"", false, 0, 0, {}, "ESP register not preserved"}},
+      {"all strings", {"1", true, 0.5, 254, std::vector<double>(BenchmarkStringCount, 7.75), ""}},
+  };
+  for (const Case& c : cases) {
+    RecordWriter writer(RunnerRecord::Timed);
+    PutTimedRow(writer, c.row);
+    RecordReader reader = ThroughASocket(writer);
+    EXPECT_EQ(reader.Type(), RunnerRecord::Timed) << c.what;
+    const TimedRow got = GetTimedRow(reader);
+    EXPECT_EQ(got.Address, c.row.Address) << c.what;
+    EXPECT_EQ(got.Timed, c.row.Timed) << c.what;
+    EXPECT_EQ(got.Figure, c.row.Figure) << c.what;
+    EXPECT_EQ(got.Last, c.row.Last) << c.what;
+    EXPECT_EQ(got.Points, c.row.Points) << c.what;
+    EXPECT_EQ(got.Failure, c.row.Failure) << c.what;
+    EXPECT_THROW(reader.U32(), EFailure) << c.what << ": nothing after the row";
+  }
+}
+
+TEST(RunnerProtocol, ABrokenTimedRowIsRefused) {
+  const auto refused = [](const char* what, const std::function<void(RecordWriter&)>& write) {
+    RecordWriter writer(RunnerRecord::Timed);
+    write(writer);
+    RecordReader reader = ThroughASocket(writer);
+    EXPECT_THROW(GetTimedRow(reader), EFailure) << what;
+  };
+  refused("an unknown timed flag", [](RecordWriter& w) { w.Str("0804A1C3").U32(2).F64(1).I32(0).U32(0).Str(""); });
+  refused("more figures than strings", [](RecordWriter& w) {
+    w.Str("0804A1C3").U32(1).F64(1).I32(0).U32(BenchmarkStringCount + 1);
+    for (int k = 0; k <= BenchmarkStringCount; ++k) w.F64(1);
+    w.Str("");
+  });
+  refused("a count far beyond the record", [](RecordWriter& w) { w.Str("").U32(0).F64(0).I32(0).U32(0xFFFFFFFFu); });
+  refused("cut short in the figures", [](RecordWriter& w) { w.Str("").U32(1).F64(1).I32(0).U32(3).F64(1).F64(2); });
+  refused("without its failure text", [](RecordWriter& w) { w.Str("").U32(0).F64(0).I32(0).U32(0); });
+  refused("the old two fields", [](RecordWriter& w) { w.F64(6793.69).I32(-1); });
 }

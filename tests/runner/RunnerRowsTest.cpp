@@ -1,12 +1,20 @@
 // A row run in a runner process gives what the same row gives in the tool's
 // own process: the verdict, the error field's text and colour, the strict
-// check's failure text. And a runner that dies fails only its row.
+// check's failure text, the timing run's record. And a runner that dies
+// fails only its row.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 
+#include "benchmark/BenchmarkStrings.h"
+#include "benchmark/RowTiming.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
 #include "platform/ProgramPath.h"
@@ -66,6 +74,27 @@ Outcome OutcomeOf(int row) {
   }
   outcome.CheckFailure = WithoutHex(outcome.CheckFailure);
   return outcome;
+}
+
+// The processes whose parent this one is: the runners still running.
+int ChildProcessCount() {
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid: the name may hold blanks and parentheses.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid()) ++count;
+  }
+  closedir(proc);
+  return count;
 }
 
 class RunnerRowsTest : public ::testing::Test {
@@ -138,6 +167,43 @@ TEST_F(RunnerRowsTest, ARowThatEndsItsRunnerFailsAloneAndIsSaid) {
   EXPECT_EQ(said[0].first, "CharPos_Bad_ExitGroupZero");
   EXPECT_EQ(said[0].second, "ended its process with exit code 0");
   SetRunnerFailureNotice({});
+}
+
+// A runner row's timing run gives the record the row gives here, failure
+// text and figures so far included, and the runner of a failed run is ended:
+// the routine may have written anywhere in it before it failed.
+TEST_F(RunnerRowsTest, AFailedTimingRunGivesTheRecordAndEndsItsRunner) {
+  const std::string file = Objects + "/libbroken.so";
+  const std::string name = "CharPos_Broken_ChangesEsi";
+  BuildBenchmarkStrings();
+  TimedRow here;
+  {
+    AddedCandidateRows inProcess({file});
+    SelectCandidate(RowNamed(name));
+    here = TimeCurrentRow({});
+  }
+  ASSERT_FALSE(here.Timed);
+  ASSERT_FALSE(here.Failure.empty());
+  LoadCandidateFilesInRunners({file});
+  const int before = ChildProcessCount();
+  ASSERT_GE(before, 0);
+  const int row = RowNamed(name);
+  ASSERT_TRUE(CandidateRowAt(row).InRunner);
+  SelectCandidate(row);
+  std::vector<double> streamed;
+  bool started = false;
+  const TimedRow there = TimeCurrentRow({nullptr, [&] { started = true; }, [&](int, double figure) { streamed.push_back(figure); }});
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(there.Timed);
+  EXPECT_EQ(there.Failure, here.Failure);
+  EXPECT_EQ(there.Points.size(), here.Points.size());
+  EXPECT_EQ(there.Points, streamed);
+  EXPECT_EQ(there.Address, SelectedAddressText());  // the one the list shows
+  EXPECT_EQ(ChildProcessCount(), before) << "the runner of the failed run is still running";
+  // The next run starts a runner of its own and fails the same way.
+  const TimedRow again = TimeCurrentRow({});
+  EXPECT_EQ(again.Failure, here.Failure);
+  EXPECT_EQ(ChildProcessCount(), before);
 }
 
 TEST_F(RunnerRowsTest, AFileThatCannotBeLoadedIsRefusedWithItsName) {
