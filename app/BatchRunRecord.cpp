@@ -10,6 +10,7 @@
 #include "platform/ThreadPriority.h"
 #include "report/FileRules.h"
 #include "report/NumberText.h"
+#include "report/PaneText.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationVerdict.h"
@@ -99,7 +100,7 @@ void BatchRunRecord::CheckResults(ExportCandidate& candidate) {
 }
 
 void BatchRunRecord::FillDocument(const TMainForm& form) {
-  document_.Lines = form.ReportRichEdit.Lines();
+  document_.Lines = PaneLines(form.ReportRichEdit);
   if (!watch_) watch_.emplace(-1, niceBefore_, std::nullopt);
   document_.Environment = watch_->Finish();
   DescribeMachine(document_);

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateRegistry.h"
+#include "report/PaneText.h"
 #include "report/ReportOperations.h"
 #include "report/ReportRun.h"
 #include "sysinfo/SystemDescription.h"
@@ -41,4 +42,4 @@ void TMainForm::CleanButtonClick() { RemoveRepeatedNames(ReportRichEdit); }
 
 void TMainForm::SaveReportTo(const std::string& fileName) const { SaveReportLines(ReportRichEdit, fileName); }
 
-std::string TMainForm::PrintText() const { return ReportRichEdit.Text(); }
+std::string TMainForm::PrintText() const { return PaneText(ReportRichEdit); }

@@ -1,8 +1,7 @@
-// The spread fields. This is the one place that reads the report pane's
-// lines back by their text for the spreads, and it must: the figures compare
-// what the pane shows -- lines of earlier runs and of Repeat Bench, lines a
-// user kept after Clean, and only the first five characters of each value --
-// not the records the runs gave.
+// The spread fields. The figures compare what the pane shows -- lines of
+// earlier runs and of Repeat Bench, lines a user kept after Clean, and only
+// the first five characters of each value -- not the records the runs gave;
+// how a line is read for them is report/PaneText.h, which says why.
 #include "app/SpreadFields.h"
 
 #include <optional>
@@ -12,14 +11,9 @@
 #include "app/RowLoop.h"
 #include "benchmark/Spread.h"
 #include "report/NumberText.h"
-#include "report/ReportLine.h"
+#include "report/PaneText.h"
 
 namespace {
-
-// The name without its underscore and copy letter.
-std::string StemOf(const std::string& name) { return name.size() >= 2 ? name.substr(0, name.size() - 2) : std::string(); }
-
-bool IsCopyLetter(char c) { return c >= 'a' && c <= 'd'; }
 
 TColor RunSpreadColor(double percent) {
   switch (GradeOfRunSpread(percent)) {
@@ -46,8 +40,8 @@ void UpdateRunSpread(const SpreadControls& controls) {
     for (int j = i + 1; j < pane.Count(); ++j) {
       const std::string upper = pane[i];
       const std::string lower = pane[j];
+      if (!SameLineName(upper, lower)) continue;
       const std::string name = LineName(upper);
-      if (name != LineName(lower)) continue;
       const std::string upperText = SpreadValueText(upper), lowerText = SpreadValueText(lower);
       const std::optional<double> spread = SpreadPercent(SpreadValue(upperText), SpreadValue(lowerText));
       if (!spread || *spread < best) continue;
@@ -77,9 +71,7 @@ void UpdateAlignmentSpread(const SpreadControls& controls) {
       const std::string upper = pane[i];
       const std::string lower = pane[j];
       const std::string upperName = LineName(upper), lowerName = LineName(lower);
-      if (upperName.empty() || lowerName.empty()) continue;
-      if (StemOf(upperName) != StemOf(lowerName)) continue;
-      if (!IsCopyLetter(upperName.back()) || !IsCopyLetter(lowerName.back())) continue;
+      if (!AreAlignmentCopies(upperName, lowerName)) continue;
       const std::string upperText = SpreadValueText(upper), lowerText = SpreadValueText(lower);
       const std::optional<double> spread = SpreadPercent(SpreadValue(upperText), SpreadValue(lowerText));
       if (!spread || !(*spread > best)) continue;

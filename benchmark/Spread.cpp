@@ -3,15 +3,6 @@
 #include <cmath>
 
 #include "report/NumberText.h"
-#include "report/ReportLine.h"
-
-namespace {
-constexpr size_t SpreadValueTextLength = 5;
-}  // namespace
-
-std::string SpreadValueText(const std::string& line) {
-  return LineValueText(line).substr(0, SpreadValueTextLength);
-}
 
 double SpreadValue(const std::string& valueText) {
   double value;

@@ -1,13 +1,13 @@
 #pragma once
 // How far benchmark values that should agree lie apart: the arithmetic on
-// the value texts of report lines (the window's spread fields are
+// the value texts of report lines (what of a line is compared,
+// SpreadValueText, is report/PaneText.h; the window's spread fields are
 // app/SpreadFields.h).
 #include <optional>
 #include <string>
 
-// At most the first 5 characters after the line's last TAB.
-std::string SpreadValueText(const std::string& line);
-// The value of such a text; a text that is no number counts 0.
+// The value of a spread's value text (SpreadValueText); a text that is no
+// number counts 0.
 double SpreadValue(const std::string& valueText);
 // |a - b| x 100 / ((a + b) / 2), in percent. Empty when the mean is 0 (two
 // values that did not convert, say), which has no spread to show.

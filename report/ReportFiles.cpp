@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include "report/PaneText.h"
 #include "report/TextFile.h"
 
 ReportFileNames ComposeReportFileNames(const std::string& versionText, const std::string& targetTag) {
@@ -53,7 +54,8 @@ void AppendBlockToReportFile(const std::string& fileName,
                              std::vector<std::string>& reportFileLines) {
   AppendTextLines(fileName, reportFileLines, [&](std::vector<std::string>& lines) {
     for (std::string& line : headerLines()) lines.push_back(std::move(line));
-    lines.insert(lines.end(), pane.Lines().begin(), pane.Lines().end());
+    const std::vector<std::string>& shown = PaneLines(pane);
+    lines.insert(lines.end(), shown.begin(), shown.end());
     lines.emplace_back();
   });
 }
@@ -64,4 +66,4 @@ void AppendBlockToReportFile(const std::string& fileName, const std::string& hea
       fileName, [&] { return std::vector<std::string>{header1, header2}; }, pane, reportFileLines);
 }
 
-void SaveReportLines(const TReportPane& pane, const std::string& fileName) { WriteTextLines(fileName, pane.Lines()); }
+void SaveReportLines(const TReportPane& pane, const std::string& fileName) { WriteTextLines(fileName, PaneLines(pane)); }

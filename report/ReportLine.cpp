@@ -12,18 +12,3 @@ ReportLine ResultLine(const std::string& name, const std::string& addressText, c
 ReportLine ExceptionLine(const std::string& name, const std::string& value) { return {name, "Exception", value}; }
 
 ReportLine VerdictLine(const std::string& name, const std::string& verdict) { return {name, "", verdict}; }
-
-std::string LineName(const std::string& line) { return line.substr(0, line.find('\t')); }
-
-std::string LineValueText(const std::string& line) {
-  const size_t tab = line.rfind('\t');
-  return tab == std::string::npos ? line : line.substr(tab + 1);
-}
-
-ReportLine ParseReportLine(const std::string& text) {
-  ReportLine line{LineName(text), "", LineValueText(text)};
-  const size_t first = text.find('\t');
-  const size_t last = text.rfind('\t');
-  if (first != std::string::npos && last != first) line.Alignment = text.substr(first + 1, last - first - 1);
-  return line;
-}

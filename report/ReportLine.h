@@ -2,9 +2,8 @@
 // One line of the report pane and of the report files. A result line is
 // "name TAB alignment TAB value", where the alignment is the entry address's
 // last hexadecimal digit, or "Exception" for a run that failed; the line of a
-// single Validate has no alignment field: "name TAB verdict". Readers take a
-// line by its text alone: the name is what stands before the first TAB, the
-// value what stands after the last one, so both kinds read alike.
+// single Validate has no alignment field: "name TAB verdict". This makes the
+// lines; reading them back from the pane is report/PaneText.h.
 #include <string>
 
 struct ReportLine {
@@ -23,13 +22,3 @@ ReportLine ResultLine(const std::string& name, const std::string& addressText, c
 ReportLine ExceptionLine(const std::string& name, const std::string& value);
 // name TAB verdict.
 ReportLine VerdictLine(const std::string& name, const std::string& verdict);
-
-// Text before the first TAB (the whole line when it has none).
-std::string LineName(const std::string& line);
-// Text after the last TAB (the whole line when it has none).
-std::string LineValueText(const std::string& line);
-
-// The fields of a line's text: LineName, LineValueText, and whatever stands
-// between the first and the last TAB as the alignment (empty when the line has
-// fewer than two TABs).
-ReportLine ParseReportLine(const std::string& text);

@@ -1,12 +1,12 @@
 #pragma once
-// Operations on the report pane. Everything here reads a line by its text
-// alone (LineName, LineValueText in ReportLine.h), and must: the ordering and
-// Clean work on whatever the pane shows -- lines of earlier runs, of Repeat
-// Bench, of a single Validate -- not on the records of one run.
+// Operations on the report pane: the ordering and Clean. Both work on
+// whatever the pane shows -- lines of earlier runs, of Repeat Bench, of a
+// single Validate, a user's edits -- so they read each line by its text,
+// through report/PaneText.h, which says why.
 #include <string>
 
 #include "controls/FormControls.h"
-#include "report/ReportLine.h"
+#include "report/PaneText.h"
 
 // Orders the pane ascending by the number in each line's value text, with
 // bubble passes that keep equal numbers in their order. The numbers are

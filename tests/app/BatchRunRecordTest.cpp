@@ -25,6 +25,7 @@
 #include "app/ValidationCommands.h"
 #include "validation/ValidationSuite.h"
 #include "platform/ThreadPriority.h"
+#include "report/PaneText.h"
 #include "report/ReportLine.h"
 #include "tests/report/JsonReader.h"
 #include "tests/report/TempFolder.h"

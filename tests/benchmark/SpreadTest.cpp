@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "report/NumberText.h"
+#include "report/PaneText.h"
 #include "tests/benchmark/FixtureCandidates.h"
 
 namespace {

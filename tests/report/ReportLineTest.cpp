@@ -1,4 +1,5 @@
 #include "report/ReportLine.h"
+#include "report/PaneText.h"
 
 #include <gtest/gtest.h>
 
