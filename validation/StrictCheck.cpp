@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "candidates/ReferenceCharPos.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
@@ -54,15 +55,6 @@ class ProbeRandom {
  private:
   uint32_t state_ = 0x2545F491;
 };
-
-int32_t PlainScan(uint8_t chr, const char* p) {
-  if (!p) return 0;
-  int32_t length;
-  std::memcpy(&length, p - 4, sizeof length);
-  for (int32_t i = 0; i < length; ++i)
-    if (static_cast<uint8_t>(p[i]) == chr) return i + 1;
-  return 0;
-}
 
 struct X87State {
   uint16_t Status;
@@ -341,7 +333,7 @@ class StrictChecker {
   }
 
   bool Probe(StrictProbe& probe) {
-    probe.Expected = PlainScan(static_cast<uint8_t>(probe.Eax), probe.Str);
+    probe.Expected = ReferenceCharPos(static_cast<uint8_t>(probe.Eax), probe.Str);
     ++result_.Probes;
     std::string failure;
     // The string from its length field to its terminating zero, to see a

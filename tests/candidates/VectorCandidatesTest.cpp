@@ -167,7 +167,7 @@ TEST(VectorTwins, SseTwinsAgreeWithTheirMmxTwins) {
     const uint32_t eax = chr | (static_cast<uint32_t>(random()) & 0xFFFFFF00u);
     for (const auto& [mmx, sse] : twins) {
       const int32_t want = mmx->Copies[0](eax, p);
-      EXPECT_EQ(want, NaiveCharPos(chr, p)) << mmx->Name << " len " << len;
+      EXPECT_EQ(want, ReferenceCharPos(chr, p)) << mmx->Name << " len " << len;
       for (int copy = 0; copy < 4; ++copy) {
         const int32_t got = sse->Copies[copy](eax, p);
         if (got != want && failures++ < 5)

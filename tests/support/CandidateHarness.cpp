@@ -8,15 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t NaiveCharPos(uint8_t chr, const char* p) {
-  if (!p) return 0;
-  int32_t len;
-  std::memcpy(&len, p - 4, 4);
-  for (int32_t i = 0; i < len; ++i)
-    if (static_cast<uint8_t>(p[i]) == chr) return i + 1;
-  return 0;
-}
-
 std::string RegisterContractViolation(const RegisterSnapshot& s) {
   std::string what;
   char text[96];
@@ -118,7 +109,7 @@ void ExpectAgreesWithReference(CharPosFunction f, const std::string& name, int m
   auto probe = [&](const std::vector<uint8_t>& chars, uint32_t eax, int alignment, int pos, uint8_t filler,
                    uint8_t slack) {
     const char* p = lab.Place(chars, alignment, slack);
-    const int32_t want = NaiveCharPos(static_cast<uint8_t>(eax), p);
+    const int32_t want = ReferenceCharPos(static_cast<uint8_t>(eax), p);
     const int32_t got = f(eax, p);
     if (got != want && failures < 5) {
       ++failures;

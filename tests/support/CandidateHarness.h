@@ -1,15 +1,13 @@
 #pragma once
-// Shared checks for candidates: a naive reference, exhaustive comparison
-// sweeps, strings that end right before an inaccessible page, and a call
-// through a thunk that shows what the candidate did to the registers.
+// Shared checks for candidates: exhaustive comparison sweeps against the
+// reference scan, strings that end right before an inaccessible page, and a
+// call through a thunk that shows what the candidate did to the registers.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "candidates/CharPosFunction.h"
-
-// Plain scan of a counted string at p (null allowed).
-int32_t NaiveCharPos(uint8_t chr, const char* p);
+#include "candidates/ReferenceCharPos.h"
 
 struct RegisterSnapshot {
   uint32_t ebx, esi, edi, ebp;

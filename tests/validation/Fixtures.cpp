@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "candidates/ReferenceCharPos.h"
+
 namespace {
 int32_t LengthOf(const char* str) {
   int32_t length;
@@ -12,11 +14,7 @@ const uint8_t* BytesOf(const char* str) { return reinterpret_cast<const uint8_t*
 }  // namespace
 
 CHARPOS_CC int32_t CorrectFixture(uint32_t chr, const char* str) {
-  if (!str) return 0;
-  const int32_t length = LengthOf(str);
-  for (int32_t i = 0; i < length; ++i)
-    if (BytesOf(str)[i] == static_cast<uint8_t>(chr)) return i + 1;
-  return 0;
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
 CHARPOS_CC int32_t ReturnsTerminatorPosition(uint32_t chr, const char* str) {

@@ -21,7 +21,7 @@ CHARPOS_CC int32_t Fixture_ReadsNull(uint32_t, const char*);
 CHARPOS_CC int32_t Fixture_IllegalInstruction(uint32_t, const char*);
 }
 
-// Right answers, in C++ (its own plain scan).
+// Right answers: the reference scan, as a candidate.
 CHARPOS_CC int32_t CorrectFixture(uint32_t chr, const char* str);
 // Finds the terminating zero byte behind the last character.
 CHARPOS_CC int32_t ReturnsTerminatorPosition(uint32_t chr, const char* str);

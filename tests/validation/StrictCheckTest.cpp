@@ -9,6 +9,7 @@
 
 #include "candidates/CandidateRegistry.h"
 #include "candidates/CandidateLoader.h"
+#include "candidates/ReferenceCharPos.h"
 #include "platform/GuardedCall.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"
@@ -70,9 +71,7 @@ CHARPOS_CC int32_t ReadsTheReferenceCount(uint32_t chr, const char* str) {
   if (!str) return 0;
   volatile int32_t referenceCount;
   std::memcpy(const_cast<int32_t*>(&referenceCount), str - 8, sizeof referenceCount);
-  for (int32_t i = 0; i < LengthOf(str); ++i)
-    if (static_cast<uint8_t>(str[i]) == static_cast<uint8_t>(chr)) return i + 1;
-  return 0;
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
 // Right answers, but leaves an unmasked invalid-operation exception pending
@@ -87,10 +86,7 @@ CHARPOS_CC int32_t LeavesX87ExceptionPending(uint32_t chr, const char* str) {
       : "+m"(environment)
       :
       : "memory");
-  if (!str) return 0;
-  for (int32_t i = 0; i < LengthOf(str); ++i)
-    if (static_cast<uint8_t>(str[i]) == static_cast<uint8_t>(chr)) return i + 1;
-  return 0;
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
 // Right everywhere except for strings that start at BadStart modulo 16.
