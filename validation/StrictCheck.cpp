@@ -56,20 +56,6 @@ class ProbeRandom {
   uint32_t state_ = 0x2545F491;
 };
 
-struct X87State {
-  uint16_t Status;
-  uint16_t Tag;
-};
-
-X87State ReadX87State() {
-  // fnstenv masks the exceptions as a side effect; fldenv puts it all back.
-  uint8_t environment[28];
-  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
-  X87State state;
-  std::memcpy(&state.Status, environment + 4, sizeof state.Status);
-  std::memcpy(&state.Tag, environment + 8, sizeof state.Tag);
-  return state;
-}
 
 // The status word's error-summary bit: an unmasked x87 exception is pending
 // and would be raised by the tool's next floating-point instruction.

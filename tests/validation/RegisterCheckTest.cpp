@@ -8,7 +8,6 @@
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"
-#include "tests/support/X87State.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
@@ -72,7 +71,7 @@ TEST_F(RegisterCheck, ReportsEachOutcomeAndLeavesTheX87UnitUsable) {
       EXPECT_EQ(TestRegistersAndMmxState(c.candidate, errorField), c.passed) << c.what;
       EXPECT_EQ(errorField.Text(), c.text) << c.what;
       EXPECT_EQ(errorField.Color(), clGreen) << c.what;
-      EXPECT_EQ(X87TagWord(), 0xFFFF) << c.what << ": x87 stack not empty afterwards";
+      EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << c.what << ": x87 stack not empty afterwards";
       EXPECT_TRUE(SameControlWord(GetX87ControlWord(), word)) << c.what << std::hex << GetX87ControlWord();
       EXPECT_EQ(MultiplyOnX87(), 6.0) << c.what;
     }
@@ -94,7 +93,7 @@ TEST_F(RegisterCheck, TheSequenceFaultsOnlyWithSevenOrMoreRegistersInUse) {
       EXPECT_STREQ(fault.what(), "Invalid floating point operation");
     }
     EXPECT_EQ(faulted, inUse >= 7) << inUse << " registers in use";
-    EXPECT_EQ(X87TagWord(), 0xFFFF) << inUse;
+    EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << inUse;
   }
 }
 

@@ -22,14 +22,6 @@ namespace {
 
 const std::string Objects = OWNCANDIDATES_DIR;
 
-uint16_t X87TagWord() {
-  uint8_t environment[28];
-  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
-  uint16_t tag;
-  std::memcpy(&tag, environment + 8, sizeof tag);
-  return tag;
-}
-
 class StrictCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,7 +144,7 @@ TEST_F(StrictCheckTest, EachFaultyCandidateOfAFileFailsWithItsMessage) {
     EXPECT_THAT(result.Failure, HasSubstr(faulty.Failure)) << faulty.Name;
     EXPECT_TRUE(faulty.Shows(*result.FailedProbe)) << faulty.Name << ": " << result.Failure;
     // Whatever the candidate left, the tool's x87 unit is clean afterwards.
-    EXPECT_EQ(X87TagWord(), 0xFFFF) << faulty.Name;
+    EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << faulty.Name;
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << faulty.Name;
   }
 }
