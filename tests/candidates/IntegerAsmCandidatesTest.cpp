@@ -2,8 +2,6 @@
 // the bytes they may read, the registers they keep, the placement of their
 // four copies, and the corner cases of each algorithm's own loop structure.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include "candidates/CharPosUnit.h"
 #include "candidates/CharPosWQBUnit.h"
 #include "platform/FaultGuard.h"
+#include "platform/GuardedPages.h"
 #include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
@@ -68,17 +67,13 @@ TEST_P(IntegerAsmCandidate, CopiesAreTheSameCode) {
 // whatever it has pushed at that point, and leave the candidate usable.
 TEST_P(IntegerAsmCandidate, FaultInsideUnwindsThroughIt) {
   const IntegerGroup& g = GetParam();
-  const long page = sysconf(_SC_PAGESIZE);
-  auto* map = static_cast<uint8_t*>(
-      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(map, MAP_FAILED);
-  ASSERT_EQ(0, mprotect(map + page, page, PROT_NONE));
-  std::memset(map, 'a', page);
+  GuardedPages pages(GuardedPages::PageSize());
+  std::memset(pages.Begin(), 'a', pages.ReadableSize());
   const int32_t len = 200;
   // Start 0 faults at the first character read; the others fault inside the
   // loops, after some bytes or words have been tested.
   for (int start : {0, 1, 5, 13, 40, 99}) {
-    uint8_t* p = map + page - start;
+    uint8_t* p = pages.End() - start;
     std::memcpy(p - 4, &len, 4);
     for (int copy = 0; copy < 4; ++copy) {
       bool faulted = false;
@@ -91,7 +86,6 @@ TEST_P(IntegerAsmCandidate, FaultInsideUnwindsThroughIt) {
       EXPECT_TRUE(faulted) << CopyName(g, copy) << " start " << start;
     }
   }
-  munmap(map, 2 * page);
   ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 

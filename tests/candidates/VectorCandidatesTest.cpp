@@ -2,8 +2,6 @@
 // bytes they may read, the registers and x87 state they leave, the placement
 // of their four copies, and the corner cases of their block decoding.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "candidates/CharPosQZVUnit.h"
 #include "candidates/CharPosWQBUnit.h"
 #include "platform/FaultGuard.h"
+#include "platform/GuardedPages.h"
 #include "platform/X87.h"
 #include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
@@ -115,19 +114,15 @@ TEST_P(VectorGroupTest, SeveralMatchesInOneBlockGiveTheFirst) {
 // the block loops and the tails.
 TEST_P(VectorGroupTest, FaultInsideUnwindsThroughIt) {
   const VectorGroup& g = GetParam();
-  const long page = sysconf(_SC_PAGESIZE);
-  auto* map = static_cast<uint8_t*>(
-      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(map, MAP_FAILED);
-  ASSERT_EQ(0, mprotect(map + page, page, PROT_NONE));
-  std::memset(map, 'a', page);
+  GuardedPages pages(GuardedPages::PageSize());
+  std::memset(pages.Begin(), 'a', pages.ReadableSize());
   struct Case {
     int32_t len;
     int readable;  // characters before the unreadable page
   };
   for (const Case c : {Case{5, 0}, Case{5, 3}, Case{12, 9}, Case{20, 17}, Case{200, 0}, Case{200, 13},
                        Case{200, 40}, Case{200, 99}}) {
-    uint8_t* p = map + page - c.readable;
+    uint8_t* p = pages.End() - c.readable;
     std::memcpy(p - 4, &c.len, 4);
     for (int copy = 0; copy < 4; ++copy) {
       bool faulted = false;
@@ -140,7 +135,6 @@ TEST_P(VectorGroupTest, FaultInsideUnwindsThroughIt) {
       EXPECT_TRUE(faulted) << CopyName(g, copy) << " len " << c.len << " readable " << c.readable;
     }
   }
-  munmap(map, 2 * page);
   ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 

@@ -1,8 +1,6 @@
 #include "tests/support/CandidateHarness.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,18 +31,11 @@ std::string RegisterContractViolation(const RegisterSnapshot& s) {
 namespace {
 
 constexpr int LabSize = 1 << 16;
-const long PageSize = sysconf(_SC_PAGESIZE);
 
 void WriteHeader(uint8_t* p, int32_t len) {
   const int32_t refCount = 1;
   std::memcpy(p - 8, &refCount, 4);
   std::memcpy(p - 4, &len, 4);
-}
-
-uint8_t* MapPages(int pages) {
-  void* m = mmap(nullptr, pages * PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) std::abort();
-  return static_cast<uint8_t*>(m);
 }
 
 std::string Describe(const std::string& name, uint32_t eax, int len, int alignment, int pos, uint8_t filler,
@@ -70,20 +61,10 @@ const char* StringLab::Place(const std::vector<uint8_t>& chars, int alignment, u
   return reinterpret_cast<const char*>(p);
 }
 
-GuardedStrings::GuardedStrings() {
-  after_ = MapPages(3);
-  mprotect(after_ + 2 * PageSize, PageSize, PROT_NONE);
-  before_ = MapPages(3);
-  mprotect(before_, PageSize, PROT_NONE);
-}
-
-GuardedStrings::~GuardedStrings() {
-  munmap(after_, 3 * PageSize);
-  munmap(before_, 3 * PageSize);
-}
+GuardedStrings::GuardedStrings() : after_(2 * GuardedPages::PageSize()), before_(2 * GuardedPages::PageSize()) {}
 
 const char* GuardedStrings::EndingAt(const std::vector<uint8_t>& chars, int pastEnd) {
-  uint8_t* lastReadable = after_ + 2 * PageSize - 1;
+  uint8_t* lastReadable = after_.End() - 1;
   uint8_t* p = lastReadable - pastEnd - static_cast<int>(chars.size());
   WriteHeader(p, static_cast<int32_t>(chars.size()));
   if (!chars.empty()) std::memcpy(p, chars.data(), chars.size());
@@ -95,7 +76,7 @@ const char* GuardedStrings::EndingAt(const std::vector<uint8_t>& chars, int past
 const char* GuardedStrings::StartingAtLength(const std::vector<uint8_t>& chars) {
   // The length field at the first readable byte: the reference count lies in
   // the guard page, so reading it (or anything before it) faults.
-  uint8_t* p = before_ + PageSize + 4;
+  uint8_t* p = before_.Begin() + 4;
   const int32_t len = static_cast<int32_t>(chars.size());
   std::memcpy(p - 4, &len, 4);
   if (!chars.empty()) std::memcpy(p, chars.data(), chars.size());

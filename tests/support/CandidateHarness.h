@@ -8,6 +8,7 @@
 
 #include "candidates/CharPosFunction.h"
 #include "candidates/ReferenceCharPos.h"
+#include "platform/GuardedPages.h"
 
 struct RegisterSnapshot {
   uint32_t ebx, esi, edi, ebp;
@@ -37,19 +38,18 @@ class StringLab {
   uint8_t* buffer_;
 };
 
-// Two mappings with an inaccessible page: one where the byte `pastEnd` bytes
-// after End (End = P + Len) is the last readable byte, and one where the length
-// field starts the readable page (nothing before it can be read).
+// Two mappings between inaccessible pages: in one the byte `pastEnd` bytes
+// after End (End = P + Len) is the last readable byte, in the other the length
+// field starts the readable pages (nothing before it can be read).
 class GuardedStrings {
  public:
   GuardedStrings();
-  ~GuardedStrings();
   const char* EndingAt(const std::vector<uint8_t>& chars, int pastEnd);
   const char* StartingAtLength(const std::vector<uint8_t>& chars);
 
  private:
-  uint8_t* after_;   // [readable page][guard page]
-  uint8_t* before_;  // [guard page][readable pages]
+  GuardedPages after_;
+  GuardedPages before_;
 };
 
 // Compares `f` with the reference over lengths 0..maxLength, every P mod 16,
