@@ -26,27 +26,13 @@ const std::vector<CandidateGroup> Groups = GroupsOfKind({GroupKind::IntegerX86})
 
 class IntegerAsmCandidate : public ::testing::TestWithParam<IntegerGroup> {};
 
-TEST_P(IntegerAsmCandidate, AgreesWithReference) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.Copies[copy], CopyName(g, copy));
-}
+TEST_P(IntegerAsmCandidate, AgreesWithReference) { ExpectEveryCopyAgreesWithReference(GetParam()); }
 
-TEST_P(IntegerAsmCandidate, ReadsOnlyWhatItMay) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.Copies[copy], CopyName(g, copy), g.ReadAllowance);
-}
+TEST_P(IntegerAsmCandidate, ReadsOnlyWhatItMay) { ExpectEveryCopyReadsStayInside(GetParam()); }
 
-TEST_P(IntegerAsmCandidate, KeepsRegisterContract) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.Copies[copy], CopyName(g, copy));
-}
+TEST_P(IntegerAsmCandidate, KeepsRegisterContract) { ExpectEveryCopyKeepsRegisterContract(GetParam()); }
 
-TEST_P(IntegerAsmCandidate, CopiesSitAtTheirEntryOffsets) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy)
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.Copies[copy]) % 16, static_cast<uintptr_t>(g.EntryOffsets[copy]))
-        << CopyName(g, copy);
-}
+TEST_P(IntegerAsmCandidate, CopiesSitAtTheirEntryOffsets) { ExpectCopiesAtTheirEntryOffsets(GetParam()); }
 
 // The copies follow each other in the code: copy b's entry less its offset is
 // the first 16-byte boundary after the end of copy a, so copy a is longer than

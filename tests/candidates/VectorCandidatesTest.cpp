@@ -38,27 +38,17 @@ void PrintTo(const VectorGroup& g, std::ostream* os) { PrintTo(static_cast<const
 
 class VectorGroupTest : public ::testing::TestWithParam<VectorGroup> {};
 
-TEST_P(VectorGroupTest, EveryCopyAgreesWithReference) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.Copies[copy], CopyName(g, copy));
-}
+TEST_P(VectorGroupTest, EveryCopyAgreesWithReference) { ExpectEveryCopyAgreesWithReference(GetParam()); }
 
 TEST_P(VectorGroupTest, EveryCopyReadsOnlyTheLengthFieldAndTheCharacters) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.Copies[copy], CopyName(g, copy), g.ReadAllowance);
+  ExpectEveryCopyReadsStayInside(GetParam());
 }
 
 TEST_P(VectorGroupTest, EveryCopyKeepsTheRegisterContractAndEmptiesTheX87Stack) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.Copies[copy], CopyName(g, copy));
+  ExpectEveryCopyKeepsRegisterContract(GetParam());
 }
 
-TEST_P(VectorGroupTest, CopiesSitAtTheirEntryOffsets) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy)
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.Copies[copy]) % 16, static_cast<uintptr_t>(g.EntryOffsets[copy]))
-        << CopyName(g, copy);
-}
+TEST_P(VectorGroupTest, CopiesSitAtTheirEntryOffsets) { ExpectCopiesAtTheirEntryOffsets(GetParam()); }
 
 // Several matches inside one 8-character block, in every combination of
 // pair states the packed decoding distinguishes (only the lower byte, only

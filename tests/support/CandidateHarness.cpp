@@ -1,5 +1,7 @@
 #include "tests/support/CandidateHarness.h"
 
+#include "tests/support/CandidateGroups.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -181,4 +183,23 @@ void ExpectKeepsRegisterContract(CharPosFunction f, const std::string& name) {
         ADD_FAILURE() << name << ": len " << len << " match " << pos << " -> " << got << " " << violation;
     }
   }
+}
+
+void ExpectEveryCopyAgreesWithReference(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(group.Copies[copy], CopyName(group, copy));
+}
+
+void ExpectEveryCopyReadsStayInside(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy)
+    ExpectReadsStayInside(group.Copies[copy], CopyName(group, copy), group.ReadAllowance);
+}
+
+void ExpectEveryCopyKeepsRegisterContract(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(group.Copies[copy], CopyName(group, copy));
+}
+
+void ExpectCopiesAtTheirEntryOffsets(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(group.Copies[copy]) % 16, static_cast<uintptr_t>(group.EntryOffsets[copy]))
+        << CopyName(group, copy);
 }

@@ -67,3 +67,13 @@ void ExpectReadsStayInside(CharPosFunction f, const std::string& name, int pastE
 // Calls `f` through the register thunk on a spread of inputs and reports any
 // change to EBX, ESI, EDI, EBP, ESP, DF or a non-empty x87 stack.
 void ExpectKeepsRegisterContract(CharPosFunction f, const std::string& name);
+
+struct CandidateGroup;
+
+// The three checks above on every copy of a group, each named by its copy
+// ("<group>_<letter>"), and every copy's entry address modulo 16 against the
+// group's entry offsets.
+void ExpectEveryCopyAgreesWithReference(const CandidateGroup& group);
+void ExpectEveryCopyReadsStayInside(const CandidateGroup& group);
+void ExpectEveryCopyKeepsRegisterContract(const CandidateGroup& group);
+void ExpectCopiesAtTheirEntryOffsets(const CandidateGroup& group);
