@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "candidates/CharPosNoxUnit.h"
-#include "candidates/CharPosUnit.h"
-#include "candidates/CharPosWQBUnit.h"
+#include "candidates/NoxGroups.h"
+#include "candidates/KyYxtuTzGroups.h"
+#include "candidates/WqbGroups.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedPages.h"
 #include "tests/support/CandidateGroups.h"
