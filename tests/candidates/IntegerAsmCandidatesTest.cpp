@@ -14,7 +14,6 @@
 #include "candidates/KyYxtuTzGroups.h"
 #include "candidates/WqbGroups.h"
 #include "platform/FaultGuard.h"
-#include "platform/GuardedPages.h"
 #include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
 
@@ -53,25 +52,9 @@ TEST_P(IntegerAsmCandidate, CopiesAreTheSameCode) {
 // whatever it has pushed at that point, and leave the candidate usable.
 TEST_P(IntegerAsmCandidate, FaultInsideUnwindsThroughIt) {
   const IntegerGroup& g = GetParam();
-  GuardedPages pages(GuardedPages::PageSize());
-  std::memset(pages.Begin(), 'a', pages.ReadableSize());
-  const int32_t len = 200;
   // Start 0 faults at the first character read; the others fault inside the
   // loops, after some bytes or words have been tested.
-  for (int start : {0, 1, 5, 13, 40, 99}) {
-    uint8_t* p = pages.End() - start;
-    std::memcpy(p - 4, &len, 4);
-    for (int copy = 0; copy < 4; ++copy) {
-      bool faulted = false;
-      try {
-        RunGuarded([&] { return g.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
-      } catch (const EProcessorFault& fault) {
-        faulted = true;
-        EXPECT_EQ(0, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
-      }
-      EXPECT_TRUE(faulted) << CopyName(g, copy) << " start " << start;
-    }
-  }
+  for (int start : {0, 1, 5, 13, 40, 99}) ExpectEveryCopyFaultsAtThePageEnd(g, 200, start);
   ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 

@@ -15,7 +15,6 @@
 #include "candidates/QzvGroups.h"
 #include "candidates/WqbGroups.h"
 #include "platform/FaultGuard.h"
-#include "platform/GuardedPages.h"
 #include "platform/X87.h"
 #include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"
@@ -104,27 +103,13 @@ TEST_P(VectorGroupTest, SeveralMatchesInOneBlockGiveTheFirst) {
 // the block loops and the tails.
 TEST_P(VectorGroupTest, FaultInsideUnwindsThroughIt) {
   const VectorGroup& g = GetParam();
-  GuardedPages pages(GuardedPages::PageSize());
-  std::memset(pages.Begin(), 'a', pages.ReadableSize());
   struct Case {
     int32_t len;
     int readable;  // characters before the unreadable page
   };
   for (const Case c : {Case{5, 0}, Case{5, 3}, Case{12, 9}, Case{20, 17}, Case{200, 0}, Case{200, 13},
-                       Case{200, 40}, Case{200, 99}}) {
-    uint8_t* p = pages.End() - c.readable;
-    std::memcpy(p - 4, &c.len, 4);
-    for (int copy = 0; copy < 4; ++copy) {
-      bool faulted = false;
-      try {
-        RunGuarded([&] { return g.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
-      } catch (const EProcessorFault& fault) {
-        faulted = true;
-        EXPECT_EQ(0, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
-      }
-      EXPECT_TRUE(faulted) << CopyName(g, copy) << " len " << c.len << " readable " << c.readable;
-    }
-  }
+                       Case{200, 40}, Case{200, 99}})
+    ExpectEveryCopyFaultsAtThePageEnd(g, c.len, c.readable);
   ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 

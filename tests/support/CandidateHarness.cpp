@@ -1,5 +1,6 @@
 #include "tests/support/CandidateHarness.h"
 
+#include "platform/FaultGuard.h"
 #include "tests/support/CandidateGroups.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +203,21 @@ void ExpectCopiesAtTheirEntryOffsets(const CandidateGroup& group) {
   for (int copy = 0; copy < 4; ++copy)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(group.Copies[copy]) % 16, static_cast<uintptr_t>(group.EntryOffsets[copy]))
         << CopyName(group, copy);
+}
+
+void ExpectEveryCopyFaultsAtThePageEnd(const CandidateGroup& group, int32_t length, int readable) {
+  GuardedPages pages(GuardedPages::PageSize());
+  std::memset(pages.Begin(), 'a', pages.ReadableSize());
+  uint8_t* p = pages.End() - readable;
+  std::memcpy(p - 4, &length, 4);
+  for (int copy = 0; copy < 4; ++copy) {
+    bool faulted = false;
+    try {
+      RunGuarded([&] { return group.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
+    } catch (const EProcessorFault& fault) {
+      faulted = true;
+      EXPECT_EQ(0u, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
+    }
+    EXPECT_TRUE(faulted) << CopyName(group, copy) << " len " << length << " readable " << readable;
+  }
 }

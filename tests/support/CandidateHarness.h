@@ -77,3 +77,9 @@ void ExpectEveryCopyAgreesWithReference(const CandidateGroup& group);
 void ExpectEveryCopyReadsStayInside(const CandidateGroup& group);
 void ExpectEveryCopyKeepsRegisterContract(const CandidateGroup& group);
 void ExpectCopiesAtTheirEntryOffsets(const CandidateGroup& group);
+
+// Every copy of a group, inside a guard, on a string of `length` characters of
+// which only the first `readable` lie before an inaccessible page: each call
+// must come back as an access violation that unwound through the copy's
+// frame, whatever it had pushed at that point.
+void ExpectEveryCopyFaultsAtThePageEnd(const CandidateGroup& group, int32_t length, int readable);
