@@ -29,6 +29,19 @@ inline int JsonHexDigit(int c) {
   return -1;
 }
 
+// The code point a \u escape's code unit stands for. A high surrogate takes
+// the low one of the escape right after it: `readSecond` reads that escape
+// ("\u" and four digits) and returns its unit, or -1 when there is none.
+// -1 for a surrogate without its other half.
+template <typename ReadSecond>
+long JsonCodePoint(unsigned unit, ReadSecond readSecond) {
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return -1;
+  if (unit < 0xD800 || unit > 0xDBFF) return static_cast<long>(unit);
+  const long low = readSecond();
+  if (low < 0xDC00 || low > 0xDFFF) return -1;
+  return 0x10000 + ((static_cast<long>(unit) - 0xD800) << 10) + (low - 0xDC00);
+}
+
 // Appends the code point `code` (at most 0x10FFFF) in UTF-8.
 inline void AppendUtf8(std::string& out, unsigned code) {
   if (code < 0x80) {

@@ -163,17 +163,13 @@ class JsonReader {
       const char e = Peek();
       ++at_;
       if (e == 'u') {
-        unsigned code = Hex4();
-        if (code >= 0xD800 && code <= 0xDBFF) {
+        const long code = JsonCodePoint(Hex4(), [&]() -> long {
           Expect('\\');
           Expect('u');
-          const unsigned low = Hex4();
-          if (low < 0xDC00 || low > 0xDFFF) Fail("lone surrogate");
-          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
-          Fail("lone surrogate");
-        }
-        AppendUtf8(out, code);
+          return Hex4();
+        });
+        if (code < 0) Fail("lone surrogate");
+        AppendUtf8(out, static_cast<unsigned>(code));
         continue;
       }
       const int escaped = JsonEscapedCharacter(static_cast<unsigned char>(e));

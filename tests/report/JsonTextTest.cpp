@@ -47,4 +47,30 @@ TEST(JsonText, Utf8AtEveryLengthBoundary) {
   }
 }
 
+// A pair of surrogates is one code point; either half alone is none, and the
+// second escape is read only after a high surrogate.
+TEST(JsonText, SurrogatesOnlyInPairs) {
+  const struct {
+    unsigned First;
+    long Second;  // what the escape after it holds; -1: none
+    long Expected;
+    bool ReadsSecond;
+  } cases[] = {
+      {0x0041, 0xDC00, 0x41, false},      {0xD7FF, -1, 0xD7FF, false},    {0xE000, -1, 0xE000, false},
+      {0xFFFF, -1, 0xFFFF, false},        {0xD800, 0xDC00, 0x10000, true}, {0xD83D, 0xDE00, 0x1F600, true},
+      {0xDBFF, 0xDFFF, 0x10FFFF, true},   {0xDC00, 0xDC00, -1, false},    {0xDFFF, -1, -1, false},
+      {0xD800, -1, -1, true},             {0xD800, 0xD800, -1, true},     {0xD800, 0x0041, -1, true},
+      {0xD800, 0xE000, -1, true},
+  };
+  for (const auto& c : cases) {
+    bool read = false;
+    const long got = JsonCodePoint(c.First, [&] {
+      read = true;
+      return c.Second;
+    });
+    EXPECT_EQ(got, c.Expected) << std::hex << c.First << " " << c.Second;
+    EXPECT_EQ(read, c.ReadsSecond) << std::hex << c.First;
+  }
+}
+
 }  // namespace
