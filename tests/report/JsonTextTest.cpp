@@ -42,7 +42,11 @@ TEST(JsonText, Utf8AtEveryLengthBoundary) {
   for (const auto& c : cases) {
     std::string out = "x";
     AppendUtf8(out, c.Code);
-    const std::string expected = std::string("x") + (c.Code == 0 ? std::string(1, '\0') : std::string(c.Bytes));
+    std::string expected = "x";
+    if (c.Code == 0)
+      expected.push_back('\0');
+    else
+      expected += c.Bytes;
     EXPECT_EQ(out, expected) << std::hex << c.Code;
   }
 }
