@@ -35,16 +35,10 @@ class StrictCheckTest : public ::testing::Test {
   }
 };
 
-int32_t LengthOf(const char* str) {
-  int32_t length;
-  std::memcpy(&length, str - 4, sizeof length);
-  return length;
-}
-
 // Faults of the kind the fourteen tests cannot see, each alone.
 CHARPOS_CC int32_t FindsTheLastOccurrence(uint32_t chr, const char* str) {
   if (!str) return 0;
-  for (int32_t i = LengthOf(str); i > 0; --i)
+  for (int32_t i = CountedLength(str); i > 0; --i)
     if (static_cast<uint8_t>(str[i - 1]) == static_cast<uint8_t>(chr)) return i;
   return 0;
 }
@@ -85,7 +79,7 @@ CHARPOS_CC int32_t LeavesX87ExceptionPending(uint32_t chr, const char* str) {
 int BadStart = -1;
 CHARPOS_CC int32_t WrongAtOneStart(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = LengthOf(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i)
     if (static_cast<uint8_t>(str[i]) == static_cast<uint8_t>(chr))
       return static_cast<int>(reinterpret_cast<uintptr_t>(str) & 15) == BadStart ? 0 : i + 1;
