@@ -54,7 +54,6 @@ class ProbeRandom {
   uint32_t state_ = 0x2545F491;
 };
 
-
 // The status word's error-summary bit: an unmasked x87 exception is pending
 // and would be raised by the tool's next floating-point instruction.
 constexpr uint16_t X87ErrorSummary = 0x0080;
