@@ -19,8 +19,8 @@ allowed() {
     candidates) echo "platform" ;;
     sysinfo)    echo "platform" ;;
     report)     echo "controls platform sysinfo" ;;
-    validation) echo "controls platform candidates report" ;;
-    benchmark)  echo "controls platform candidates report" ;;
+    validation) echo "platform candidates report" ;;
+    benchmark)  echo "platform candidates report" ;;
     runner)     echo "controls platform candidates sysinfo report validation benchmark" ;;
     app)        echo "controls platform candidates sysinfo report validation benchmark runner" ;;
     view)       echo "controls platform candidates sysinfo report validation benchmark runner app" ;;
