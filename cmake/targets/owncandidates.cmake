@@ -6,8 +6,11 @@ set(OWNCANDIDATES_DIR ${CMAKE_BINARY_DIR}/owncandidates)
 set(EXAMPLES_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/examples)
 
 # Built with the plain compiler line of a user, not with the project's flags
-# (those are for a non-PIC executable).
+# (those are for a non-PIC executable). The routines that must be right take
+# the tool's own reference scan (candidates/ReferenceCharPos.h, plain C) or the
+# tests' assembly one (tests/support/RightAnswerAsm.h).
 set(OWN_CC ${CMAKE_C_COMPILER})
+set(OWN_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR})
 function(add_own_object name)
   cmake_parse_arguments(OWN "" "" "FLAGS;SOURCES" ${ARGN})
   set(sources)
@@ -16,8 +19,9 @@ function(add_own_object name)
   endforeach()
   add_custom_command(OUTPUT ${OWNCANDIDATES_DIR}/${name}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${OWNCANDIDATES_DIR}
-                     COMMAND ${OWN_CC} ${OWN_FLAGS} -o ${OWNCANDIDATES_DIR}/${name} ${sources}
-                     DEPENDS ${sources}
+                     COMMAND ${OWN_CC} ${OWN_FLAGS} -I${OWN_INCLUDE} -o ${OWNCANDIDATES_DIR}/${name} ${sources}
+                     DEPENDS ${sources} ${OWN_INCLUDE}/candidates/ReferenceCharPos.h
+                             ${OWN_INCLUDE}/tests/support/RightAnswerAsm.h
                      COMMENT "Building the test candidate file ${name}"
                      VERBATIM)
   set_property(GLOBAL APPEND PROPERTY OWNCANDIDATE_OBJECTS ${OWNCANDIDATES_DIR}/${name})
