@@ -9,10 +9,10 @@
 
 #include "app/LongOptions.h"
 #include "app/TimingCommands.h"
+#include "platform/ExitCodes.h"
 
-// Bad usage: an option without its value, a pattern that matches no row, a
-// candidate file that cannot be taken, options that do not fit together.
-constexpr int ExitUsage = 2;
+// Bad usage (ExitUsage): an option without its value, a pattern that matches
+// no row, a candidate file that cannot be taken, options that do not fit together.
 
 // help, candidate, list, validate, check, bench, compare, runs, rounds,
 // budget, precision, json, csv, version, no-validate, standings, html,

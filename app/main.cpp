@@ -28,6 +28,7 @@
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
+#include "platform/ExitCodes.h"
 #include "platform/Interrupt.h"
 #include "platform/X87.h"
 #include "report/ReportRun.h"
@@ -332,7 +333,7 @@ int RunWithoutWindow(const std::vector<std::string>& arguments, const DisplayAva
       const std::vector<std::string> names{form.ValidationFileName, form.BenchmarkFileName};
       const std::vector<bool> existed{EntryExists(names[0]), EntryExists(names[1])};
       form.BatchRunMessageHandler();  // with neither -B nor -V it only deletes
-      exitCode = ReportDeletion(names, existed) ? 0 : ExitFailure;
+      exitCode = ReportDeletion(names, existed) ? ExitSuccess : ExitFailure;
       form.FormDestroy();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "charpos: %s\n", e.what());
@@ -376,11 +377,11 @@ int main(int argc, char** argv) {
   }
   if (parsed.Has("help")) {
     PrintHelp();
-    return FinishStandardOutput(0);
+    return FinishStandardOutput(ExitSuccess);
   }
   if (parsed.Has("version")) {
     std::printf("charpos %s\n", ToolVersionText().c_str());
-    return FinishStandardOutput(0);
+    return FinishStandardOutput(ExitSuccess);
   }
   try {
     CheckLongOptionUse(parsed);
