@@ -60,19 +60,6 @@ class RowRun {
 
 }  // namespace
 
-const std::vector<LongOptionSpec>& CharPosLongOptions() {
-  static const std::vector<LongOptionSpec> table{
-      {"help", LongOptionKind::Flag},     {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
-      {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
-      {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
-      {"budget", LongOptionKind::Value},  {"precision", LongOptionKind::Value}, {"json", LongOptionKind::Value},
-      {"csv", LongOptionKind::Value},     {"version", LongOptionKind::Flag},    {"no-validate", LongOptionKind::Flag},
-      {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
-      {"row-time-limit", LongOptionKind::Value},
-  };
-  return table;
-}
-
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
   return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check") || arguments.Has("bench") ||
          arguments.Has("compare") || arguments.Has("standings");
