@@ -34,7 +34,7 @@ int WholeNumberArgument(const std::string& option, const std::string& text, int 
 
 double DecimalArgument(const std::string& option, const std::string& text, double least, double most) {
   char range[96];
-  std::snprintf(range, sizeof range, "a number from %g to %g", least, most);
+  std::snprintf(range, sizeof range, "a number from %.10g to %.10g", least, most);
   const bool plain = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
                      text.find('.') == text.rfind('.');
   double number = 0;

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       if (a == "--free") {
         free = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, static_cast<int>(allowed.size()) - 1);
       } else if (a == "--seconds") {
-        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0, 1e9);
+        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0, 1e6);
       } else if (a == "--megabytes") {
         megabytes = static_cast<size_t>(WholeNumberArgument(a, OptionValue(argc, argv, i), 1, 2047));
       } else {

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
       if (a == "--runs") {
         runs = WholeNumberArgument(a, OptionValue(argc, argv, i), 2);
       } else if (a == "--seconds") {
-        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0.1, 1e6);
+        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0.1, 3600);
       } else if (a == "--helpers") {
         helperCount = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, LastProcessorNumber());
       } else if (a == "--only") {

@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
   std::string reportFile = (std::filesystem::temp_directory_path() / "charpos-validation-bench.txt").string();
   try {
     for (int i = 1; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--rounds") == 0)
-        rounds = WholeNumberArgument(argv[i], OptionValue(argc, argv, i), 1);
+      const std::string option = argv[i];
+      if (option == "--rounds")
+        rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
       else
         reportFile = argv[i];
     }
