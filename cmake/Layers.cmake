@@ -49,3 +49,17 @@ function(charpos_use_owncandidates target)
   add_dependencies(${target} owncandidate-objects)
   target_compile_definitions(${target} PRIVATE "OWNCANDIDATES_DIR=\"${OWNCANDIDATES_DIR}\"")
 endfunction()
+
+# Every layer the table names has its library once the layer folders are
+# read (main's is the charpos program): a row without one would link nothing.
+function(charpos_check_layer_libraries)
+  foreach(layer IN LISTS CHARPOS_LAYERS)
+    set(library charpos_${layer})
+    if(layer STREQUAL "main")
+      set(library charpos)
+    endif()
+    if(NOT TARGET ${library})
+      message(FATAL_ERROR "cmake/Layers.txt names the layer '${layer}', but no folder builds ${library}")
+    endif()
+  endforeach()
+endfunction()
