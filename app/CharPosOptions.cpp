@@ -96,8 +96,8 @@ constexpr const char* AfterTheOptions =
 // The options in the order --help lists them: first those of every run, then
 // the commands without a window and what goes with them.
 constexpr const char* OptionsOfEveryRun[] = {"help", "version", "candidate", "row-time-limit"};
-constexpr const char* CommandOptions[] = {"list",    "validate", "check", "bench",     "compare",
-                                          "no-validate", "json", "csv",   "standings", "html"};
+constexpr const char* CommandOptions[] = {"list", "validate", "check", "bench", "compare",
+                                          "no-validate", "json", "csv", "standings", "html"};
 
 const LongOptionSpec& OptionNamed(const std::string& name) {
   for (const LongOptionSpec& option : CharPosLongOptions())
