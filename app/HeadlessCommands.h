@@ -12,9 +12,6 @@
 #include "app/TimingCommands.h"
 #include "platform/ExitCodes.h"
 
-// Bad usage (ExitUsage): an option without its value, a pattern that matches
-// no row, a candidate file that cannot be taken, options that do not fit together.
-
 // True when the arguments ask for one of the commands without a window.
 bool HasHeadlessCommand(const ParsedArguments& arguments);
 
