@@ -8,6 +8,7 @@
 
 #include "app/CommandLineSwitches.h"
 #include "app/OutputFiles.h"
+#include "app/RowLoop.h"
 #include "app/RunProgress.h"
 #include "app/StandingsCommand.h"
 #include "benchmark/RepeatedTiming.h"
@@ -212,40 +213,41 @@ int RunListCommand(std::FILE* out) {
 
 int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
   RowRun run(static_cast<int>(rows.size()), out, progress);
-  TEdit errorField("ErrorEdit", {});
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string& name = CandidateRowAt(rows[i]).Name;
-    // As Validate does: the row made current, then the suite on it.
-    SelectCandidate(rows[i]);
-    errorField.SetText("");
-    bool passed = false;
+  // As Validate does: the row made current, then the suite on it.
+  ForEachRow(rows, ValidateCurrentRow, [&](int index, int row, const ValidatedRow& validated) {
+    const ValidationVerdict& verdict = validated.Outcome.Verdict;
     std::string why;
-    try {
-      passed = ValidateSelectedRow(errorField);
-      why = DescribeVerdict(LastValidationVerdict());
-    } catch (const std::exception& e) {
-      why = LastValidationVerdict().Fault.empty() ? e.what() : DescribeVerdict(LastValidationVerdict());
-    }
-    run.Done(static_cast<int>(i), name, passed, why);
-  }
+    if (validated.RunnerFailure.empty() && validated.Failure.empty())
+      why = DescribeVerdict(verdict);
+    else
+      why = verdict.Fault.empty() ? validated.RunnerFailure + validated.Failure : DescribeVerdict(verdict);
+    run.Done(index, CandidateRowAt(row).Name, validated.Passed, why);
+  });
   return run.ExitCode();
 }
 
 int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
   RowRun run(static_cast<int>(rows.size()), out, progress);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const CandidateRow& row = CandidateRowAt(rows[i]);
-    bool passed = false;
-    std::string why;
-    try {
-      const StrictCheckResult result = CheckRow(rows[i]);
-      passed = result.Passed;
-      why = result.Failure;
-    } catch (const std::exception& e) {
-      why = e.what();
-    }
-    run.Done(static_cast<int>(i), row.Name, passed, why);
-  }
+  struct Checked {
+    bool Passed = false;
+    std::string Why;
+  };
+  ForEachRow(
+      rows,
+      [] {
+        Checked checked;
+        try {
+          const StrictCheckResult result = CheckRow(CurrentCandidateRow());
+          checked.Passed = result.Passed;
+          checked.Why = result.Failure;
+        } catch (const std::exception& e) {
+          checked.Why = e.what();
+        }
+        return checked;
+      },
+      [&](int index, int row, const Checked& checked) {
+        run.Done(index, CandidateRowAt(row).Name, checked.Passed, checked.Why);
+      });
   return run.ExitCode();
 }
 

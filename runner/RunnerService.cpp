@@ -26,7 +26,6 @@
 #include "benchmark/RowTiming.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
-#include "controls/FormControls.h"
 #include "platform/ExitCodes.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
@@ -302,20 +301,17 @@ RecordWriter Serve(RecordReader& request) {
     }
     case RunnerRecord::Validate: {
       const std::string name = request.Str();
-      // As the window's Validate starts it.
-      TEdit errorField("ErrorEdit", {});
-      errorField.SetColor(clSkyBlue);
-      errorField.SetText("");
       RecordWriter answer = Answer([&] {
         SelectCandidate(RowNamed(name));
-        const bool passed = ValidateSelectedRow(errorField);
-        RecordWriter verdict(RunnerRecord::Validated);
-        verdict.U32(passed ? 1 : 0);
-        return verdict;
+        ValidateSelectedRow();
+        return RecordWriter(RunnerRecord::Validated);
       });
-      // A fault leaves the field as the tests before it left it, as here.
-      answer.Str(errorField.Text()).U32(errorField.Color());
-      PutVerdict(answer, LastValidationVerdict());
+      // A fault leaves the outcome as the tests before it left it, as here.
+      // The field starts as the window's Validate starts it.
+      ValidationOutcome outcome = LastValidationOutcome();
+      if (!outcome.Field.HasText()) outcome.Field.SetText("");
+      if (outcome.Field.Mark() == FieldMark::Unchanged) outcome.Field.SetMark(FieldMark::Cleared);
+      PutOutcome(answer, outcome);
       return answer;
     }
     case RunnerRecord::Check: {

@@ -27,7 +27,7 @@ double MultiplyOnX87() {
 class RegisterCheck : public ::testing::Test {
  protected:
   void TearDown() override { SetX87ControlWord(DefaultControlWord); }
-  TEdit errorField{"ErrorEdit", {}};
+  ValidationField errorField;
 };
 
 TEST(RegisterCheckText, IsTheConstantWithoutTheSoughtByte) {
@@ -67,11 +67,11 @@ TEST_F(RegisterCheck, ReportsEachOutcomeAndLeavesTheX87UnitUsable) {
   for (uint16_t word : {ToolControlWord, DefaultControlWord}) {
     for (const Case& c : cases) {
       SetX87ControlWord(word);
-      errorField.SetColor(clGreen);
+      errorField.SetMark(FieldMark::Checked);
       errorField.SetText("");
       EXPECT_EQ(TestRegistersAndMmxState(c.candidate, errorField), c.passed) << c.what;
       EXPECT_EQ(errorField.Text(), c.text) << c.what;
-      EXPECT_EQ(errorField.Color(), clGreen) << c.what;
+      EXPECT_EQ(errorField.Mark(), FieldMark::Checked) << c.what;
       EXPECT_EQ(X87TagWord(), 0xFFFF) << c.what << ": x87 stack not empty afterwards";
       EXPECT_TRUE(SameControlWord(GetX87ControlWord(), word)) << c.what << std::hex << GetX87ControlWord();
       EXPECT_EQ(MultiplyOnX87(), 6.0) << c.what;

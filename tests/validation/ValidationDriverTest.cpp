@@ -1,4 +1,4 @@
-#include "validation/ValidationDriver.h"
+#include "app/ValidationCommands.h"
 
 #include <gtest/gtest.h>
 

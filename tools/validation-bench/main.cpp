@@ -93,9 +93,8 @@ int main(int argc, char** argv) {
 
   // 1. Record the probes of one suite run.
   CurrentCandidate = RecordingCandidate;
-  TEdit errorField{"ErrorEdit", {}};
-  if (!RunValidationSuite(errorField)) {
-    std::fprintf(stderr, "recording run failed: %s\n", errorField.Text().c_str());
+  if (const ValidationOutcome recorded = RunValidationSuite(); !recorded.Passed()) {
+    std::fprintf(stderr, "recording run failed: %s\n", recorded.Field.Text().c_str());
     return 1;
   }
   // Back to the selected row: the window's list installs it only on a change.
