@@ -15,6 +15,7 @@
 
 #include "candidates/CharPosFunction.h"
 #include "candidates/CountedString.h"
+#include "candidates/ReferenceCharPos.h"
 #include "platform/Failure.h"
 #include "validation/ValidationOutcome.h"
 
@@ -25,19 +26,6 @@ class EInputWrite : public EFailure {
  public:
   EInputWrite() : EFailure("Wrote into its input string") {}
 };
-
-// The known answer: the first position of `c` among the Length(s) characters
-// of `s`, 0 when absent or for the empty string. A plain byte scan on purpose,
-// so that it shares nothing with any candidate.
-inline int32_t ReferenceCharPos(uint8_t c, const char* s) {
-  if (!s) return 0;
-  int32_t length;
-  std::memcpy(&length, s - 4, sizeof length);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s);
-  for (int32_t i = 0; i < length; ++i)
-    if (bytes[i] == c) return i + 1;
-  return 0;
-}
 
 // The mismatch text: result and expected as unsigned 32-bit decimals, so a
 // result of -1 reads 4294967295.

@@ -85,7 +85,7 @@ TEST_F(ValidationVerdictTest, TheReasonInOneLine) {
 
   // A register break has no wrong result: the field's text and the test,
   // the first whose probes showed it.
-  CurrentCandidate = Fixture_ChangesEsi;
+  CurrentCandidate = Broken_IncrementsEsi;
   RunGuarded([&] { return RunSuiteInto(errorField); });
   EXPECT_EQ(LastValidationVerdict().Test, 1);
   EXPECT_FALSE(LastValidationVerdict().Mismatch);
@@ -103,7 +103,7 @@ TEST_F(ValidationVerdictTest, TheReasonInOneLine) {
 }
 
 TEST_F(ValidationVerdictTest, AFaultIsKeptWithTheTestItCameFromAndPassesOn) {
-  CurrentCandidate = Fixture_ReadsNull;
+  CurrentCandidate = Broken_ReadsNull;
   EXPECT_THROW(RunGuarded([&] { return RunSuiteInto(errorField); }), EProcessorFault);
   const ValidationVerdict& v = LastValidationVerdict();
   EXPECT_FALSE(v.Passed);
