@@ -113,11 +113,11 @@ int BatchRunRecord::RunDone(const TMainForm& form) {
     std::fprintf(err_, "charpos: interrupted after %d of %d candidates\n", done, count_);
     std::fflush(err_);
   }
-  int exitCode = interrupted ? ExitInterrupted : 0;
+  int exitCode = interrupted ? ExitInterrupted : ExitSuccess;
   if (!exports_.Any()) return exitCode;
   FillDocument(form);
   document_.Interrupted = interrupted;
-  if (!WriteExports(document_, exports_, err_) && !interrupted) exitCode = 1;
+  if (!WriteExports(document_, exports_, err_) && !interrupted) exitCode = ExitFailure;
   return exitCode;
 }
 

@@ -44,7 +44,7 @@ class RowRun {
     if (!passed) failed_ = true;
   }
 
-  int ExitCode() const { return failed_ ? 1 : 0; }
+  int ExitCode() const { return failed_ ? ExitFailure : ExitSuccess; }
 
  private:
   // A tab or line break inside a message would split the line for a script.
@@ -60,19 +60,6 @@ class RowRun {
 };
 
 }  // namespace
-
-const std::vector<LongOptionSpec>& CharPosLongOptions() {
-  static const std::vector<LongOptionSpec> table{
-      {"help", LongOptionKind::Flag},     {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
-      {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
-      {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
-      {"budget", LongOptionKind::Value},  {"precision", LongOptionKind::Value}, {"json", LongOptionKind::Value},
-      {"csv", LongOptionKind::Value},     {"version", LongOptionKind::Flag},    {"no-validate", LongOptionKind::Flag},
-      {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
-      {"row-time-limit", LongOptionKind::Value},
-  };
-  return table;
-}
 
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
   return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check") || arguments.Has("bench") ||
@@ -221,7 +208,7 @@ int RunListCommand(std::FILE* out) {
                  r.Source.c_str());
   }
   std::fflush(out);
-  return 0;
+  return ExitSuccess;
 }
 
 int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
@@ -295,10 +282,10 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   if (const std::vector<std::string> refusals = OutputFileRefusals(exports, "", false); !refusals.empty()) {
     for (const std::string& refusal : refusals) std::fprintf(err, "charpos: %s\n", refusal.c_str());
     std::fputs("charpos: nothing was run.\n", err);
-    return 1;
+    return ExitFailure;
   }
   InstallFaultHandlers();
-  int exitCode = 0;
+  int exitCode = ExitSuccess;
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
   if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));

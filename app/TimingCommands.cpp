@@ -318,7 +318,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
   const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
-  if (!frequency) return 1;
+  if (!frequency) return ExitFailure;
   const auto fail = [progress](Row& row, const std::string& when, const std::exception& e) {
     row.Failed = true;
     PrintLine(progress, "charpos: " + row.Name + " failed " + when + ": " + OneLine(e.what()));
@@ -439,7 +439,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
                               " runs (the machine was busy nearly throughout; its figures may be high)");
   }
   if (interrupted) SayInterrupted(progress, done, total, "runs");
-  int exitCode = interrupted ? ExitInterrupted : anyFailed ? 1 : 0;
+  int exitCode = interrupted ? ExitInterrupted : anyFailed ? ExitFailure : ExitSuccess;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
@@ -452,7 +452,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
       }
       document.Candidates.push_back(std::move(candidate));
     }
-    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = ExitFailure;
   }
   return exitCode;
 }
@@ -465,7 +465,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
   const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
-  if (!frequency) return 1;
+  if (!frequency) return ExitFailure;
 
   std::vector<PairedRound> paired;
   bool failed = false, interrupted = false, precisionReached = false;
@@ -569,13 +569,13 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
                             " figures stayed unsettled (the machine was busy nearly throughout); the rounds' scatter, "
                             "and so the interval, includes them");
   if (interrupted) SayInterrupted(progress, static_cast<int>(paired.size()), mostRounds, "rounds");
-  int exitCode = interrupted ? ExitInterrupted : failed ? 1 : 0;
+  int exitCode = interrupted ? ExitInterrupted : failed ? ExitFailure : ExitSuccess;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
     document.Candidates = {a, b};
     document.Comparison = comparison;
-    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = ExitFailure;
   }
   return exitCode;
 }

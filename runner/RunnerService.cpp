@@ -26,6 +26,7 @@
 #include "benchmark/RowTiming.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
+#include "platform/ExitCodes.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
@@ -48,8 +49,8 @@ void Send(RecordWriter& record) {
   std::lock_guard<std::mutex> lock(sendMutex);
   // A process the routine forked runs this code too; it must not answer in
   // the runner's name.
-  if (getpid() != runnerPid) _exit(0);
-  if (!SendFrame(socketFd, record.Frame())) _exit(0);  // the tool is gone
+  if (getpid() != runnerPid) _exit(ExitSuccess);
+  if (!SendFrame(socketFd, record.Frame())) _exit(ExitSuccess);  // the tool is gone
 }
 
 // From the fault handler, on the faulting thread, just before the process
@@ -291,7 +292,7 @@ RecordWriter Serve(RecordReader& request) {
         broken.Str(reason);
         Send(broken);
         std::fflush(nullptr);
-        _exit(0);
+        _exit(ExitSuccess);
       } catch (const std::exception& e) {
         RecordWriter refused(RunnerRecord::LoadRefused);
         refused.Str(e.what());
@@ -409,12 +410,12 @@ int ServeRunnerRequests(int fd) {
   std::string payload;
   for (;;) {
     try {
-      if (!ReceiveFrame(fd, payload)) return 0;
+      if (!ReceiveFrame(fd, payload)) return ExitSuccess;
     } catch (const std::exception&) {
-      return 1;
+      return ExitFailure;
     }
     RecordReader request(payload);
-    if (request.Type() == RunnerRecord::Quit) return 0;
+    if (request.Type() == RunnerRecord::Quit) return ExitSuccess;
     RecordWriter answer(RunnerRecord::Failed);
     try {
       answer = Serve(request);
@@ -428,7 +429,7 @@ int ServeRunnerRequests(int fd) {
       broken.Str(left);
       Send(broken);
       // The tool ends the process group, the routine's processes with it.
-      return 0;
+      return ExitSuccess;
     }
     Send(answer);
   }
