@@ -48,6 +48,26 @@ Timed MeasureStableCalls(const char* str, volatile int32_t* last) {
   return t;
 }
 
+// A plain byte scan: the drift reference. Kept out of line and called
+// through a pointer like a candidate.
+__attribute__((noinline)) CHARPOS_CC int32_t ReferenceScan(uint32_t chr, const char* str) {
+  const char c = static_cast<char>(chr);
+  for (int32_t i = 0; str[i] != 0; ++i)
+    if (str[i] == c) return i + 1;
+  return 0;
+}
+
+// One drift reference measurement on this thread, between two counter reads.
+int64_t MeasureReference(const char* str, volatile int32_t* last) {
+  const CharPosFunction scan = *static_cast<const volatile CharPosFunction*>(&StableReference);
+  int64_t start = 0, stop = 0;
+  if (!BenchmarkCounter.ReadCounter(start)) throw EFailure("QueryPerformanceCounter failed");
+  for (uint32_t n = StableReferenceCallCount; n != 0; --n) *last = scan('T', str);
+  for (uint32_t n = StableReferenceCallCount; n != 0; --n) *last = scan('X', str);
+  if (!BenchmarkCounter.ReadCounter(stop)) throw EFailure("QueryPerformanceCounter failed");
+  return stop - start;
+}
+
 // The shuffled orders of one processor, one pass after the other.
 class PassOrders {
  public:
@@ -65,6 +85,8 @@ class PassOrders {
 };
 
 }  // namespace
+
+CharPosFunction StableReference = ReferenceScan;
 
 double NanosecondsPerCall(const StableFigure& figure) {
   if (figure.Points.empty()) return 0;
@@ -133,6 +155,12 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   figure.Stretches = stretches;
   figure.Seconds = static_cast<double>(passes.Ticks) / static_cast<double>(frequency);
   figure.Budgets = passes.Budgets;
+  if (!passes.Reference.empty()) {
+    const int64_t leastReference = *std::min_element(passes.Reference.begin(), passes.Reference.end());
+    if (leastReference > 0)
+      figure.ReferenceNs = static_cast<double>(leastReference) * 1e9 /
+                           (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
+  }
   // Leave each stretch out in turn: a string measured in no other stretch
   // keeps its least (nothing says how it would have come out).
   // The tool's control word makes an invalid operation trap: no NaN here.
@@ -168,8 +196,10 @@ namespace {
 struct ThreadPasses {
   std::vector<std::vector<int64_t>> Elapsed;
   std::vector<std::vector<int>> Stretch;
+  std::vector<int64_t> Reference;  // drift reference measurements
   int64_t Ticks = 0;           // from its first measurement's start to its last one's end
   int64_t StretchTicks = 0;    // kept from the thread's first budget
+  int64_t Measured = 0;        // candidate measurements so far
 };
 
 // Passes in `orders`' sequence until `budgetTicks` are spent on this
@@ -203,6 +233,8 @@ void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t 
       end = std::max(end, t.Start + t.Elapsed);
       elapsed[index] = t.Elapsed;
       since[index] = t.Start - begin;
+      if (++out.Measured % StableReferenceEvery == 0)
+        out.Reference.push_back(MeasureReference(BenchmarkStrings[StableReferenceString - 1].Data(), &last));
     }
     if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
     if (first && p == 0) out.StretchTicks = std::max(quarter, end - begin);
@@ -300,7 +332,9 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
 
     result.Elapsed.clear();
     result.Stretch.clear();
+    result.Reference.clear();
     for (const ThreadPasses& t : measured) {
+      result.Reference.insert(result.Reference.end(), t.Reference.begin(), t.Reference.end());
       result.Elapsed.insert(result.Elapsed.end(), t.Elapsed.begin(), t.Elapsed.end());
       result.Stretch.insert(result.Stretch.end(), t.Stretch.begin(), t.Stretch.end());
     }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "benchmark/TimingCore.h"
+#include "candidates/CharPosFunction.h"
 
 // The budget when none is given, in seconds of wall time per figure.
 constexpr double DefaultStableBudgetSeconds = 5;
@@ -43,6 +44,17 @@ constexpr double StableSettledPercent = 1.0;
 constexpr uint32_t StableCallCount = 4000;
 // Processors measuring at the same time, the calling one included.
 constexpr int StableProcessorCount = 3;
+
+// The drift reference: a fixed routine of the tool's own (a plain byte scan)
+// timed on one fixed benchmark string after every StableReferenceEvery-th
+// measurement, on the same thread, so that it meets the machine in the same
+// moments as the candidate. Its least time tells how fast the machine was at
+// its quiet moments during this figure, whatever the candidate.
+constexpr int StableReferenceEvery = 4;
+constexpr uint32_t StableReferenceCallCount = 500;  // per sought character
+constexpr int StableReferenceString = 64;           // string number 1..255
+// The routine, replaceable for tests; the calling contract of the candidates.
+extern CharPosFunction StableReference;
 
 struct StableBudget {
   double Seconds = DefaultStableBudgetSeconds;  // wall time of one budget
@@ -61,6 +73,10 @@ struct StableFigure {
   bool Settled = false;        // ErrorPercent known and at most StableSettledPercent
   double Seconds = 0;          // wall time measured on the calling thread, by the counter
   int Budgets = 0;             // budgets spent, 1 .. MostBudgets
+  // The drift reference's least time per call in nanoseconds over all the
+  // figure's reference measurements; not known when none was taken or the
+  // counter did not move over them.
+  std::optional<double> ReferenceNs;
 };
 
 // The figure's time per call in nanoseconds, averaged over the 255 strings
@@ -76,6 +92,7 @@ struct StablePasses {
   std::vector<std::vector<int64_t>> Elapsed;
   std::vector<std::vector<int>> Stretch;
   std::vector<int> Processors;  // the helpers' processors, beside the calling one
+  std::vector<int64_t> Reference;  // elapsed ticks of every drift reference measurement
   int64_t Ticks = 0;            // the calling thread's measuring time, in counter ticks
   int Budgets = 1;
 };

@@ -35,6 +35,9 @@ thread_local int32_t lastLength = 0;
 thread_local int64_t calls = 0;
 thread_local int64_t now = 0;
 thread_local int64_t reads = 0;
+// Measurements of the candidate so far: the schedule's index. The drift
+// reference's measurements call no candidate and do not count.
+thread_local int64_t measurements = 0;
 int64_t (*slowdownPerMille)(int64_t measurement) = nullptr;
 // Helper threads run at this slowdown throughout, when set.
 int64_t helperSlowdownPerMille = 0;
@@ -48,10 +51,11 @@ CHARPOS_CC int32_t LengthRecordingCandidate(uint32_t, const char* str) {
 
 bool ReadFakeCounter(int64_t& ticks) {
   // Odd reads end a measurement: by then the candidate has seen its string.
-  if (reads % 2 == 1) {
+  if (reads % 2 == 1 && calls > 0) {
     const bool helper = std::this_thread::get_id() != mainThread && helperSlowdownPerMille != 0;
-    now += calls * lastLength * TicksPerCharacter * (helper ? helperSlowdownPerMille : slowdownPerMille(reads / 2)) /
+    now += calls * lastLength * TicksPerCharacter * (helper ? helperSlowdownPerMille : slowdownPerMille(measurements)) /
            1000;
+    ++measurements;
   }
   calls = 0;
   ++reads;
@@ -104,6 +108,7 @@ class StableFigureTest : public ::testing::Test {
                               StableBudget budget = {Budget, StableMostBudgets}) {
     slowdownPerMille = schedule;
     reads = 0;
+    measurements = 0;
     ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
     FaultGuard guard;
     return TimeStableFigure(ReadBenchmarkFrequency(), budget, helpers);
@@ -111,6 +116,7 @@ class StableFigureTest : public ::testing::Test {
   static double TimingRunValue(int64_t (*schedule)(int64_t)) {
     slowdownPerMille = schedule;
     reads = 0;
+    measurements = 0;
     ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
     FaultGuard guard;
     return TimeCurrentCandidate(ReadBenchmarkFrequency(), nullptr).Total;

@@ -174,8 +174,9 @@ int main(int argc, char** argv) {
         kind.PeerWall.push_back(t1 - t0);
         kind.OurWall.push_back(t2 - t1);
         if (ours.Settled) ++kind.Settled;
-        std::fprintf(stderr, "run %d %s: peer %.1f ns/iteration (%.1f s), ours %.2f (%.1f s, %s)\n", r + 1,
-                     kind.Name.c_str(), peer, t1 - t0, ours.Total, t2 - t1, ours.Settled ? "settled" : "unsettled");
+        std::fprintf(stderr, "run %d %s: peer %.1f ns/iteration (%.1f s), ours %.2f (%.1f s, %s) reference %.4f ns\n", r + 1,
+                     kind.Name.c_str(), peer, t1 - t0, ours.Total, t2 - t1, ours.Settled ? "settled" : "unsettled",
+                     ours.ReferenceNs.value_or(0));
       }
     }
   } catch (const std::exception& e) {
