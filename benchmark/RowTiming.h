@@ -25,5 +25,6 @@ void SetElsewhereTiming(ElsewhereTiming elsewhere);
 // is called per string as the figures come in. Run it inside a FaultGuard.
 TimingResult TimeSelectedRow(int64_t frequency, const StringTimedHandler& onStringTimed);
 
-// TimeStableFigure on the selected row. Run it inside a FaultGuard.
+// TimeStableFigure on the selected row, put at the process's reference level
+// (PutAtReferenceLevel). Run it inside a FaultGuard.
 StableFigure TimeSelectedRowStable(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string>
@@ -155,6 +156,7 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   figure.Stretches = stretches;
   figure.Seconds = static_cast<double>(passes.Ticks) / static_cast<double>(frequency);
   figure.Budgets = passes.Budgets;
+  figure.RawTotal = figure.Total;
   if (!passes.Reference.empty()) {
     const int64_t leastReference = *std::min_element(passes.Reference.begin(), passes.Reference.end());
     if (leastReference > 0)
@@ -343,6 +345,37 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
     if (b + 1 < budget.MostBudgets && StableFigureOf(result, frequency).Settled) break;
   }
   return result;
+}
+
+namespace {
+std::mutex levelLock;
+std::optional<double> level;
+}  // namespace
+
+StableFigure PutAtReferenceLevel(StableFigure figure) {
+  figure.RawTotal = figure.Total;
+  figure.ReferenceScale = 1;
+  if (!figure.ReferenceNs || !(*figure.ReferenceNs > 0)) return figure;
+  double at;
+  {
+    const std::lock_guard<std::mutex> hold(levelLock);
+    if (!level) level = *figure.ReferenceNs;
+    at = *level;
+  }
+  figure.ReferenceScale = at / *figure.ReferenceNs;
+  figure.Total *= figure.ReferenceScale;
+  for (double& point : figure.Points) point *= figure.ReferenceScale;
+  return figure;
+}
+
+std::optional<double> StableReferenceLevel() {
+  const std::lock_guard<std::mutex> hold(levelLock);
+  return level;
+}
+
+void ForgetStableReferenceLevel() {
+  const std::lock_guard<std::mutex> hold(levelLock);
+  level.reset();
 }
 
 StableFigure TimeStableFigure(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {

@@ -77,7 +77,27 @@ struct StableFigure {
   // figure's reference measurements; not known when none was taken or the
   // counter did not move over them.
   std::optional<double> ReferenceNs;
+  // Total before PutAtReferenceLevel scaled it (the same when it did not).
+  double RawTotal = 0;
+  // What PutAtReferenceLevel multiplied Total and Points by; 1 when not.
+  double ReferenceScale = 1;
 };
+
+// The machine's speed at its quiet moments drifts over tens of seconds, by
+// more than a figure's own uncertainty: two figures of one candidate a
+// minute apart can differ by ten percent while each settled. The drift
+// reference, measured in the same moments, drifts alike; so a figure is put
+// at one reference level for the whole process: Total and Points are
+// multiplied by level / ReferenceNs. The level is the ReferenceNs of the
+// first figure that came through with one, and stays for the rest of the
+// process, so that every row and run of one command is put on the same
+// footing. A figure without a reference is returned as it is. The figure's
+// uncertainty and settling stay those of the measurement. Thread-safe.
+StableFigure PutAtReferenceLevel(StableFigure figure);
+// The level so far, when one was set.
+std::optional<double> StableReferenceLevel();
+// Forgets the level, so that the next figure sets it again (for tests).
+void ForgetStableReferenceLevel();
 
 // The figure's time per call in nanoseconds, averaged over the 255 strings
 // and both characters: a point is 30000 x the seconds of 2 x 40000 calls.
