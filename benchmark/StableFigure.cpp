@@ -158,10 +158,22 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   figure.Budgets = passes.Budgets;
   figure.RawTotal = figure.Total;
   if (!passes.Reference.empty()) {
-    const int64_t leastReference = *std::min_element(passes.Reference.begin(), passes.Reference.end());
-    if (leastReference > 0)
-      figure.ReferenceNs = static_cast<double>(leastReference) * 1e9 /
-                           (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
+    // The candidate's figure is a sum of leasts per string, each over about
+    // one measurement per pass and thread; the single least of all the
+    // reference's measurements would need only one quiet moment in the whole
+    // budget, and a figure that was busy most of the time would be put too
+    // low. So the reference's measurements are dealt round into groups, each
+    // with about one per pass and thread like a string, and its time is the
+    // mean of the groups' leasts.
+    const size_t groups = std::min<size_t>(StableReferenceGroups, passes.Reference.size());
+    std::vector<int64_t> least(groups, BenchLeastStart);
+    for (size_t j = 0; j < passes.Reference.size(); ++j) least[j % groups] = std::min(least[j % groups], passes.Reference[j]);
+    double mean = 0;
+    for (const int64_t l : least) mean += static_cast<double>(l) / static_cast<double>(groups);
+    const double perCall = 1e9 / (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
+    if (mean > 0) figure.ReferenceNs = mean * perCall;
+    const int64_t leastOfAll = *std::min_element(least.begin(), least.end());
+    if (leastOfAll > 0) figure.ReferenceLeastNs = static_cast<double>(leastOfAll) * perCall;
   }
   // Leave each stretch out in turn: a string measured in no other stretch
   // keeps its least (nothing says how it would have come out).

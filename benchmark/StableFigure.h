@@ -55,6 +55,9 @@ constexpr uint32_t StableReferenceCallCount = 500;  // per sought character
 constexpr int StableReferenceString = 64;           // string number 1..255
 // The routine, replaceable for tests; the calling contract of the candidates.
 extern CharPosFunction StableReference;
+// The reference's measurements are dealt round into this many groups (see
+// StableFigure::ReferenceNs).
+constexpr int StableReferenceGroups = 64;
 
 struct StableBudget {
   double Seconds = DefaultStableBudgetSeconds;  // wall time of one budget
@@ -73,10 +76,14 @@ struct StableFigure {
   bool Settled = false;        // ErrorPercent known and at most StableSettledPercent
   double Seconds = 0;          // wall time measured on the calling thread, by the counter
   int Budgets = 0;             // budgets spent, 1 .. MostBudgets
-  // The drift reference's least time per call in nanoseconds over all the
-  // figure's reference measurements; not known when none was taken or the
-  // counter did not move over them.
+  // The drift reference's time per call in nanoseconds: its measurements
+  // dealt round into StableReferenceGroups groups in the order they were
+  // taken (each group then has about one per pass and thread, as a string
+  // has), the mean of the groups' leasts. Not known when none was taken or
+  // the counter did not move over them.
   std::optional<double> ReferenceNs;
+  // The least of all its measurements, for comparison.
+  std::optional<double> ReferenceLeastNs;
   // Total before PutAtReferenceLevel scaled it (the same when it did not).
   double RawTotal = 0;
   // What PutAtReferenceLevel multiplied Total and Points by; 1 when not.

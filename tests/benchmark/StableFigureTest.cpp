@@ -306,6 +306,26 @@ TEST_F(StableFigureTest, TheReferenceIsMeasuredAfterEveryFourthMeasurementOnEver
   EXPECT_GT(all.Reference.size(), 2 * own.Reference.size());
 }
 
+// A figure busy most of the time has high leasts for many strings; one
+// quiet moment of the reference must not put it low.
+TEST_F(StableFigureTest, TheReferenceTimeIsTheMeanOfItsGroupsLeasts) {
+  StablePasses passes;
+  passes.Elapsed.assign(1, std::vector<int64_t>(255, 5000));
+  // Groups g and g + 64: half of them met a quiet moment (1000), half not.
+  for (int j = 0; j < 64; ++j) passes.Reference.push_back(2000);
+  for (int j = 0; j < 64; ++j) passes.Reference.push_back(j < 32 ? 1000 : 3000);
+  // 1000 calls; a tick is a nanosecond.
+  StableFigure f = StableFigureOf(passes, 1000000000);
+  EXPECT_NEAR(f.ReferenceNs.value_or(0), 1.5, 1e-12);
+  EXPECT_NEAR(f.ReferenceLeastNs.value_or(0), 1.0, 1e-12);
+  // Fewer measurements than groups: each a group of its own.
+  passes.Reference = {3000, 1000};
+  f = StableFigureOf(passes, 1000000000);
+  EXPECT_NEAR(f.ReferenceNs.value_or(0), 2.0, 1e-12);
+  passes.Reference = {0, 0};
+  EXPECT_FALSE(StableFigureOf(passes, 1000000000).ReferenceNs);
+}
+
 TEST_F(StableFigureTest, AFigureWithoutAReferenceIsLeftAsItIs) {
   // The fake counter charges nothing for the real reference routine: no
   // reference time, no level.

@@ -16,7 +16,9 @@
 // largest pairwise spread, as the tool computes it), the ratio of ours to
 // the peer's, the mean wall time of each, how many of our figures settled,
 // and (raw%) the run spread of our figures as measured, before they were
-// put at the reference level: what the drift reference is worth.
+// put at the reference level: what the drift reference is worth; and
+// (least%) put at the level of the reference's single least time instead of
+// its grouped one.
 //
 // Usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]
 // --helpers K puts the steadier figure on K helper processors beside the
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -92,7 +95,7 @@ double PeerFigure(double seconds) {
 struct Kind {
   std::string Name;
   CharPosFunction Entry = nullptr;
-  std::vector<double> Peer, Ours, Raw, PeerWall, OurWall;
+  std::vector<double> Peer, Ours, Raw, ByLeast, PeerWall, OurWall;
   int Settled = 0;
 };
 
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
   for (int h : helpers) std::printf(" %d", h);
   std::printf("\n");
 
+  std::optional<double> leastLevel;
   try {
     for (int r = 0; r < runs; ++r) {
       for (Kind& kind : kinds) {
@@ -173,6 +177,10 @@ int main(int argc, char** argv) {
         kind.Peer.push_back(peer);
         kind.Ours.push_back(ours.Total);
         kind.Raw.push_back(ours.RawTotal);
+        // Put at the level of the reference's single least instead, for
+        // comparison: the first figure's sets it.
+        if (!leastLevel && ours.ReferenceLeastNs) leastLevel = *ours.ReferenceLeastNs;
+        kind.ByLeast.push_back(ours.ReferenceLeastNs ? ours.RawTotal * *leastLevel / *ours.ReferenceLeastNs : ours.RawTotal);
         kind.PeerWall.push_back(t1 - t0);
         kind.OurWall.push_back(t2 - t1);
         if (ours.Settled) ++kind.Settled;
@@ -187,8 +195,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-24s %12s %8s %10s %8s %8s %8s %8s %8s %8s\n", "candidate", "peer.med_ns", "peer%", "ours.med", "ours%",
-              "ratio", "peer_s", "ours_s", "settled", "raw%");
+  std::printf("%-24s %12s %8s %10s %8s %8s %8s %8s %8s %8s %8s\n", "candidate", "peer.med_ns", "peer%", "ours.med", "ours%",
+              "ratio", "peer_s", "ours_s", "settled", "raw%", "least%");
   std::vector<double> ratios, peerMedians, ourMedians;
   for (const Kind& kind : kinds) {
     const double peerSpread = RunSpreadPercent(kind.Peer), ourSpread = RunSpreadPercent(kind.Ours);
@@ -199,9 +207,9 @@ int main(int argc, char** argv) {
     double peerWall = 0, ourWall = 0;
     for (double w : kind.PeerWall) peerWall += w;
     for (double w : kind.OurWall) ourWall += w;
-    std::printf("%-24s %12.1f %8.2f %10.2f %8.2f %8.2f %8.2f %8.2f %5d/%d %8.2f\n", kind.Name.c_str(), peerMedians.back(),
+    std::printf("%-24s %12.1f %8.2f %10.2f %8.2f %8.2f %8.2f %8.2f %5d/%d %8.2f %8.2f\n", kind.Name.c_str(), peerMedians.back(),
                 peerSpread, ourMedians.back(), ourSpread, ratio, peerWall / runs, ourWall / runs, kind.Settled, runs,
-                RunSpreadPercent(kind.Raw));
+                RunSpreadPercent(kind.Raw), RunSpreadPercent(kind.ByLeast));
   }
   std::printf("median ratio (ours / peer's run spread): %.2f\n", Median(ratios));
   if (kinds.size() >= 2)
