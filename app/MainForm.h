@@ -45,6 +45,8 @@ class TMainForm {
   TButton ValidateAllButton{"ValidateAllButton", {392, 608, 75, 57}, "Validate All"};
   TButton BenchmarkAllButton{"BenchmarkAllButton", {496, 608, 89, 57}, "Benchmark All"};
   TPanel Chart1{"Chart1", {608, 56, 433, 321}};
+  // The chart's three series, as the window design has them: the benchmark
+  // feeds Series1, the other two stay empty.
   TLineSeries Series1{"Series1"};
   TLineSeries Series2{"Series2"};
   TLineSeries Series3{"Series3"};

@@ -5,8 +5,8 @@
 #include "candidates/CandidateRegistry.h"
 #include "report/ReportOperations.h"
 #include "report/ReportRun.h"
-#include "sysinfo/SystemInfoUnit.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/SystemDescription.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 void TMainForm::FormCreate() {
   ReportRichEdit.Clear();

@@ -20,7 +20,7 @@
 #include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemDescription.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationTests.h"

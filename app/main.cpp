@@ -33,8 +33,8 @@
 #include "report/ReportRun.h"
 #include "runner/RunnerMain.h"
 #include "runner/RunnerRows.h"
-#include "sysinfo/SystemInfoUnit.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/SystemDescription.h"
+#include "sysinfo/ProcessorIdentification.h"
 #include "validation/ValidationTests.h"
 
 namespace {
@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
   if (IsRunnerStart(argc, argv)) return RunnerMain(argc, argv);
   // The processor is identified before anything else runs, and the tool's own
   // code runs under its control word from here on.
-  InitializeVeltrixCPUID();
+  InitializeProcessorIdentification();
   SetX87ControlWord(ToolControlWord);
   KeepStandardOutputErrors();
 

@@ -1,7 +1,7 @@
 #include "benchmark/BenchmarkCounter.h"
 
-#include "platform/PerformanceCounter.h"
+#include "platform/MonotonicClock.h"
 
-BenchmarkCounterSource PlatformBenchmarkCounter() { return {QueryPerformanceCounter, QueryPerformanceFrequency}; }
+BenchmarkCounterSource PlatformBenchmarkCounter() { return {ReadMonotonicTicks, MonotonicTicksPerSecond}; }
 
 BenchmarkCounterSource BenchmarkCounter = PlatformBenchmarkCounter();

@@ -10,7 +10,7 @@ struct BenchmarkCounterSource {
   bool (*ReadFrequency)(int64_t& ticksPerSecond);  // false on failure
 };
 
-// The platform counter (QueryPerformanceCounter / QueryPerformanceFrequency).
+// The platform counter (ReadMonotonicTicks / MonotonicTicksPerSecond).
 BenchmarkCounterSource PlatformBenchmarkCounter();
 
 // The source the timing run uses.

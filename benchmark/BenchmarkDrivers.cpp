@@ -9,6 +9,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
+#include "platform/FixedTexts.h"
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
 #include "report/ReportOperations.h"
@@ -46,7 +47,7 @@ void BenchmarkSelectedCandidate(const BenchmarkControls& controls) {
 
 void BenchmarkAllCandidates(const BenchmarkControls& controls) {
   if (!SetCurrentThreadPriority(ThreadPriority::Highest))
-    throw EFailure("SetThreadPriority to THREAD_PRIORITY_HIGHEST failed");
+    throw EFailure(PriorityHighestFailedText);
   controls.BenchmarkAllButton.SetCaption("Running");
   controls.ReportRichEdit.Clear();
   controls.Label4.SetCaption("Benchmark");

@@ -40,8 +40,8 @@ void RunBenchmark(const BenchmarkControls& controls);
 // Benchmark: the timing run, both spreads, the ordering.
 void BenchmarkSelectedCandidate(const BenchmarkControls& controls);
 
-// Benchmark All: highest priority (raises "SetThreadPriority to
-// THREAD_PRIORITY_HIGHEST failed" before touching anything), every candidate
+// Benchmark All: highest priority (raises PriorityHighestFailedText before
+// touching anything), every candidate
 // in list order with spreads and ordering after each, then one block in the
 // benchmark report file.
 void BenchmarkAllCandidates(const BenchmarkControls& controls);

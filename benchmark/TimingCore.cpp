@@ -8,6 +8,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
+#include "platform/FixedTexts.h"
 #include "platform/GuardedCall.h"
 #include "platform/Interrupt.h"
 #include "report/NumberText.h"
@@ -15,7 +16,7 @@
 namespace {
 
 [[noreturn]] __attribute__((noinline, cold)) void RaiseCounterFailed() {
-  throw EFailure("QueryPerformanceCounter failed");
+  throw EFailure(ClockReadFailedText);
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last) {
 
 int64_t ReadBenchmarkFrequency() {
   int64_t frequency;
-  if (!BenchmarkCounter.ReadFrequency(frequency)) throw EFailure("QueryPerformanceFrequency failed");
+  if (!BenchmarkCounter.ReadFrequency(frequency)) throw EFailure(ClockRateFailedText);
   return frequency;
 }
 

@@ -27,13 +27,13 @@ struct TimingResult {
 // Called after each string with its number (1..255) and its figure.
 using StringTimedHandler = std::function<void(int stringNumber, double figure)>;
 
-// The counter's ticks per second; raises EFailure "QueryPerformanceFrequency
-// failed" when it cannot be read.
+// The counter's ticks per second; raises EFailure ClockRateFailedText when
+// it cannot be read.
 int64_t ReadBenchmarkFrequency();
 
 // Times CurrentCandidate on all benchmark strings, which must have been built,
 // with the counter running at `frequency`. Raises EFailure
-// "QueryPerformanceCounter failed" when the counter cannot be read. A fault
+// ClockReadFailedText when the counter cannot be read. A fault
 // inside the candidate, or a call that does not return, raises
 // EProcessorFault. Run it inside a FaultGuard, which covers the tool's own
 // arithmetic (a zero frequency).
@@ -57,7 +57,7 @@ extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls
 // given). Raises EFailure with the register check's text
 // when any call broke the calling contract, with the change when a call
 // changed the x87 control word, MXCSR, the flags, a segment register or its
-// caller's stack, "QueryPerformanceCounter failed" when the counter fails,
+// caller's stack, ClockReadFailedText when the counter fails,
 // and EProcessorFault on a fault or a call that does not return.
 int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start = nullptr);
 

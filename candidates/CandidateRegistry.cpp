@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <set>
 
-#include "candidates/CharPosNoxUnit.h"
-#include "candidates/CharPosQZVUnit.h"
-#include "candidates/CharPosUnit.h"
-#include "candidates/CharPosVXNUnit.h"
-#include "candidates/CharPosWQBUnit.h"
+#include "candidates/NoxGroups.h"
+#include "candidates/QzvGroups.h"
+#include "candidates/KyYxtuTzGroups.h"
+#include "candidates/VxnGroups.h"
+#include "candidates/WqbGroups.h"
 #include "platform/Failure.h"
 
 #define ROW(group, letter) CandidateEntry{#group "_" #letter, group##_##letter, #letter[0]}

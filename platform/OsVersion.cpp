@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Failure.h"
+#include "platform/FixedTexts.h"
 #include "platform/WholeFile.h"
 
 void ParseKernelRelease(const std::string& release, uint32_t& major, uint32_t& minor, uint32_t& patch) {
@@ -53,7 +54,7 @@ std::string PrettyNameOf(const std::string& osRelease) {
 
 OsVersionRecord ReadOsVersion() {
   utsname names;
-  if (uname(&names) != 0) RaiseOSError(errno, "GetVersionEx");
+  if (uname(&names) != 0) RaiseOSError(errno, OsVersionCallName);
   OsVersionRecord record;
   record.PlatformId = OsPlatformLinux;
   ParseKernelRelease(names.release, record.MajorVersion, record.MinorVersion, record.BuildNumber);
@@ -61,6 +62,6 @@ OsVersionRecord ReadOsVersion() {
   std::string osRelease = ReadWholeFile("/etc/os-release", ok);
   if (!ok) osRelease = ReadWholeFile("/usr/lib/os-release", ok);
   const std::string pretty = PrettyNameOf(osRelease);
-  std::strncpy(record.CSDVersion, pretty.c_str(), sizeof record.CSDVersion - 1);
+  std::strncpy(record.ServicePackText, pretty.c_str(), sizeof record.ServicePackText - 1);
   return record;
 }

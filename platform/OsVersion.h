@@ -14,10 +14,11 @@ struct OsVersionRecord {
   uint32_t MinorVersion = 0;
   uint32_t BuildNumber = 0;
   uint32_t PlatformId = 0;
-  char CSDVersion[128] = {};
+  // The service pack on the other system; the distribution's name here.
+  char ServicePackText[128] = {};
 };
 
-// uname and os-release (PRETTY_NAME into CSDVersion); raises EOSError when uname fails.
+// uname and os-release (PRETTY_NAME into ServicePackText); raises EOSError when uname fails.
 OsVersionRecord ReadOsVersion();
 
 // "major.minor.patch" of a kernel release text; missing parts are 0.

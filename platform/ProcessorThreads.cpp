@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/FixedTexts.h"
 
 namespace {
 
@@ -116,28 +117,28 @@ std::vector<uint32_t> RunPinnedToEachProcessor(uint32_t count, PinnedWork work, 
     pthread_t thread;
     if (const int error = pthread_create(&thread, nullptr, ThreadProc, arg)) {
       delete arg;
-      RaiseOSError(error, "CreateThread");
+      RaiseOSError(error, ThreadStartCallName);
     }
     threads.Entries.push_back({thread, state});
     PinnedThreads::Entry& entry = threads.Entries.back();
     // The i-th processor this process may use; there is none when the
     // caller asks for more threads than the process has processors.
-    if (i >= cpus.size()) RaiseOSError(EINVAL, "SetThreadAffinityMask");
+    if (i >= cpus.size()) RaiseOSError(EINVAL, ThreadPinCallName);
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpus[i], &one);
     if (const int error = pthread_setaffinity_np(thread, sizeof one, &one))
-      RaiseOSError(error, "SetThreadAffinityMask");
+      RaiseOSError(error, ThreadPinCallName);
     entry.Resumed = true;
     entry.State->Resume.release();
   }
 
   // One bound for all of them together.
-  if (!DeadlineAfter(timeoutMs, threads.Deadline)) RaiseOSError(errno, "WaitForMultipleObjects");
+  if (!DeadlineAfter(timeoutMs, threads.Deadline)) RaiseOSError(errno, ThreadWaitCallName);
   threads.HasDeadline = true;
   for (PinnedThreads::Entry& entry : threads.Entries) {
     if (const int error = pthread_timedjoin_np(entry.Thread, nullptr, &threads.Deadline))
-      RaiseOSError(error, "WaitForMultipleObjects");
+      RaiseOSError(error, ThreadWaitCallName);
     entry.Joined = true;
   }
   std::vector<uint32_t> results;

@@ -2,7 +2,7 @@
 #include "report/ReportRun.h"
 
 #include "platform/ProgramPath.h"
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemDescription.h"
 
 ReportFileNames ComposeReportFileNames() { return ComposeReportFileNames(ToolVersionText(), TargetFileTag()); }
 

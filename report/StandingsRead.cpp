@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "report/Standings.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/X87.h"
 #include "runner/RunnerProtocol.h"
 #include "runner/RunnerService.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 bool IsRunnerStart(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], RunnerStartArgument) == 0; }
 
@@ -43,7 +43,7 @@ int RunnerMain(int argc, char** argv) {
 
   // The same start as the tool's: the processor identified, the tool's
   // control word loaded.
-  InitializeVeltrixCPUID();
+  InitializeProcessorIdentification();
   SetX87ControlWord(ToolControlWord);
   return ServeRunnerRequests(RunnerSocketFd);
 }

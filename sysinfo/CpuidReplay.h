@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 // A dump that cannot be read; the message names the file and the line.
 class ECpuidDumpError : public EFailure {

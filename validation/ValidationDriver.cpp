@@ -7,6 +7,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
+#include "platform/FixedTexts.h"
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
 #include "report/ReportRun.h"
@@ -30,7 +31,7 @@ void ValidateSelectedCandidate(const ValidationControls& controls) {
 void ValidateAllCandidates(const ValidationControls& controls) {
   controls.ValidateAllButton.SetCaption("Running");
   if (!SetCurrentThreadPriority(ThreadPriority::Lowest))
-    throw EFailure("SetThreadPriority to THREAD_PRIORITY_LOWEST failed");
+    throw EFailure(PriorityLowestFailedText);
   controls.ReportRichEdit.Clear();
   controls.Label4.SetCaption("Validation");
   controls.Repaint();

@@ -4,8 +4,8 @@
 
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateRegistry.h"
-#include "sysinfo/SystemInfoUnit.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/SystemDescription.h"
+#include "sysinfo/ProcessorIdentification.h"
 #include "tests/report/TempFolder.h"
 #include "tests/support/AddedCandidateRows.h"
 
@@ -15,7 +15,7 @@ namespace {
 // tests, so that the caption and the file names carry this machine's target.
 class IdentifiedProcessor : public ::testing::Environment {
  public:
-  void SetUp() override { InitializeVeltrixCPUID(); }
+  void SetUp() override { InitializeProcessorIdentification(); }
 };
 const auto* const identified = ::testing::AddGlobalTestEnvironment(new IdentifiedProcessor);
 

@@ -7,7 +7,7 @@
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
-#include "candidates/CharPosQZVUnit.h"
+#include "candidates/QzvGroups.h"
 #include "platform/GuardedCall.h"
 #include "platform/X87.h"
 #include "tests/benchmark/FixtureCandidates.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "candidates/CharPosNoxUnit.h"
-#include "candidates/CharPosUnit.h"
-#include "candidates/CharPosWQBUnit.h"
+#include "candidates/NoxGroups.h"
+#include "candidates/KyYxtuTzGroups.h"
+#include "candidates/WqbGroups.h"
 #include "platform/FaultGuard.h"
 #include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "candidates/CharPosNoxUnit.h"
-#include "candidates/CharPosUnit.h"
-#include "candidates/CharPosVXNUnit.h"
-#include "candidates/CharPosWQBUnit.h"
+#include "candidates/NoxGroups.h"
+#include "candidates/KyYxtuTzGroups.h"
+#include "candidates/VxnGroups.h"
+#include "candidates/WqbGroups.h"
 #include "platform/FaultGuard.h"
 #include "tests/support/CandidateGroups.h"
 #include "tests/support/CandidateHarness.h"

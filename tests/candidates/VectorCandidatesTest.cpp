@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "candidates/CharPosQZVUnit.h"
-#include "candidates/CharPosWQBUnit.h"
+#include "candidates/QzvGroups.h"
+#include "candidates/WqbGroups.h"
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
 #include "tests/support/CandidateGroups.h"

@@ -46,7 +46,7 @@ TEST(OsVersion, ThisSystemsRecord) {
   EXPECT_EQ(r.MajorVersion, major);
   EXPECT_EQ(r.MinorVersion, minor);
   EXPECT_EQ(r.BuildNumber, patch);
-  EXPECT_NE(std::memchr(r.CSDVersion, '\0', sizeof r.CSDVersion), nullptr);
+  EXPECT_NE(std::memchr(r.ServicePackText, '\0', sizeof r.ServicePackText), nullptr);
 }
 
 }  // namespace

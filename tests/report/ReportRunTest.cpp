@@ -9,8 +9,8 @@
 #include "platform/ProgramPath.h"
 #include "report/ReportRun.h"
 #include "report/TextFile.h"
-#include "sysinfo/SystemInfoUnit.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/SystemDescription.h"
+#include "sysinfo/ProcessorIdentification.h"
 #include "tests/report/TempFolder.h"
 
 namespace {

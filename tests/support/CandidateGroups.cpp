@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "candidates/CharPosNoxUnit.h"
-#include "candidates/CharPosQZVUnit.h"
-#include "candidates/CharPosUnit.h"
-#include "candidates/CharPosVXNUnit.h"
-#include "candidates/CharPosWQBUnit.h"
+#include "candidates/NoxGroups.h"
+#include "candidates/QzvGroups.h"
+#include "candidates/KyYxtuTzGroups.h"
+#include "candidates/VxnGroups.h"
+#include "candidates/WqbGroups.h"
 
 #define COPIES(group) {group##_a, group##_b, group##_c, group##_d}
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "candidates/CharPosQZVUnit.h"
+#include "candidates/QzvGroups.h"
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"

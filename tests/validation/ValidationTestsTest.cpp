@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "candidates/CandidateRegistry.h"
-#include "candidates/CharPosQZVUnit.h"
+#include "candidates/QzvGroups.h"
 #include "tests/validation/Fixtures.h"
 #include "validation/RegisterCheck.h"
 #include "validation/ValidationSuite.h"

@@ -30,7 +30,7 @@
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
-#include "platform/PerformanceCounter.h"
+#include "platform/MonotonicClock.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 
@@ -83,7 +83,7 @@ void PrintFloor() {
   int64_t least = INT64_MAX;
   for (int i = 0; i < 2000; ++i) least = std::min(least, MeasureBenchmarkCalls(BenchmarkStrings[0].Data(), &last));
   int64_t frequency = 1;
-  QueryPerformanceFrequency(frequency);
+  MonotonicTicksPerSecond(frequency);
   const double nsPerCall = 1e9 * static_cast<double>(least) / static_cast<double>(frequency) / (2.0 * BenchCallCount);
   std::vector<std::string> values;
   TimedValueText();

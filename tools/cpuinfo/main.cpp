@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sysinfo/CpuidReplay.h"
-#include "sysinfo/SystemInfoUnit.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/SystemDescription.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (argc == 1) {
-      InitializeVeltrixCPUID();
+      InitializeProcessorIdentification();
       Print(CurrentCpu, CurrentTarget);
     } else {
       ReplayCpuidSource replay = ReplayCpuidSource::FromFile(argv[1]);

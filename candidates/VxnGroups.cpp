@@ -3,7 +3,7 @@
 // first and finish with a tail; Hll_7 and Hll_9 test the first Len mod 16
 // characters first and then whole blocks that end exactly at the last
 // character.
-#include "candidates/CharPosVXNUnit.h"
+#include "candidates/VxnGroups.h"
 
 #include "candidates/ByteTests.h"
 #include "candidates/CandidateCopies.h"

@@ -1,7 +1,7 @@
 // CharPos_WQB_Hll_1 and CharPos_WQB_Hll_2: fully unrolled blocks of 16 or 32
 // byte tests while a whole block is left, then the remaining characters
 // through a jump into one fall-through run of byte tests.
-#include "candidates/CharPosWQBUnit.h"
+#include "candidates/WqbGroups.h"
 
 #include "candidates/ByteTests.h"
 #include "candidates/CandidateCopies.h"

@@ -3,5 +3,5 @@
 // frequency is 1e9 ticks per second. Both calls report failure as false.
 #include <cstdint>
 
-bool QueryPerformanceCounter(int64_t& ticks);
-bool QueryPerformanceFrequency(int64_t& ticksPerSecond);
+bool ReadMonotonicTicks(int64_t& ticks);
+bool MonotonicTicksPerSecond(int64_t& ticksPerSecond);

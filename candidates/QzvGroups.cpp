@@ -1,5 +1,5 @@
 // CharPos_QZV_Hll_1: the plain index loop, the reference point for all others.
-#include "candidates/CharPosQZVUnit.h"
+#include "candidates/QzvGroups.h"
 
 #include "candidates/CandidateCopies.h"
 

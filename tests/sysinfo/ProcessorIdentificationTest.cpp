@@ -1,4 +1,4 @@
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -434,7 +434,7 @@ TEST(HardwareTest, ActiveSourceIsReplaceable) {
 
 // What this processor says of itself, read here without the identification.
 TEST(HardwareTest, StartUpFillsGlobalsOnce) {
-  InitializeVeltrixCPUID();
+  InitializeProcessorIdentification();
   const CpuInfo first = CurrentCpu;
   const CpuidRegisters leaf0 = HardwareCpuidSource().Query(0);
   const CpuidRegisters leaf1 = HardwareCpuidSource().Query(1);
@@ -455,7 +455,7 @@ TEST(HardwareTest, StartUpFillsGlobalsOnce) {
   EXPECT_EQ(CurrentTarget, ClassifyTarget(first));
   ReplayCpuidSource replay = Replay({{0, Leaf0(1, "RiseRiseRise")}});
   CpuidSourceScope scope(replay);
-  InitializeVeltrixCPUID();
+  InitializeProcessorIdentification();
   EXPECT_EQ(CurrentCpu, first) << "a second start-up step must not identify again";
 }
 

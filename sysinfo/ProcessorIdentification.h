@@ -102,7 +102,7 @@ extern const char* const VendorNames[VendorCount];
 extern const char* const VendorSignatures[VendorCount];
 extern const char* const TargetNames[TargetCount];
 
-// Filled once by InitializeVeltrixCPUID, read-only afterwards.
+// Filled once by InitializeProcessorIdentification, read-only afterwards.
 extern CpuInfo CurrentCpu;
 extern CpuTarget CurrentTarget;
 
@@ -160,7 +160,7 @@ CpuTarget ClassifyTarget(const CpuInfo& cpu);
 void ClassifyTarget();
 
 // The start-up step: IdentifyProcessor then ClassifyTarget, only the first time.
-void InitializeVeltrixCPUID();
+void InitializeProcessorIdentification();
 
 // The twelve-character vendor text of a leaf-0 answer (EBX, EDX, ECX).
 std::string VendorText(const CpuidRegisters& leaf0);

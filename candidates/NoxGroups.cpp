@@ -2,7 +2,7 @@
 // four bytes at once. A word X is xor-ed with the character repeated four
 // times, which leaves a zero byte exactly where X holds the character, and
 // the zero-byte test flags the first such byte.
-#include "candidates/CharPosNoxUnit.h"
+#include "candidates/NoxGroups.h"
 
 #include <cstdint>
 

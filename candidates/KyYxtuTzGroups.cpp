@@ -1,6 +1,6 @@
 // CharPos_KY_Hll_1 and CharPos_Tz_HLL_2: four byte tests per pass. The last
 // pass may run past the string; its matches are checked against the length.
-#include "candidates/CharPosUnit.h"
+#include "candidates/KyYxtuTzGroups.h"
 
 #include "candidates/CandidateCopies.h"
 

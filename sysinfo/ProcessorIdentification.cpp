@@ -1,4 +1,4 @@
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 #include <exception>
 
@@ -279,7 +279,7 @@ CpuTarget ClassifyTarget(const CpuInfo& cpu) {
 
 void ClassifyTarget() { CurrentTarget = ClassifyTarget(CurrentCpu); }
 
-void InitializeVeltrixCPUID() {
+void InitializeProcessorIdentification() {
   static bool initialized = false;
   if (initialized) return;
   initialized = true;

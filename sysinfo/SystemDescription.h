@@ -7,7 +7,7 @@
 
 #include "platform/OsVersion.h"
 #include "platform/VersionBlock.h"
-#include "sysinfo/VeltrixCPUID.h"
+#include "sysinfo/ProcessorIdentification.h"
 
 // ---- the texts the rest of the tool uses --------------------------------
 

@@ -1,4 +1,4 @@
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemDescription.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/Failure.h"
-#include "platform/PerformanceCounter.h"
+#include "platform/FixedTexts.h"
+#include "platform/MonotonicClock.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ProgramPath.h"
 #include "platform/VersionBlock.h"
@@ -61,7 +62,7 @@ bool clockMeasured = false;
 
 int64_t Counter() {
   int64_t ticks;
-  if (!QueryPerformanceCounter(ticks)) RaiseOSError(errno, "QueryPerformanceCounter");
+  if (!ReadMonotonicTicks(ticks)) RaiseOSError(errno, ClockReadCallName);
   return ticks;
 }
 
@@ -143,7 +144,7 @@ uint64_t ReadTimeStampCounter() {
 double CpuClockHz() {
   if (clockMeasured) return cachedClockHz;
   int64_t f;
-  if (!QueryPerformanceFrequency(f)) RaiseOSError(errno, "QueryPerformanceFrequency");
+  if (!MonotonicTicksPerSecond(f)) RaiseOSError(errno, ClockRateCallName);
   const int64_t t0 = Counter();
   // Half a second of warming up, so that the processor has left any idle clock.
   while (Counter() < t0 + f / 2) {
@@ -316,7 +317,7 @@ std::string OsDescriptionText(const OsVersionRecord& r) {
   text += Format("%d.%d.%d", static_cast<int>(r.MajorVersion), static_cast<int>(r.MinorVersion),
                  static_cast<int>(r.BuildNumber));
   text += ") ";
-  text += CString(r.CSDVersion, sizeof r.CSDVersion);
+  text += CString(r.ServicePackText, sizeof r.ServicePackText);
   return text;
 }
 

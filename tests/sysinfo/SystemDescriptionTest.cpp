@@ -1,4 +1,4 @@
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemDescription.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -387,7 +387,7 @@ OsVersionRecord Record(uint32_t platform, uint32_t major, uint32_t minor, uint32
   r.MajorVersion = major;
   r.MinorVersion = minor;
   r.BuildNumber = build;
-  std::snprintf(r.CSDVersion, sizeof r.CSDVersion, "%s", csd);
+  std::snprintf(r.ServicePackText, sizeof r.ServicePackText, "%s", csd);
   return r;
 }
 
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OsTextTest, ServicePackFieldWithoutNulStopsAt128) {
   OsVersionRecord r = Record(2, 5, 1, 2600, "");
-  std::memset(r.CSDVersion, 'S', sizeof r.CSDVersion);
+  std::memset(r.ServicePackText, 'S', sizeof r.ServicePackText);
   EXPECT_EQ(OsDescriptionText(r), "Windows XP (NT.5.1.2600) " + std::string(128, 'S'));
 }
 
@@ -484,7 +484,7 @@ TEST(TargetFileTagTest, GenericClassesCarryVendorFamilyModel) {
 
 // The texts without arguments describe the processor the start-up found.
 TEST(TargetFileTagTest, TextsOfTheIdentifiedProcessor) {
-  InitializeVeltrixCPUID();
+  InitializeProcessorIdentification();
   const CpuInfo savedCpu = CurrentCpu;
   const CpuTarget savedTarget = CurrentTarget;
   using F = CpuFeature;
