@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
     --out) out=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --times) times=$2; shift 2 ;;
-    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "figure-goals: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -103,9 +103,12 @@ for s in "$@"; do
     load:*)
       "$bin/load" --free 3 > "$out/load.txt" 2>&1 &
       loadpid=$!
+      # The load ends with the step, also when the step fails or is stopped.
+      trap 'kill "$loadpid" 2>/dev/null' EXIT INT TERM
       sleep 2
       step "${s#load:}" loaded-
-      kill "$loadpid"; wait "$loadpid" || true ;;
+      kill "$loadpid"; wait "$loadpid" || true
+      trap - EXIT INT TERM ;;
     *) step "$s" "" ;;
   esac
 done
