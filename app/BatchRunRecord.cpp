@@ -10,7 +10,6 @@
 #include "platform/ThreadPriority.h"
 #include "report/FileRules.h"
 #include "report/NumberText.h"
-#include "report/ReportLine.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationVerdict.h"
@@ -26,10 +25,15 @@ void BatchRunRecord::Attach(TMainForm& form) {
     if (started) started(count);
     RunStarted(count);
   };
-  CandidateDoneHook done = form.OnCandidateDone;
-  form.OnCandidateDone = [this, done, &form](int index, const std::string& name, const std::string& result) {
-    if (done) done(index, name, result);
-    CandidateDone(form, name);
+  RowTimedHook timed = form.OnRowTimed;
+  form.OnRowTimed = [this, timed](int index, const std::string& name, const TimedRow& row) {
+    if (timed) timed(index, name, row);
+    RowTimed(name, row);
+  };
+  RowValidatedHook validated = form.OnRowValidated;
+  form.OnRowValidated = [this, validated](int index, const std::string& name, const ValidatedRow& row) {
+    if (validated) validated(index, name, row);
+    RowValidated(name, row);
   };
   form.OnBatchRunDone = [this, &form] { return RunDone(form); };
   form.OnBatchReportFailed = [this, &form](const std::string&) { ReportFailed(form); };
@@ -54,37 +58,28 @@ void BatchRunRecord::RunStarted(int count) {
   std::fflush(err_);
 }
 
-void BatchRunRecord::CandidateDone(const TMainForm& form, const std::string& name) {
-  // The candidate's line is in the pane, though Benchmark All's ordering may
-  // have moved it; the chart holds its points until the next one starts.
-  std::optional<ReportLine> line;
-  for (const std::string& text : form.ReportRichEdit.Lines()) {
-    ReportLine parsed = ParseReportLine(text);
-    if (parsed.Name == name) line = std::move(parsed);
-  }
-  // A line of a failed timing run has "Exception" where the digit stands; the
-  // address field still shows the entry it came from.
-  std::string digit = line ? line->Alignment : "";
-  if (digit == "Exception") {
-    const std::string& address = form.AddressEdit.Text();
-    digit = address.empty() ? "" : address.substr(address.size() - 1);
-  }
-  ExportCandidate candidate{name, digit, {}, {}, std::nullopt};
+void BatchRunRecord::RowTimed(const std::string& name, const TimedRow& row) {
+  if (!benchmark_) return;
+  ExportCandidate candidate{name, row.AlignmentDigit(), {}, {}, std::nullopt};
+  // The value as the report line shows it.
   double value = 0;
-  if (benchmark_ && line && line->Alignment != "Exception" && TryStrToFloat(line->Value, value)) {
+  if (row.Timed && TryStrToFloat(TimedRowValueText(row), value)) {
     ExportRun run;
     run.Value = value;
-    for (const TLineSeries::Point& point : form.Series1.Points()) run.ValuePoints.push_back(point.Y);
+    run.ValuePoints = row.Points;
     candidate.Runs.push_back(std::move(run));
   }
-  if (!benchmark_ && line) {
-    candidate.Verdict = line->Value;
-    // The suite has just run on this candidate.
-    const ValidationVerdict& verdict = LastValidationVerdict();
-    if (line->Value != "Passed" && !verdict.Passed) candidate.Failure = ExportFailureOf(verdict);
-  }
   // A row whose timing failed has no value that could mislead.
-  if (benchmark_ && checkResults_ && line && line->Alignment != "Exception") CheckResults(candidate);
+  if (checkResults_ && row.Timed) CheckResults(candidate);
+  document_.Candidates.push_back(std::move(candidate));
+}
+
+void BatchRunRecord::RowValidated(const std::string& name, const ValidatedRow& row) {
+  if (benchmark_) return;
+  ExportCandidate candidate{name, row.AlignmentDigit(), {}, {}, std::nullopt};
+  candidate.Verdict = row.Passed ? "Passed" : "Failed";
+  const ValidationVerdict& verdict = row.Outcome.Verdict;
+  if (!row.Passed && !verdict.Passed) candidate.Failure = ExportFailureOf(verdict);
   document_.Candidates.push_back(std::move(candidate));
 }
 
@@ -117,11 +112,11 @@ int BatchRunRecord::RunDone(const TMainForm& form) {
     std::fprintf(err_, "charpos: interrupted after %d of %d candidates\n", done, count_);
     std::fflush(err_);
   }
-  int exitCode = interrupted ? ExitInterrupted : 0;
+  int exitCode = interrupted ? ExitInterrupted : ExitSuccess;
   if (!exports_.Any()) return exitCode;
   FillDocument(form);
   document_.Interrupted = interrupted;
-  if (!WriteExports(document_, exports_, err_) && !interrupted) exitCode = 1;
+  if (!WriteExports(document_, exports_, err_) && !interrupted) exitCode = ExitFailure;
   return exitCode;
 }
 

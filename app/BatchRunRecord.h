@@ -2,9 +2,11 @@
 // What the unattended run (-B, -V) records beside its report file: a word on
 // standard error when Benchmark All does not get the highest priority, and,
 // when asked for with --json or --csv, the export of the block it wrote (the
-// report lines, each candidate with its value and the 255 points the chart
-// got, and the environment). It rides on the form's progress hooks and the
-// end of the batch run, so the drivers and the report files stay as they are.
+// report lines, each candidate with its value and the 255 points of its
+// timing run, and the environment). It is built from the rows' records
+// (OnRowTimed, OnRowValidated) and the end of the batch run, never from the
+// pane's text or the chart; only the report lines are the pane's, as the
+// report file takes them.
 // When the run measured everything but its report file could not be written,
 // the exports are written all the same and a line says where the results went.
 // A run stopped by Ctrl-C (or SIGTERM) appends no block; the record then says
@@ -15,6 +17,8 @@
 #include <string>
 
 #include "app/TimingCommands.h"
+#include "benchmark/RowTiming.h"
+#include "validation/RowValidation.h"
 #include "platform/Environment.h"
 #include "report/Export.h"
 
@@ -25,9 +29,9 @@ class BatchRunRecord {
   // `benchmark`: the run is Benchmark All (-B), else Validate All (-V).
   BatchRunRecord(bool benchmark, ExportTargets exports, std::FILE* err);
 
-  // Chains the form's OnRunStarted and OnCandidateDone after the hooks it
-  // already has, and sets OnBatchRunDone. The form must outlive the record's
-  // use of it.
+  // Chains the form's OnRunStarted, OnRowTimed and OnRowValidated after the
+  // hooks it already has, and sets OnBatchRunDone. The form must outlive the
+  // record's use of it.
   void Attach(TMainForm& form);
 
   // With a window on a display the report pane shows the run's results;
@@ -46,7 +50,8 @@ class BatchRunRecord {
  private:
   void RunStarted(int count);
   void CheckResults(ExportCandidate& candidate);
-  void CandidateDone(const TMainForm& form, const std::string& name);
+  void RowTimed(const std::string& name, const TimedRow& row);
+  void RowValidated(const std::string& name, const ValidatedRow& row);
   int RunDone(const TMainForm& form);
   void ReportFailed(const TMainForm& form);
   void FillDocument(const TMainForm& form);

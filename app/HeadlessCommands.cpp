@@ -8,6 +8,7 @@
 
 #include "app/CommandLineSwitches.h"
 #include "app/OutputFiles.h"
+#include "app/RowLoop.h"
 #include "app/RunProgress.h"
 #include "app/StandingsCommand.h"
 #include "benchmark/RepeatedTiming.h"
@@ -43,7 +44,7 @@ class RowRun {
     if (!passed) failed_ = true;
   }
 
-  int ExitCode() const { return failed_ ? 1 : 0; }
+  int ExitCode() const { return failed_ ? ExitFailure : ExitSuccess; }
 
  private:
   // A tab or line break inside a message would split the line for a script.
@@ -59,19 +60,6 @@ class RowRun {
 };
 
 }  // namespace
-
-const std::vector<LongOptionSpec>& CharPosLongOptions() {
-  static const std::vector<LongOptionSpec> table{
-      {"help", LongOptionKind::Flag},     {"candidate", LongOptionKind::Value}, {"list", LongOptionKind::Flag},
-      {"validate", LongOptionKind::List}, {"check", LongOptionKind::List},      {"bench", LongOptionKind::List},
-      {"compare", LongOptionKind::List},  {"runs", LongOptionKind::Value},      {"rounds", LongOptionKind::Value},
-      {"budget", LongOptionKind::Value},  {"precision", LongOptionKind::Value}, {"json", LongOptionKind::Value},
-      {"csv", LongOptionKind::Value},     {"version", LongOptionKind::Flag},    {"no-validate", LongOptionKind::Flag},
-      {"standings", LongOptionKind::List}, {"html", LongOptionKind::Value},
-      {"row-time-limit", LongOptionKind::Value},
-  };
-  return table;
-}
 
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
   return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check") || arguments.Has("bench") ||
@@ -220,45 +208,46 @@ int RunListCommand(std::FILE* out) {
                  r.Source.c_str());
   }
   std::fflush(out);
-  return 0;
+  return ExitSuccess;
 }
 
 int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
   RowRun run(static_cast<int>(rows.size()), out, progress);
-  TEdit errorField("ErrorEdit", {});
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string& name = CandidateRowAt(rows[i]).Name;
-    // As Validate does: the row made current, then the suite on it.
-    SelectCandidate(rows[i]);
-    errorField.SetText("");
-    bool passed = false;
+  // As Validate does: the row made current, then the suite on it.
+  ForEachRow(rows, ValidateCurrentRow, [&](int index, int row, const ValidatedRow& validated) {
+    const ValidationVerdict& verdict = validated.Outcome.Verdict;
     std::string why;
-    try {
-      passed = ValidateSelectedRow(errorField);
-      why = DescribeVerdict(LastValidationVerdict());
-    } catch (const std::exception& e) {
-      why = LastValidationVerdict().Fault.empty() ? e.what() : DescribeVerdict(LastValidationVerdict());
-    }
-    run.Done(static_cast<int>(i), name, passed, why);
-  }
+    if (validated.RunnerFailure.empty() && validated.Failure.empty())
+      why = DescribeVerdict(verdict);
+    else
+      why = verdict.Fault.empty() ? validated.RunnerFailure + validated.Failure : DescribeVerdict(verdict);
+    run.Done(index, CandidateRowAt(row).Name, validated.Passed, why);
+  });
   return run.ExitCode();
 }
 
 int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
   RowRun run(static_cast<int>(rows.size()), out, progress);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const CandidateRow& row = CandidateRowAt(rows[i]);
-    bool passed = false;
-    std::string why;
-    try {
-      const StrictCheckResult result = CheckRow(rows[i]);
-      passed = result.Passed;
-      why = result.Failure;
-    } catch (const std::exception& e) {
-      why = e.what();
-    }
-    run.Done(static_cast<int>(i), row.Name, passed, why);
-  }
+  struct Checked {
+    bool Passed = false;
+    std::string Why;
+  };
+  ForEachRow(
+      rows,
+      [] {
+        Checked checked;
+        try {
+          const StrictCheckResult result = CheckRow(CurrentCandidateRow());
+          checked.Passed = result.Passed;
+          checked.Why = result.Failure;
+        } catch (const std::exception& e) {
+          checked.Why = e.what();
+        }
+        return checked;
+      },
+      [&](int index, int row, const Checked& checked) {
+        run.Done(index, CandidateRowAt(row).Name, checked.Passed, checked.Why);
+      });
   return run.ExitCode();
 }
 
@@ -293,10 +282,10 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   if (const std::vector<std::string> refusals = OutputFileRefusals(exports, "", false); !refusals.empty()) {
     for (const std::string& refusal : refusals) std::fprintf(err, "charpos: %s\n", refusal.c_str());
     std::fputs("charpos: nothing was run.\n", err);
-    return 1;
+    return ExitFailure;
   }
   InstallFaultHandlers();
-  int exitCode = 0;
+  int exitCode = ExitSuccess;
   if (arguments.Has("list")) exitCode = std::max(exitCode, RunListCommand(out));
   if (arguments.Has("validate")) exitCode = std::max(exitCode, RunValidateCommand(validateRows, out, err));
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));

@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/CharPosOptions.h"  // CharPosLongOptions
 #include "app/LongOptions.h"
 #include "app/TimingCommands.h"
-
-// Bad usage: an option without its value, a pattern that matches no row, a
-// candidate file that cannot be taken, options that do not fit together.
-constexpr int ExitUsage = 2;
-
-// help, candidate, list, validate, check, bench, compare, runs, rounds,
-// budget, precision, json, csv, version, no-validate, standings, html,
-// row-time-limit.
-const std::vector<LongOptionSpec>& CharPosLongOptions();
+#include "platform/ExitCodes.h"
 
 // True when the arguments ask for one of the commands without a window.
 bool HasHeadlessCommand(const ParsedArguments& arguments);

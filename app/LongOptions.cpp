@@ -71,6 +71,26 @@ bool EndsOptionItems(const std::string& argument) {
          std::isalpha(static_cast<unsigned char>(argument[1]));
 }
 
+std::string LongOptionHelpEntry(const LongOptionSpec& option) {
+  constexpr size_t TextColumn = 24;
+  const std::string help = option.Help;
+  if (help.empty()) return {};
+  std::string entry = std::string("  --") + option.Name;
+  if (*option.ValueName) entry += std::string(" ") + option.ValueName;
+  if (entry.size() + 2 <= TextColumn)
+    entry.append(TextColumn - entry.size(), ' ');
+  else
+    entry += "\n" + std::string(TextColumn, ' ');
+  for (size_t start = 0;;) {
+    const size_t end = help.find('\n', start);
+    entry += help.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+    entry.append(TextColumn, ' ');
+  }
+  return entry;
+}
+
 ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments,
                                  const std::vector<LongOptionSpec>& table) {
   ParsedArguments parsed;

@@ -20,7 +20,20 @@ enum class LongOptionKind {
 struct LongOptionSpec {
   const char* Name;  // without the leading "--"
   LongOptionKind Kind;
+  // What --help shows after the name ("FILE", "PATTERN...", "A B"); empty
+  // for a flag.
+  const char* ValueName = "";
+  // What --help says about the option, as lines broken where the help shows
+  // them ('\n' between lines, none at the end); empty for an option that the
+  // text of another one describes.
+  const char* Help = "";
 };
+
+// The option as a help text lists it: "  --NAME VALUE", then the help's lines
+// from column 25 on, the first beside the name when at least two spaces fit
+// between them, else below it; every line ends with '\n'. Empty for an option
+// without help.
+std::string LongOptionHelpEntry(const LongOptionSpec& option);
 
 // A command line the table cannot take: an unknown option, a value or list
 // missing, or a value given to a flag. The message names the option.

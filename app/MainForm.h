@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/BenchmarkCommands.h"
+#include "app/ValidationCommands.h"
 #include "controls/FormControls.h"
 
 class TMainForm {
@@ -105,7 +107,7 @@ class TMainForm {
   void FunctionSelectRadioGroupClick();
   void ValidateButtonClick();
   void ValidateAllButtonClick();
-  void RunBenchmark();
+  TimedRow RunBenchmark();  // the timing run of the selected row, and its record
   void BenchmarkButtonClick();
   void BenchmarkAllButtonClick();
   void RepeatBenchButtonClick();
@@ -132,6 +134,10 @@ class TMainForm {
   // Progress of Validate All and Benchmark All (RunStartedHook, CandidateDoneHook).
   RunStartedHook OnRunStarted;
   CandidateDoneHook OnCandidateDone;
+  // The record of each row of Validate All and of Benchmark All, after its
+  // progress (the exports of -V and -B are made from these).
+  RowValidatedHook OnRowValidated;
+  RowTimedHook OnRowTimed;
   // Called when the unattended run's Validate All or Benchmark All has ended
   // (not when it failed), before the program ends; its result is the exit
   // code. The exports of -B and -V are written here.

@@ -80,7 +80,7 @@ void TMainForm::BatchRunMessageHandler() {
     if (OnBatchReportFailed) OnBatchReportFailed(e.what());
     throw;
   }
-  int exitCode = OnBatchRunDone ? OnBatchRunDone() : 0;
+  int exitCode = OnBatchRunDone ? OnBatchRunDone() : ExitSuccess;
   if (interrupted) exitCode = ExitInterrupted;
   if (Shell.Terminate) Shell.Terminate(exitCode);
 }

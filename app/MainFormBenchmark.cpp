@@ -1,8 +1,9 @@
-// The benchmark handlers of the main window; the work is in benchmark/, which
-// gets the controls it reads and writes, not the whole form.
+// The benchmark handlers of the main window; the work is in
+// app/BenchmarkCommands and app/SpreadFields, which get the controls they read
+// and write, not the whole form.
+#include "app/BenchmarkCommands.h"
 #include "app/MainForm.h"
-#include "benchmark/BenchmarkDrivers.h"
-#include "benchmark/Spread.h"
+#include "app/SpreadFields.h"
 
 namespace {
 
@@ -33,13 +34,14 @@ BenchmarkControls BenchmarkControlsOf(TMainForm& form) {
           TRepaint(form.OnRepaint),
           form.OnRunStarted,
           form.OnCandidateDone,
+          form.OnRowTimed,
           form.BenchmarkFileName,
           form.ReportFileLines};
 }
 
 }  // namespace
 
-void TMainForm::RunBenchmark() { ::RunBenchmark(BenchmarkControlsOf(*this)); }
+TimedRow TMainForm::RunBenchmark() { return ::RunBenchmark(BenchmarkControlsOf(*this)); }
 void TMainForm::BenchmarkButtonClick() { BenchmarkSelectedCandidate(BenchmarkControlsOf(*this)); }
 void TMainForm::BenchmarkAllButtonClick() { BenchmarkAllCandidates(BenchmarkControlsOf(*this)); }
 void TMainForm::RepeatBenchButtonClick() { RepeatBenchmark(BenchmarkControlsOf(*this)); }

@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "candidates/CandidateRegistry.h"
+#include "platform/ExitCodes.h"
 #include "report/FileRules.h"
 #include "report/Standings.h"
 #include "report/StandingsPage.h"
-
-namespace {
-
-constexpr int ExitSkipped = 1;
-constexpr int ExitNothingUsable = 2;
-constexpr int ExitBadUsage = 2;
-
-}  // namespace
 
 void CheckStandingsOptionUse(const ParsedArguments& arguments) {
   if (arguments.Has("html") && !arguments.Has("standings"))
@@ -43,7 +36,7 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
     if (!TargetTagOfFileName(output).empty()) {
       std::fprintf(err, "charpos: %s is named like a report file; the standings do not write over one\n",
                    FullPath(output).c_str());
-      return ExitBadUsage;
+      return ExitUsage;
     }
     if (const std::optional<FileRefusal> refusal = CheckReplaceable(output)) {
       std::fprintf(err, "charpos: %s\n", RefusalText(*refusal).c_str());
@@ -78,7 +71,7 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
   std::vector<std::string> tableOrder;
   for (const CandidateEntry& entry : CandidateTable) tableOrder.push_back(entry.Name);
   Standings standings = reader.Rank(tableOrder);
-  int exitCode = reader.AnySkipped() ? ExitSkipped : 0;
+  int exitCode = reader.AnySkipped() ? ExitSkipped : ExitSuccess;
 
   std::fputs(StandingsText(standings).c_str(), out);
   std::fflush(out);

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <variant>
 
+#include "app/RowLoop.h"
 #include "app/RunProgress.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
@@ -147,13 +149,14 @@ void SayNotValidated(std::FILE* progress) {
 std::vector<bool> ValidateRows(const std::vector<int>& rows, std::vector<ValidationVerdict>& verdicts,
                                std::FILE* progress) {
   std::vector<bool> passed;
-  for (int row : rows) {
-    verdicts.push_back(ValidateBeforeTiming(row));
-    passed.push_back(verdicts.back().Passed);
-    if (!passed.back())
-      PrintLine(progress,
-                "charpos: " + CandidateRowAt(row).Name + " Failed validation: " + OneLine(DescribeVerdict(verdicts.back())));
-  }
+  ForEachRow(
+      rows, [] { return ValidateBeforeTiming(CurrentCandidateRow()); },
+      [&](int, int row, const ValidationVerdict& verdict) {
+        verdicts.push_back(verdict);
+        passed.push_back(verdict.Passed);
+        if (!passed.back())
+          PrintLine(progress, "charpos: " + CandidateRowAt(row).Name + " Failed validation: " + OneLine(DescribeVerdict(verdict)));
+      });
   return passed;
 }
 
@@ -276,11 +279,9 @@ ExportFailure ExportFailureOf(const ValidationVerdict& verdict) {
 
 ValidationVerdict ValidateBeforeTiming(int row) {
   SelectCandidate(row);
-  TEdit errorField("ErrorEdit", {});
   ValidationVerdict verdict;
   try {
-    ValidateSelectedRow(errorField);
-    verdict = LastValidationVerdict();
+    verdict = ValidateSelectedRow().Verdict;
   } catch (const std::exception& e) {
     verdict = LastValidationVerdict();
     verdict.Passed = false;
@@ -319,10 +320,21 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
   const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
-  if (!frequency) return 1;
+  if (!frequency) return ExitFailure;
   const auto fail = [progress](Row& row, const std::string& when, const std::exception& e) {
     row.Failed = true;
     PrintLine(progress, "charpos: " + row.Name + " failed " + when + ": " + OneLine(e.what()));
+  };
+  // The rows not failed so far, for the next pass of the row loop, and the
+  // table's row of a candidate row.
+  const auto RowsLeft = [&table] {
+    std::vector<int> left;
+    for (const Row& row : table)
+      if (!row.Failed) left.push_back(row.Index);
+    return left;
+  };
+  const auto RowOf = [&table](int index) -> Row& {
+    return *std::find_if(table.begin(), table.end(), [index](const Row& row) { return row.Index == index; });
   };
 
   bool interrupted = false;
@@ -348,40 +360,53 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
 
     // The first timing of a candidate pays for cold caches and branch
     // predictors and a processor not yet at speed; it does not count.
-    for (Row& row : table) {
-      if (row.Failed) continue;
-      try {
-        SelectCandidate(row.Index);
-        FaultGuard guard;
-        TimeSelectedRow(*frequency, nullptr);
-      } catch (const std::exception& e) {
-        fail(row, "in its warm-up run", e);
-        total -= runs;
-      }
-    }
+    ForEachRow(
+        RowsLeft(),
+        [&]() -> std::optional<EFailure> {
+          try {
+            FaultGuard guard;
+            TimeSelectedRow(*frequency, nullptr);
+          } catch (const std::exception& e) {
+            return EFailure(e.what());
+          }
+          return std::nullopt;
+        },
+        [&](int, int index, const std::optional<EFailure>& failure) {
+          if (!failure) return;
+          fail(RowOf(index), "in its warm-up run", *failure);
+          total -= runs;
+        });
     RunProgress progressLines;
     progressLines.Start(total, RunProgress::Clock::now());
     // Run by run over all rows, so that a slow phase of the machine falls on
     // every row alike instead of on all runs of one.
     for (int run = 0; run < runs; ++run) {
-      for (Row& row : table) {
-        if (row.Failed) continue;
-        try {
-          SelectCandidate(row.Index);
-          FaultGuard guard;
-          row.Runs.push_back(TimeCandidateRun(*frequency, session.Helpers(), budget));
-        } catch (const std::exception& e) {
-          fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", e);
-          progressLines.Drop(runs - run);
-          total -= runs - run;
-          continue;
-        }
-        const CandidateRun& measured = row.Runs.back();
-        PrintLine(progress, progressLines.Line(done++, row.Name,
-                                               "run " + RunText(run, runs) + ": value " + PlainFixed(measured.Value.Total, 2) +
-                                                   ", stable " + StableText(measured.Stable),
-                                               RunProgress::Clock::now()));
-      }
+      ForEachRow(
+          RowsLeft(),
+          [&]() -> std::variant<CandidateRun, EFailure> {
+            try {
+              FaultGuard guard;
+              return TimeCandidateRun(*frequency, session.Helpers(), budget);
+            } catch (const std::exception& e) {
+              return EFailure(e.what());
+            }
+          },
+          [&](int, int index, const std::variant<CandidateRun, EFailure>& result) {
+            Row& row = RowOf(index);
+            if (const EFailure* failure = std::get_if<EFailure>(&result)) {
+              fail(row, "in run " + RunText(run, runs) + " (its further runs are left out)", *failure);
+              progressLines.Drop(runs - run);
+              total -= runs - run;
+              return;
+            }
+            row.Runs.push_back(std::get<CandidateRun>(result));
+            const CandidateRun& measured = row.Runs.back();
+            PrintLine(progress, progressLines.Line(done++, row.Name,
+                                                   "run " + RunText(run, runs) + ": value " +
+                                                       PlainFixed(measured.Value.Total, 2) + ", stable " +
+                                                       StableText(measured.Stable),
+                                                   RunProgress::Clock::now()));
+          });
     }
   } catch (const EInterrupted&) {
     interrupted = true;
@@ -416,7 +441,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
                               " runs (the machine was busy nearly throughout; its figures may be high)");
   }
   if (interrupted) SayInterrupted(progress, done, total, "runs");
-  int exitCode = interrupted ? ExitInterrupted : anyFailed ? 1 : 0;
+  int exitCode = interrupted ? ExitInterrupted : anyFailed ? ExitFailure : ExitSuccess;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
@@ -429,7 +454,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
       }
       document.Candidates.push_back(std::move(candidate));
     }
-    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = ExitFailure;
   }
   return exitCode;
 }
@@ -442,7 +467,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
   const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
-  if (!frequency) return 1;
+  if (!frequency) return ExitFailure;
 
   std::vector<PairedRound> paired;
   bool failed = false, interrupted = false, precisionReached = false;
@@ -546,13 +571,13 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
                             " figures stayed unsettled (the machine was busy nearly throughout); the rounds' scatter, "
                             "and so the interval, includes them");
   if (interrupted) SayInterrupted(progress, static_cast<int>(paired.size()), mostRounds, "rounds");
-  int exitCode = interrupted ? ExitInterrupted : failed ? 1 : 0;
+  int exitCode = interrupted ? ExitInterrupted : failed ? ExitFailure : ExitSuccess;
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);
     document.Candidates = {a, b};
     document.Comparison = comparison;
-    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = 1;
+    if (!WriteExports(document, exports, progress) && !interrupted) exitCode = ExitFailure;
   }
   return exitCode;
 }

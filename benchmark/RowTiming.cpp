@@ -1,6 +1,7 @@
 #include "benchmark/RowTiming.h"
 
 #include "candidates/CandidateRegistry.h"
+#include "platform/FaultGuard.h"
 
 namespace {
 ElsewhereTiming& Elsewhere() {
@@ -28,4 +29,28 @@ StableFigure TimeSelectedRowStable(int64_t frequency, const StableBudget& budget
   // so that rows timed in runner processes share its level.
   if (!RunnerRowSelected()) return PutAtReferenceLevel(TimeStableFigure(frequency, budget, helpers));
   return PutAtReferenceLevel(Required().Stable(CurrentCandidateRow(), frequency, budget, helpers));
+}
+
+TimedRow TimeCurrentRow(const RowTimingSteps& steps) {
+  TimedRow row;
+  try {
+    row.Address = SelectedAddressText();
+    if (steps.AddressKnown) steps.AddressKnown(row.Address);
+    const int64_t frequency = ReadBenchmarkFrequency();
+    if (steps.Starting) steps.Starting();
+    // One guard around the whole run: setting it up costs nothing per call,
+    // and none of it may sit inside the timed loops.
+    FaultGuard guard;
+    const TimingResult result = TimeSelectedRow(frequency, [&](int stringNumber, double figure) {
+      row.Points.push_back(figure);
+      if (steps.OnStringTimed) steps.OnStringTimed(stringNumber, figure);
+    });
+    row.Figure = result.Total;
+    row.Last = result.Last;
+    row.Timed = true;
+  } catch (const std::exception& e) {
+    row.Timed = false;
+    row.Failure = e.what();
+  }
+  return row;
 }

@@ -2,9 +2,10 @@
 // The timing run and the steadier figure on the selected row wherever its
 // routine lives: the built-in rows in this process, a user's rows in their
 // runner process (runner/), which runs the very same timing code there and
-// sends back the figures. The drivers and the timing commands call these.
+// sends back the figures. The window's commands and the timing commands call these.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "benchmark/StableFigure.h"
@@ -28,3 +29,34 @@ TimingResult TimeSelectedRow(int64_t frequency, const StringTimedHandler& onStri
 // TimeStableFigure on the selected row, put at the process's reference level
 // (PutAtReferenceLevel). Run it inside a FaultGuard.
 StableFigure TimeSelectedRowStable(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers);
+
+// One row of Benchmark, Benchmark All and Max Spread as a record: where its
+// entry lies, its figure or why there is none, and the figure of every
+// string as it came. (A run of --bench, which measures the steadier figure
+// as well, is a CandidateRun: benchmark/RepeatedTiming.h.)
+struct TimedRow {
+  std::string Address;  // the entry's address text; empty when it was not reached
+  bool Timed = false;   // false: the run failed, Failure says why
+  double Figure = 0;    // the run's total (TimingResult::Total)
+  int32_t Last = 0;     // the result of the final call
+  std::vector<double> Points;  // the figure of string k + 1 at [k], as far as the run got
+  std::string Failure;
+
+  // The entry address's last hexadecimal digit; empty without an address.
+  std::string AlignmentDigit() const { return Address.empty() ? std::string() : Address.substr(Address.size() - 1); }
+};
+
+// What the window does at the steps of one timing run, in this order: the
+// entry's address is known, the counter's frequency was read and the strings
+// are about to be timed, then each string's figure as it comes.
+struct RowTimingSteps {
+  std::function<void(const std::string& address)> AddressKnown;
+  std::function<void()> Starting;
+  StringTimedHandler OnStringTimed;
+};
+
+// The timing run on the current row inside a fault guard (TimeSelectedRow).
+// Lets no error escape: any failure (counter, processor fault, floating point,
+// one of the steps) ends the record with Timed false and its message. A
+// Ctrl-C still leaves as EInterrupted.
+TimedRow TimeCurrentRow(const RowTimingSteps& steps);

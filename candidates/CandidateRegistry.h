@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "candidates/CandidateCatalogue.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CharPosFunction.h"
 #include "platform/Failure.h"
@@ -17,6 +18,8 @@ struct CandidateEntry {
 };
 
 constexpr int CandidateCount = 80;
+static_assert(4 * CandidateGroupCount == CandidateCount,
+              "the catalogue's groups of four copies must make up the eighty rows");
 
 // Row 4g + k holds copy k of group g. The order is part of the product: it
 // decides the order of lines in every all-candidates report.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/GuardedCall.h"
+#include "platform/GuardedPages.h"
 #include "platform/X87.h"
 
 extern "C" {
@@ -234,22 +236,21 @@ std::vector<WatchedThread>& Watched() {
 // both given up when the thread ends.
 class PreparedThread {
  public:
-  PreparedThread() {
-    // The candidate stack: an inaccessible page, the stack, the page above the
-    // candidate's return address (its caller's frame, kept zero), and another
-    // inaccessible page. Runaway recursion or a stack pointer that walks off
-    // either end faults instead of writing into anything of the tool's.
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    candidateSize_ = CandidateStackSize + 3 * page;
-    void* memory = mmap(nullptr, candidateSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (memory == MAP_FAILED) {
-      std::perror("charpos: mmap of the candidate stack");
+  // The candidate stack: an inaccessible page, the stack, the page above the
+  // candidate's return address (its caller's frame, kept zero), and another
+  // inaccessible page. Runaway recursion or a stack pointer that walks off
+  // either end faults instead of writing into anything of the tool's.
+  PreparedThread()
+      : candidateStack_(CandidateStackSize + GuardedPages::PageSize(), MAP_NORESERVE, std::nothrow) {
+    // A stack without its guard pages would let a candidate write into the
+    // tool's memory: no guarded call without them.
+    if (candidateStack_.FailedCall()) {
+      std::fprintf(stderr, "charpos: %s of the candidate stack: %s\n", candidateStack_.FailedCall(),
+                   std::strerror(errno));
       std::abort();
     }
-    candidateStack_ = static_cast<char*>(memory);
-    mprotect(candidateStack_, page, PROT_NONE);
-    mprotect(candidateStack_ + candidateSize_ - page, page, PROT_NONE);
-    CurrentRecoveryPoint.CandidateEsp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(candidateStack_ + candidateSize_ - 2 * page));
+    CurrentRecoveryPoint.CandidateEsp =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(candidateStack_.End() - GuardedPages::PageSize()));
     stack_.resize(StackSize);
     stack_t alternate{};
     alternate.ss_sp = stack_.data();
@@ -273,7 +274,6 @@ class PreparedThread {
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
     CurrentRecoveryPoint.CandidateEsp = 0;
-    munmap(candidateStack_, candidateSize_);
   }
   const std::vector<char>& SignalStack() const { return stack_; }
   PreparedThread(const PreparedThread&) = delete;
@@ -283,8 +283,7 @@ class PreparedThread {
   static constexpr size_t StackSize = 64 * 1024;
   static constexpr size_t CandidateStackSize = 256 * 1024;
   std::vector<char> stack_;
-  char* candidateStack_ = nullptr;
-  size_t candidateSize_ = 0;
+  GuardedPages candidateStack_;
 };
 
 struct sigaction ToolAction() {

@@ -14,7 +14,7 @@
 // or temporary file is left.
 #include <csignal>
 
-constexpr int ExitInterrupted = 130;  // 128 + SIGINT, as a shell reports it
+#include "platform/ExitCodes.h"  // ExitInterrupted
 
 // Raised when the run is to stop. On purpose no std::exception: the drivers
 // catch every std::exception per candidate and go on with the next one; an

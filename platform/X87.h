@@ -2,6 +2,7 @@
 // The x87 control word the tool runs under, and a scope that switches to another
 // word for a while (the toolkit's own code expects masked exceptions).
 #include <cstdint>
+#include <cstring>
 
 // Extended precision, round to nearest; invalid-operation, zero-divide and
 // overflow exceptions unmasked, so 0/0 raises instead of giving a NaN.
@@ -25,6 +26,25 @@ inline void SetX87ControlWord(uint16_t cw) {
 // Compares control words as the processor reports them (reserved bit masked).
 inline bool SameControlWord(uint16_t a, uint16_t b) {
   return (a & ~ControlWordReservedBit) == (b & ~ControlWordReservedBit);
+}
+
+// The x87 unit's status and tag words, as a check reads them after a
+// candidate's call: the tag word is 0xFFFF when every register is empty, and
+// the status word's error-summary bit (0x0080) says an unmasked exception is
+// pending. FNSTENV masks every exception as a side effect; FLDENV puts the
+// environment back as it was, so reading changes nothing.
+struct X87State {
+  uint16_t Status;
+  uint16_t Tag;
+};
+
+inline X87State ReadX87State() {
+  uint8_t environment[28];
+  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
+  X87State state;
+  std::memcpy(&state.Status, environment + 4, sizeof state.Status);
+  std::memcpy(&state.Tag, environment + 8, sizeof state.Tag);
+  return state;
 }
 
 // Re-initialises the x87 unit (empty register stack, no pending exception) and

@@ -1,6 +1,8 @@
 #pragma once
 // Operations on the report pane. Everything here reads a line by its text
-// alone (LineName, LineValueText in ReportLine.h).
+// alone (LineName, LineValueText in ReportLine.h), and must: the ordering and
+// Clean work on whatever the pane shows -- lines of earlier runs, of Repeat
+// Bench, of a single Validate -- not on the records of one run.
 #include <string>
 
 #include "controls/FormControls.h"

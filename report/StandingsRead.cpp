@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "report/JsonText.h"
 #include "report/Standings.h"
 #include "sysinfo/ProcessorIdentification.h"
 
@@ -376,30 +377,18 @@ class JsonWalk {
         continue;
       }
       const int e = in_.Get();
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          unsigned code = Hex4();
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            if (in_.Get() != '\\' || in_.Get() != 'u') Fail("a lone surrogate");
-            const unsigned low = Hex4();
-            if (low < 0xDC00 || low > 0xDFFF) Fail("a lone surrogate");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            Fail("a lone surrogate");
-          }
-          Utf8(out, code);
-          break;
-        }
-        default: Fail("a bad escape in a text");
+      if (e == 'u') {
+        const long code = JsonCodePoint(Hex4(), [&]() -> long {
+          if (in_.Get() != '\\' || in_.Get() != 'u') Fail("a lone surrogate");
+          return Hex4();
+        });
+        if (code < 0) Fail("a lone surrogate");
+        AppendUtf8(out, static_cast<unsigned>(code));
+        continue;
       }
+      const int escaped = JsonEscapedCharacter(e);
+      if (escaped < 0) Fail("a bad escape in a text");
+      out += static_cast<char>(escaped);
     }
   }
   // Any value, read and dropped.
@@ -423,31 +412,11 @@ class JsonWalk {
   unsigned Hex4() {
     unsigned v = 0;
     for (int k = 0; k < 4; ++k) {
-      const int c = in_.Get();
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else Fail("a bad \\u escape");
+      const int digit = JsonHexDigit(in_.Get());
+      if (digit < 0) Fail("a bad \\u escape");
+      v = (v << 4) | static_cast<unsigned>(digit);
     }
     return v;
-  }
-  static void Utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
   }
   ByteStream& in_;
 };

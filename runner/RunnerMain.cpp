@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ExitCodes.h"
 #include "platform/X87.h"
 #include "runner/RunnerProtocol.h"
 #include "runner/RunnerService.h"
@@ -25,16 +26,16 @@ int RunnerMain(int argc, char** argv) {
     std::fputs("charpos: --runner-serve is how charpos starts itself to run the candidates of a user's file in a\n"
                "process of their own; it is not meant to be given by hand.\n",
                stderr);
-    return 2;
+    return ExitUsage;
   }
   if (std::strtoul(argv[2], nullptr, 10) != RunnerProtocolVersion) {
     std::fprintf(stderr, "charpos: the runner was asked for protocol %s, speaks %u\n", argv[2], RunnerProtocolVersion);
-    return 2;
+    return ExitUsage;
   }
   // Ends with the tool however the tool ends; and when the tool is already
   // gone, there is nobody to serve.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != static_cast<pid_t>(std::strtol(argv[3], nullptr, 10))) return 0;
+  if (getppid() != static_cast<pid_t>(std::strtol(argv[3], nullptr, 10))) return ExitSuccess;
   // Processes a routine starts, and the ones they start, stay children of
   // this one, so that it sees them.
   prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -14,7 +14,7 @@
 // frame functions when the other side sent a frame that is no frame.
 #include "platform/Failure.h"
 
-constexpr uint32_t RunnerProtocolVersion = 2;
+constexpr uint32_t RunnerProtocolVersion = 3;
 // The file descriptor the runner finds its end of the socket on.
 constexpr int RunnerSocketFd = 3;
 // A frame longer than this is a broken stream, not a record.
@@ -25,8 +25,8 @@ enum class RunnerRecord : uint16_t {
   Hello = 1,        // u32 protocol version, string tool version
   Loaded = 2,       // u32 count, then per row: string name, u32 address
   LoadRefused = 3,  // string message (the file could not be loaded)
-  Validated = 4,    // u32 passed, string error-field text, u32 error-field colour, the
-                    // suite's verdict (runner/VerdictRecords.h)
+  Validated = 4,    // the suite's outcome: u32 field text set, string field text, u32 field
+                    // mark, the verdict (runner/VerdictRecords.h)
   Checked = 5,      // u32 passed, u32 probes, string failure
   StringTimed = 6,  // u32 string number, f64 figure
   Timed = 7,        // f64 total, i32 last result
@@ -34,7 +34,7 @@ enum class RunnerRecord : uint16_t {
                     // percent, u32 settled, f64 seconds, u32 budgets, u32 count, f64 points...
   WrongOnStrings = 13,  // the first wrong result on the benchmark strings, or none
   Failed = 9,       // u32 kind (RunnerFailureKind), i32 signal, string message; after
-                    // Validate also string error-field text, u32 error-field colour, verdict
+                    // Validate also the suite's outcome so far, as after Validated
   Broken = 10,      // string what the routine left changed; the runner ends after it
   Heartbeat = 11,   // u32 calls of the serving thread, u32 in a call, u32 serving thread alive
   FatalSignal = 12, // i32 signal, u32 on a thread of the runner's own; sent from the signal handler

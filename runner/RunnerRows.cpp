@@ -169,25 +169,20 @@ int CurrentNiceValue() {
   return errno == 0 ? nice : 0;
 }
 
-bool Validate(int row, TEdit& errorField) {
+ValidationOutcome Validate(int row) {
   RecordWriter request(RunnerRecord::Validate);
   request.Str(RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "validation", false};
-  // The field as the suite left it: after the verdict, or after the fault.
-  const auto takeField = [&errorField](RecordReader& answer) {
-    std::string text = answer.Str();
-    errorField.SetColor(answer.U32());
-    errorField.SetText(std::move(text));
-    SetLastValidationVerdict(GetVerdict(answer));
+  // The outcome as the suite left it: after its end, or after the fault
+  // (then kept as the latest, as the suite keeps it here).
+  const auto takeOutcome = [](RecordReader& answer) {
+    ValidationOutcome outcome = GetOutcome(answer);
+    SetLastValidationOutcome(outcome);
+    return outcome;
   };
   return Ask(
-      row, request, limits, RunnerRecord::Validated,
-      [&](RecordReader& answer) {
-        const bool passed = answer.U32() != 0;
-        takeField(answer);
-        return passed;
-      },
-      {}, takeField);
+      row, request, limits, RunnerRecord::Validated, takeOutcome, {},
+      [&](RecordReader& answer) { takeOutcome(answer); });
 }
 
 std::optional<ProbeMismatch> WrongOnBenchmarkStrings(int row) {

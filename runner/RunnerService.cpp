@@ -26,7 +26,7 @@
 #include "benchmark/RowTiming.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
-#include "controls/FormControls.h"
+#include "platform/ExitCodes.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
@@ -49,8 +49,8 @@ void Send(RecordWriter& record) {
   std::lock_guard<std::mutex> lock(sendMutex);
   // A process the routine forked runs this code too; it must not answer in
   // the runner's name.
-  if (getpid() != runnerPid) _exit(0);
-  if (!SendFrame(socketFd, record.Frame())) _exit(0);  // the tool is gone
+  if (getpid() != runnerPid) _exit(ExitSuccess);
+  if (!SendFrame(socketFd, record.Frame())) _exit(ExitSuccess);  // the tool is gone
 }
 
 // From the fault handler, on the faulting thread, just before the process
@@ -292,7 +292,7 @@ RecordWriter Serve(RecordReader& request) {
         broken.Str(reason);
         Send(broken);
         std::fflush(nullptr);
-        _exit(0);
+        _exit(ExitSuccess);
       } catch (const std::exception& e) {
         RecordWriter refused(RunnerRecord::LoadRefused);
         refused.Str(e.what());
@@ -301,20 +301,17 @@ RecordWriter Serve(RecordReader& request) {
     }
     case RunnerRecord::Validate: {
       const std::string name = request.Str();
-      // As the window's Validate starts it.
-      TEdit errorField("ErrorEdit", {});
-      errorField.SetColor(clSkyBlue);
-      errorField.SetText("");
       RecordWriter answer = Answer([&] {
         SelectCandidate(RowNamed(name));
-        const bool passed = ValidateSelectedRow(errorField);
-        RecordWriter verdict(RunnerRecord::Validated);
-        verdict.U32(passed ? 1 : 0);
-        return verdict;
+        ValidateSelectedRow();
+        return RecordWriter(RunnerRecord::Validated);
       });
-      // A fault leaves the field as the tests before it left it, as here.
-      answer.Str(errorField.Text()).U32(errorField.Color());
-      PutVerdict(answer, LastValidationVerdict());
+      // A fault leaves the outcome as the tests before it left it, as here.
+      // The field starts as the window's Validate starts it.
+      ValidationOutcome outcome = LastValidationOutcome();
+      if (!outcome.Field.HasText()) outcome.Field.SetText("");
+      if (outcome.Field.Mark() == FieldMark::Unchanged) outcome.Field.SetMark(FieldMark::Cleared);
+      PutOutcome(answer, outcome);
       return answer;
     }
     case RunnerRecord::Check: {
@@ -412,12 +409,12 @@ int ServeRunnerRequests(int fd) {
   std::string payload;
   for (;;) {
     try {
-      if (!ReceiveFrame(fd, payload)) return 0;
+      if (!ReceiveFrame(fd, payload)) return ExitSuccess;
     } catch (const std::exception&) {
-      return 1;
+      return ExitFailure;
     }
     RecordReader request(payload);
-    if (request.Type() == RunnerRecord::Quit) return 0;
+    if (request.Type() == RunnerRecord::Quit) return ExitSuccess;
     RecordWriter answer(RunnerRecord::Failed);
     try {
       answer = Serve(request);
@@ -431,7 +428,7 @@ int ServeRunnerRequests(int fd) {
       broken.Str(left);
       Send(broken);
       // The tool ends the process group, the routine's processes with it.
-      return 0;
+      return ExitSuccess;
     }
     Send(answer);
   }

@@ -40,3 +40,20 @@ ValidationVerdict GetVerdict(RecordReader& record) {
   verdict.Fault = record.Str();
   return verdict;
 }
+
+void PutOutcome(RecordWriter& record, const ValidationOutcome& outcome) {
+  record.U32(outcome.Field.HasText() ? 1 : 0).Str(outcome.Field.Text()).U32(static_cast<uint32_t>(outcome.Field.Mark()));
+  PutVerdict(record, outcome.Verdict);
+}
+
+ValidationOutcome GetOutcome(RecordReader& record) {
+  ValidationOutcome outcome;
+  const bool hasText = record.U32() != 0;
+  std::string text = record.Str();
+  if (hasText) outcome.Field.SetText(std::move(text));
+  const uint32_t mark = record.U32();
+  if (mark > static_cast<uint32_t>(FieldMark::Wrong)) throw EFailure("a validation record holds an unknown field mark");
+  outcome.Field.SetMark(static_cast<FieldMark>(mark));
+  outcome.Verdict = GetVerdict(record);
+  return outcome;
+}

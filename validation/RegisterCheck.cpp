@@ -14,7 +14,7 @@ const char* RegisterCheckText() { return RegisterCheckString.Data(); }
 
 const char* RegisterBreakText(uint32_t breaks) { return ContractBreakText(breaks); }
 
-bool TestRegistersAndMmxState(CharPosFunction candidate, TEdit& errorField) {
+bool TestRegistersAndMmxState(CharPosFunction candidate, ValidationField& errorField) {
   // The thunk compares the registers right before and right after the call
   // and notes what changed; only this call's notes count.
   TakeContractBreaks();
@@ -39,8 +39,9 @@ bool TestRegistersAndMmxState(CharPosFunction candidate, TEdit& errorField) {
     if (x87Usable) ResetX87();
   }
 
-  // The field is written only now, once the x87 unit is clean again: writing
-  // it notifies the window, whose code must not run on a full MMX state.
+  // The field is written only now, once the x87 unit is clean again: whoever
+  // follows its changes (OnChange) runs code that must not meet a full MMX
+  // state.
   if (!x87Usable) {
     errorField.SetText("EMMS is missing");
     return false;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "candidates/CharPosFunction.h"
-#include "controls/FormControls.h"
+#include "validation/ValidationOutcome.h"
 
 // The string of the register check; the sought byte 8 does not occur in it.
 const char* RegisterCheckText();
@@ -22,7 +22,7 @@ extern "C" void RunX87Sequence();
 // keeps those three but not EBP, ESP or a clear direction flag breaks the
 // contract as well and fails with a text in the same style
 // (RegisterBreakText).
-bool TestRegistersAndMmxState(CharPosFunction candidate, TEdit& errorField);
+bool TestRegistersAndMmxState(CharPosFunction candidate, ValidationField& errorField);
 
 // The error field's text for the ContractBreak bits of one call; "Passed
 // register test" when there are none.

@@ -20,10 +20,13 @@ const ElsewhereValidation& Required() {
 
 void SetElsewhereValidation(ElsewhereValidation elsewhere) { Elsewhere() = std::move(elsewhere); }
 
-bool ValidateSelectedRow(TEdit& errorField) {
-  if (!RunnerRowSelected()) return RunGuarded([&] { return RunValidationSuite(errorField); });
+ValidationOutcome ValidateSelectedRow() {
+  // No earlier row's outcome may stand for this one when it fails before
+  // the suite starts.
+  SetLastValidationOutcome(ValidationOutcome{});
+  if (!RunnerRowSelected()) return RunGuarded([] { return RunValidationSuite(); });
   try {
-    return Required().Validate(CurrentCandidateRow(), errorField);
+    return Required().Validate(CurrentCandidateRow());
   } catch (const ERunnerFailure& e) {
     // No suite's verdict: the reason is all there is (said as a fault's
     // message is, so that the exports carry it), and no earlier row's verdict
@@ -47,4 +50,20 @@ StrictCheckResult CheckRow(int row) {
   const CandidateRow& r = CandidateRowAt(row);
   if (!r.InRunner) return StrictCheck(r.Entry);
   return Required().Check(row);
+}
+
+ValidatedRow ValidateCurrentRow() {
+  ValidatedRow row;
+  row.Address = SelectedAddressText();
+  try {
+    row.Outcome = ValidateSelectedRow();
+    row.Passed = row.Outcome.Passed();
+  } catch (const ERunnerFailure& e) {
+    row.Outcome = LastValidationOutcome();
+    row.RunnerFailure = e.what();
+  } catch (const std::exception& e) {
+    row.Outcome = LastValidationOutcome();
+    row.Failure = e.what();
+  }
+  return row;
 }

@@ -1,16 +1,15 @@
 #include "validation/StrictCheck.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "candidates/ReferenceCharPos.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "platform/GuardedPages.h"
 #include "platform/X87.h"
 
 namespace {
@@ -54,30 +53,6 @@ class ProbeRandom {
  private:
   uint32_t state_ = 0x2545F491;
 };
-
-int32_t PlainScan(uint8_t chr, const char* p) {
-  if (!p) return 0;
-  int32_t length;
-  std::memcpy(&length, p - 4, sizeof length);
-  for (int32_t i = 0; i < length; ++i)
-    if (static_cast<uint8_t>(p[i]) == chr) return i + 1;
-  return 0;
-}
-
-struct X87State {
-  uint16_t Status;
-  uint16_t Tag;
-};
-
-X87State ReadX87State() {
-  // fnstenv masks the exceptions as a side effect; fldenv puts it all back.
-  uint8_t environment[28];
-  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
-  X87State state;
-  std::memcpy(&state.Status, environment + 4, sizeof state.Status);
-  std::memcpy(&state.Tag, environment + 8, sizeof state.Tag);
-  return state;
-}
 
 // The status word's error-summary bit: an unmasked x87 exception is pending
 // and would be raised by the tool's next floating-point instruction.
@@ -140,41 +115,25 @@ std::string FaultPlace(uintptr_t address, const StrictProbe& probe) {
 // the others lie across the first page boundary inside.
 class ProbeArena {
  public:
-  ProbeArena() : page_(sysconf(_SC_PAGESIZE)) {
-    size_ = (ReadablePages + 2) * page_;
-    void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) RaiseOSError(errno, "mmap");
-    base_ = static_cast<uint8_t*>(memory);
-    if (mprotect(base_, page_, PROT_NONE) != 0 ||
-        mprotect(base_ + (ReadablePages + 1) * page_, page_, PROT_NONE) != 0) {
-      const int code = errno;
-      munmap(base_, size_);
-      RaiseOSError(code, "mprotect");
-    }
-    std::memset(Readable(), 0xEE, ReadablePages * page_);
+  ProbeArena() : pages_(ReadablePages * GuardedPages::PageSize()) {
+    std::memset(pages_.Begin(), 0xEE, pages_.ReadableSize());
   }
-  ~ProbeArena() { munmap(base_, size_); }
-  ProbeArena(const ProbeArena&) = delete;
-  ProbeArena& operator=(const ProbeArena&) = delete;
 
   // Where P goes for a string of `length` characters.
   uint8_t* Place(StrictPlacement placement, int32_t length, int startMod16) {
     switch (placement) {
-      case StrictPlacement::GuardBefore: return Readable() + 4;
-      case StrictPlacement::GuardAfter: return Readable() + ReadablePages * page_ - length - Slack - 1;
-      default: return Readable() + page_ - 32 + startMod16;
+      case StrictPlacement::GuardBefore: return pages_.Begin() + 4;
+      case StrictPlacement::GuardAfter: return pages_.End() - length - Slack - 1;
+      default: return pages_.Begin() + GuardedPages::PageSize() - 32 + startMod16;
     }
   }
 
  private:
   // Room for the longest open string (8193 characters starting 32 bytes
   // before the first boundary) and the longest guarded ones.
-  static constexpr long ReadablePages = 4;
-  uint8_t* Readable() const { return base_ + page_; }
+  static constexpr size_t ReadablePages = 4;
 
-  long page_;
-  size_t size_;
-  uint8_t* base_;
+  GuardedPages pages_;
 };
 
 class StrictChecker {
@@ -341,7 +300,7 @@ class StrictChecker {
   }
 
   bool Probe(StrictProbe& probe) {
-    probe.Expected = PlainScan(static_cast<uint8_t>(probe.Eax), probe.Str);
+    probe.Expected = ReferenceCharPos(static_cast<uint8_t>(probe.Eax), probe.Str);
     ++result_.Probes;
     std::string failure;
     // The string from its length field to its terminating zero, to see a

@@ -13,7 +13,9 @@
 
 namespace {
 
-thread_local ValidationVerdict Latest;
+// The run under way, and after it the latest run's outcome on this thread.
+thread_local ValidationOutcome LatestOutcome;
+thread_local ValidationVerdict& Latest = LatestOutcome.Verdict;
 
 // What the thunk noted during one test: a break of the calling contract on
 // any of its probes (the register check's text; the register check itself
@@ -31,11 +33,11 @@ std::string BrokenDuring(const SignalStateCheck& signals) {
   return state;
 }
 
-// The test fails with `text` in the error field: red, but the register
-// check's texts keep the field's colour, as that test does.
-bool Fail(TEdit& errorField, const std::string& text) {
+// The test fails with `text` in the error field, marked Wrong; but the
+// register check's texts keep the field's mark, as that test does.
+bool Fail(ValidationField& errorField, const std::string& text) {
   errorField.SetText(text);
-  if (text.find("not preserved") == std::string::npos) errorField.SetColor(clRed);
+  if (text.find("not preserved") == std::string::npos) errorField.SetMark(FieldMark::Wrong);
   TakeNotedMismatch();
   Latest.Passed = false;
   Latest.FieldText = text;
@@ -48,7 +50,7 @@ bool Fail(TEdit& errorField, const std::string& text) {
 // After the test, what its probes broke or changed fails it (see above),
 // and a write into its input string does.
 template <typename Test>
-bool Run(int test, TEdit& errorField, Test&& run) {
+bool Run(int test, ValidationField& errorField, Test&& run) {
   ThrowIfInterrupted();
   TakeNotedMismatch();
   Latest.Test = test;
@@ -84,12 +86,12 @@ bool Run(int test, TEdit& errorField, Test&& run) {
 
 }  // namespace
 
-bool RunValidationSuite(TEdit& errorField) {
-  Latest = ValidationVerdict{};
+ValidationOutcome RunValidationSuite() {
+  LatestOutcome = ValidationOutcome{};
   TakeContractBreaks();
   TakeStateBreakText();
   const CharPosFunction c = CurrentCandidate;
-  TEdit& f = errorField;
+  ValidationField& f = LatestOutcome.Field;
   const bool passed = Run(1, f, [&] { return TestFixedCases(c, f); }) &&             //
                       Run(2, f, [&] { return TestGrowingRandomString(c, f); }) &&    //
                       Run(3, f, [&] { return TestMixedText(c, f); }) &&              //
@@ -105,9 +107,22 @@ bool RunValidationSuite(TEdit& errorField) {
                       Run(13, f, [&] { return TestEightCharStrings(c, f); }) &&      //
                       Run(14, f, [&] { return TestZeroLengthString(c); });
   if (passed) Latest.Test = 0;
-  return passed;
+  return LatestOutcome;
 }
 
 const ValidationVerdict& LastValidationVerdict() { return Latest; }
 
-void SetLastValidationVerdict(ValidationVerdict verdict) { Latest = std::move(verdict); }
+void SetLastValidationVerdict(ValidationVerdict verdict) { SetLastValidationOutcome(OutcomeOf(std::move(verdict))); }
+
+const ValidationOutcome& LastValidationOutcome() { return LatestOutcome; }
+
+void SetLastValidationOutcome(ValidationOutcome outcome) {
+  LatestOutcome = std::move(outcome);
+  LatestOutcome.Field.OnChange = nullptr;
+}
+
+ValidationOutcome OutcomeOf(ValidationVerdict verdict) {
+  ValidationOutcome outcome;
+  outcome.Verdict = std::move(verdict);
+  return outcome;
+}

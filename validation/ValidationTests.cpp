@@ -13,10 +13,10 @@ namespace {
 
 // The field gets the short text; the whole probe is noted beside it for the
 // commands that say more.
-void ReportMismatch(TEdit& errorField, uint8_t c, const char* s, int32_t result, int32_t expected) {
+void ReportMismatch(ValidationField& errorField, uint8_t c, const char* s, int32_t result, int32_t expected) {
   NoteMismatch(c, s, result, expected);
   errorField.SetText(MismatchText(result, expected));
-  errorField.SetColor(clRed);
+  errorField.SetMark(FieldMark::Wrong);
 }
 
 // The known answers for the characters first..last in one string: the same
@@ -108,7 +108,7 @@ class UnchangedInput {
 // The character loop of the nested-loop tests: probes `s` with every
 // character first..last against the reference. A mismatch is reported and
 // ends only this loop; the caller goes on with its next string.
-bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int first, int last, TEdit& errorField) {
+bool ProbeCharacters(CharPosFunction candidate, const CountedString& s, int first, int last, ValidationField& errorField) {
   const FirstPositions expected(s, first, last);
   const char* p = s.Data();
   const UnchangedInput input(p);
@@ -211,8 +211,8 @@ std::string MismatchText(int32_t result, int32_t expected) {
   return std::to_string(static_cast<uint32_t>(result)) + " <> " + std::to_string(static_cast<uint32_t>(expected));
 }
 
-bool TestFixedCases(CharPosFunction candidate, TEdit& errorField) {
-  errorField.SetColor(clGreen);
+bool TestFixedCases(CharPosFunction candidate, ValidationField& errorField) {
+  errorField.SetMark(FieldMark::Checked);
   for (const FixedCase& fixed : FixedCases) {
     const int32_t result = CallCandidate(candidate, fixed.chr, fixed.str);
     if (result != fixed.expected) {
@@ -223,7 +223,7 @@ bool TestFixedCases(CharPosFunction candidate, TEdit& errorField) {
   return true;
 }
 
-bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField) {
+bool TestGrowingRandomString(CharPosFunction candidate, ValidationField& errorField) {
   constexpr int Steps = 10000;
   constexpr uint8_t Sought = 's';
   // Filled from the back: after step k the string is the last k + 1 bytes,
@@ -249,7 +249,7 @@ bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField) {
   return true;
 }
 
-bool TestMixedText(CharPosFunction candidate, TEdit& errorField) {
+bool TestMixedText(CharPosFunction candidate, ValidationField& errorField) {
   const char* p = MixedText.Data();
   for (int c = 0; c <= 255; ++c) {
     const int32_t expected = ReferenceCharPos(static_cast<uint8_t>(c), p);
@@ -262,7 +262,7 @@ bool TestMixedText(CharPosFunction candidate, TEdit& errorField) {
   return true;
 }
 
-bool TestOneCharStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestOneCharStrings(CharPosFunction candidate, ValidationField& errorField) {
   bool passed = true;
   ProbeString str(1);
   for (int s = 0; s <= 255; ++s) {
@@ -272,7 +272,7 @@ bool TestOneCharStrings(CharPosFunction candidate, TEdit& errorField) {
   return passed;
 }
 
-bool TestTwoCharStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestTwoCharStrings(CharPosFunction candidate, ValidationField& errorField) {
   bool passed = true;
   ProbeString str(2);
   uint8_t* x = str.Bytes();
@@ -285,7 +285,7 @@ bool TestTwoCharStrings(CharPosFunction candidate, TEdit& errorField) {
   return passed;
 }
 
-bool TestThreeCharStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestThreeCharStrings(CharPosFunction candidate, ValidationField& errorField) {
   bool passed = true;
   ProbeString str(3);
   uint8_t* x = str.Bytes();
@@ -300,7 +300,7 @@ bool TestThreeCharStrings(CharPosFunction candidate, TEdit& errorField) {
   return passed;
 }
 
-bool TestFourCharStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestFourCharStrings(CharPosFunction candidate, ValidationField& errorField) {
   bool passed = true;
   ProbeString str(4);
   uint8_t* x = str.Bytes();
@@ -317,7 +317,7 @@ bool TestFourCharStrings(CharPosFunction candidate, TEdit& errorField) {
   return passed;
 }
 
-bool TestFiveCharStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestFiveCharStrings(CharPosFunction candidate, ValidationField& errorField) {
   bool passed = true;
   ProbeString str(5);
   uint8_t* x = str.Bytes();
@@ -356,7 +356,7 @@ bool TestRunsOfA(CharPosFunction candidate) {
   return true;
 }
 
-bool TestTripledStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestTripledStrings(CharPosFunction candidate, ValidationField& errorField) {
   bool passed = true;
   ProbeString str(15);
   uint8_t* x = str.Bytes();
@@ -375,7 +375,7 @@ bool TestTripledStrings(CharPosFunction candidate, TEdit& errorField) {
   return passed;
 }
 
-bool TestPrefixedStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestPrefixedStrings(CharPosFunction candidate, ValidationField& errorField) {
   constexpr size_t PrefixLength = 68;
   ProbeString str(PrefixLength + 6);
   uint8_t* t = str.Bytes();
@@ -394,7 +394,7 @@ bool TestPrefixedStrings(CharPosFunction candidate, TEdit& errorField) {
   return passed;
 }
 
-bool TestEightCharStrings(CharPosFunction candidate, TEdit& errorField) {
+bool TestEightCharStrings(CharPosFunction candidate, ValidationField& errorField) {
   bool passed = true;
   // Eight digits x1..x8, digit d running over d-1 .. d+1 (x1 over 0..2):
   // counted like an odometer with the last digit fastest.

@@ -1,21 +1,23 @@
 #pragma once
 // The validation tests that compare a candidate's results with known answers.
-// Each calls the candidate it is given on strings it builds itself, reports the first
-// kind of mismatch in the error field and returns true when it passed. The
+// Each calls the candidate it is given on strings it builds itself, puts the
+// first kind of mismatch into the error field's record (ValidationOutcome.h)
+// and returns true when it passed. The
 // register and MMX-state check lives in RegisterCheck.h; RunValidationSuite
 // (ValidationSuite.h) runs all fourteen in their order.
 //
 // Every call goes through CallCandidate, so a candidate that changes the
 // tool's registers cannot derail the loops. A fault, or a call that does not
-// return, comes out of the test as EProcessorFault and the driver decides
+// return, comes out of the test as EProcessorFault and the caller decides
 // what to do with it.
 #include <cstdint>
 #include <cstring>
 
 #include "candidates/CharPosFunction.h"
 #include "candidates/CountedString.h"
-#include "controls/FormControls.h"
+#include "candidates/ReferenceCharPos.h"
 #include "platform/Failure.h"
+#include "validation/ValidationOutcome.h"
 
 // Raised by a test whose candidate wrote into the string it was probing (its
 // length field, a character or the terminating zero changed); the suite
@@ -25,35 +27,22 @@ class EInputWrite : public EFailure {
   EInputWrite() : EFailure("Wrote into its input string") {}
 };
 
-// The known answer: the first position of `c` among the Length(s) characters
-// of `s`, 0 when absent or for the empty string. A plain byte scan on purpose,
-// so that it shares nothing with any candidate.
-inline int32_t ReferenceCharPos(uint8_t c, const char* s) {
-  if (!s) return 0;
-  int32_t length;
-  std::memcpy(&length, s - 4, sizeof length);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s);
-  for (int32_t i = 0; i < length; ++i)
-    if (bytes[i] == c) return i + 1;
-  return 0;
-}
-
 // The mismatch text: result and expected as unsigned 32-bit decimals, so a
 // result of -1 reads 4294967295.
 std::string MismatchText(int32_t result, int32_t expected);
 
-bool TestFixedCases(CharPosFunction candidate, TEdit& errorField);          // 1: 24 probes, sets the field green first
-bool TestGrowingRandomString(CharPosFunction candidate, TEdit& errorField); // 2: 10 000 probes
-bool TestMixedText(CharPosFunction candidate, TEdit& errorField);           // 3: 256 probes
-bool TestOneCharStrings(CharPosFunction candidate, TEdit& errorField);      // 4: 65 536 probes
-bool TestTwoCharStrings(CharPosFunction candidate, TEdit& errorField);      // 5: 1 030 301 probes
-bool TestThreeCharStrings(CharPosFunction candidate, TEdit& errorField);    // 6: 66 066 probes
-bool TestFourCharStrings(CharPosFunction candidate, TEdit& errorField);     // 7: 929 280 probes
-bool TestFiveCharStrings(CharPosFunction candidate, TEdit& errorField);     // 9: 4 077 216 probes
+bool TestFixedCases(CharPosFunction candidate, ValidationField& errorField);          // 1: 24 probes, marks the field Checked first
+bool TestGrowingRandomString(CharPosFunction candidate, ValidationField& errorField); // 2: 10 000 probes
+bool TestMixedText(CharPosFunction candidate, ValidationField& errorField);           // 3: 256 probes
+bool TestOneCharStrings(CharPosFunction candidate, ValidationField& errorField);      // 4: 65 536 probes
+bool TestTwoCharStrings(CharPosFunction candidate, ValidationField& errorField);      // 5: 1 030 301 probes
+bool TestThreeCharStrings(CharPosFunction candidate, ValidationField& errorField);    // 6: 66 066 probes
+bool TestFourCharStrings(CharPosFunction candidate, ValidationField& errorField);     // 7: 929 280 probes
+bool TestFiveCharStrings(CharPosFunction candidate, ValidationField& errorField);     // 9: 4 077 216 probes
 bool TestRunsOfA(CharPosFunction candidate);                                // 10: 512 probes, writes nothing
-bool TestTripledStrings(CharPosFunction candidate, TEdit& errorField);      // 11: 287 496 probes
-bool TestPrefixedStrings(CharPosFunction candidate, TEdit& errorField);     // 12: 279 936 probes
-bool TestEightCharStrings(CharPosFunction candidate, TEdit& errorField);    // 13: 39 366 probes
+bool TestTripledStrings(CharPosFunction candidate, ValidationField& errorField);      // 11: 287 496 probes
+bool TestPrefixedStrings(CharPosFunction candidate, ValidationField& errorField);     // 12: 279 936 probes
+bool TestEightCharStrings(CharPosFunction candidate, ValidationField& errorField);    // 13: 39 366 probes
 bool TestZeroLengthString(CharPosFunction candidate);                       // 14: 1 probe, writes nothing
 
 // A string whose length field says 0 while its memory holds "z": kept from one

@@ -11,7 +11,7 @@
 
 int RunWithWindow(int& argc, char** argv, const std::vector<std::string>& arguments, bool display,
                   const std::function<void(TMainForm&)>& prepareForm) {
-  int exitCode = 0;
+  int exitCode = ExitSuccess;
   // Qt's own code, the message loop included, runs with exceptions masked.
   X87ControlWordScope toolkit(DefaultControlWord);
   QApplication application(argc, argv);

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-class TMainForm;
+#include "platform/ExitCodes.h"  // ExitFailure, ExitNeedsWindow
 
-// Exit codes beyond the run's own 0.
-constexpr int ExitFailure = 1;      // a failure was reported on standard error
-constexpr int ExitNeedsWindow = 2;  // nothing to do without a display
+class TMainForm;
 
 // Creates the application and the window for `arguments` (without the program
 // name), runs FormCreate, the message loop and FormDestroy, and returns the

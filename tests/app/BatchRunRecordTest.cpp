@@ -22,6 +22,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/Interrupt.h"
 #include "platform/X87.h"
+#include "app/ValidationCommands.h"
 #include "validation/ValidationSuite.h"
 #include "platform/ThreadPriority.h"
 #include "report/ReportLine.h"
@@ -39,7 +40,8 @@ std::string TextOf(std::FILE* file) {
 }
 
 // One row of a fake Benchmark All: what RunBenchmark leaves in the address
-// field, the chart and the pane, then the driver's progress hook.
+// field, the chart and the pane, then the driver's progress hook and the
+// row's record.
 struct FakeRow {
   std::string Name, Address, Line;
   int Points;  // drawn before it ended; fewer than 255 when it failed
@@ -65,8 +67,22 @@ void PlayBenchmarkAll(TMainForm& form) {
     std::vector<std::string> lines = form.ReportRichEdit.Lines();
     lines.insert(lines.begin(), Rows[i].Line);
     form.ReportRichEdit.SetLines(lines);
-    form.OnCandidateDone(static_cast<int>(i), Rows[i].Name, ParseReportLine(Rows[i].Line).Value);
+    if (form.OnCandidateDone) form.OnCandidateDone(static_cast<int>(i), Rows[i].Name, ParseReportLine(Rows[i].Line).Value);
+    TimedRow row;
+    row.Address = Rows[i].Address;
+    row.Timed = ParseReportLine(Rows[i].Line).Alignment != "Exception";
+    if (row.Timed) row.Figure = std::stod(ParseReportLine(Rows[i].Line).Value);
+    for (const TLineSeries::Point& point : form.Series1.Points()) row.Points.push_back(point.Y);
+    form.OnRowTimed(static_cast<int>(i), Rows[i].Name, row);
   }
+}
+
+// The record Validate All gives for a pane line "name TAB digit TAB verdict".
+ValidatedRow ValidatedRowOf(const std::string& line) {
+  ValidatedRow row;
+  row.Address = "0804910" + ParseReportLine(line).Alignment;
+  row.Passed = ParseReportLine(line).Value == "Passed";
+  return row;
 }
 
 class BatchRunRecordTest : public TempFolderTest {
@@ -142,7 +158,8 @@ TEST_F(BatchRunRecordTest, ValidateAllExportsTheLinesAndTheCandidatesWithoutRuns
   for (const char* line : {"CharPos_QZV_Hll_1_a\t0\tPassed", "CharPos_QZV_Hll_1_b\t4\tFailed"}) {
     form.ReportRichEdit.Add(line);
     form.Series1.AddXY(1, 2, "", clBlue);  // whatever the chart holds is no validation figure
-    form.OnCandidateDone(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ParseReportLine(line).Value);
+    if (form.OnCandidateDone) form.OnCandidateDone(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ParseReportLine(line).Value);
+    form.OnRowValidated(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ValidatedRowOf(line));
   }
   EXPECT_EQ(form.OnBatchRunDone(), 0);
   const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
@@ -295,7 +312,12 @@ void PlayRows(TMainForm& form, const std::vector<PlayedRow>& rows, size_t count)
     CurrentCandidate = rows[i].Entry;
     form.AddressEdit.SetText("08049100");
     form.ReportRichEdit.Add(rows[i].Name + "\t0\t" + rows[i].Value);
-    form.OnCandidateDone(static_cast<int>(i), rows[i].Name, rows[i].Value);
+    if (form.OnCandidateDone) form.OnCandidateDone(static_cast<int>(i), rows[i].Name, rows[i].Value);
+    TimedRow row;
+    row.Address = "08049100";
+    row.Timed = true;
+    row.Figure = std::stod(rows[i].Value);
+    form.OnRowTimed(static_cast<int>(i), rows[i].Name, row);
   }
 }
 
@@ -374,10 +396,15 @@ TEST_F(BatchRunRecordResults, ValidateAllExportsTheReasonOfEachFailure) {
                                                           {"CharPos_Wrong_OffByOne", WrongRoutine("CharPos_Wrong_OffByOne")}};
   for (int i = 0; i < 2; ++i) {
     CurrentCandidate = rows[i].second;
-    const bool passed = RunGuarded([&] { return RunValidationSuite(form.ErrorEdit); });
-    const std::string verdict = passed ? "Passed" : "Failed";
+    ValidatedRow row;
+    row.Address = "08049100";
+    row.Outcome = RunGuarded([&] { return RunValidationSuite(); });
+    ShowValidationField(form.ErrorEdit, row.Outcome.Field);
+    row.Passed = row.Outcome.Passed();
+    const std::string verdict = row.Passed ? "Passed" : "Failed";
     form.ReportRichEdit.Add(std::string(rows[i].first) + "\t0\t" + verdict);
-    form.OnCandidateDone(i, rows[i].first, verdict);
+    if (form.OnCandidateDone) form.OnCandidateDone(i, rows[i].first, verdict);
+    form.OnRowValidated(i, rows[i].first, row);
   }
   EXPECT_EQ(form.ErrorEdit.Text(), "0 <> 1") << "the window's field keeps its short text";
   EXPECT_EQ(form.OnBatchRunDone(), 0);
@@ -409,7 +436,8 @@ TEST_F(BatchRunRecordTest, AnInterruptedRunSaysHowFarItGotAndExportsWhatWasFinis
   form.OnRunStarted(80);
   for (const char* line : {"CharPos_QZV_Hll_1_a\t0\tPassed", "CharPos_QZV_Hll_1_b\t4\tPassed"}) {
     form.ReportRichEdit.Add(line);
-    form.OnCandidateDone(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ParseReportLine(line).Value);
+    if (form.OnCandidateDone) form.OnCandidateDone(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ParseReportLine(line).Value);
+    form.OnRowValidated(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ValidatedRowOf(line));
   }
   EXPECT_EQ(form.OnBatchRunDone(), 0) << "no signal yet";
   std::raise(SIGINT);
@@ -425,7 +453,8 @@ TEST_F(BatchRunRecordTest, AnInterruptedRunSaysHowFarItGotAndExportsWhatWasFinis
   complete.Attach(whole);
   whole.OnRunStarted(1);
   whole.ReportRichEdit.Add("CharPos_QZV_Hll_1_a\t0\tPassed");
-  whole.OnCandidateDone(0, "CharPos_QZV_Hll_1_a", "Passed");
+  if (whole.OnCandidateDone) whole.OnCandidateDone(0, "CharPos_QZV_Hll_1_a", "Passed");
+  whole.OnRowValidated(0, "CharPos_QZV_Hll_1_a", ValidatedRowOf("CharPos_QZV_Hll_1_a\t0\tPassed"));
   EXPECT_EQ(whole.OnBatchRunDone(), 0);
 }
 

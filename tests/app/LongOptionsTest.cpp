@@ -125,6 +125,56 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"---check", "A*"}, "unknown option ---check (did you mean --check?)"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return "Case" + std::to_string(info.index); });
 
+// How --help lists one option: the text from column 25 on, beside the name
+// when two spaces fit between them, else on the next line.
+struct HelpEntryCase {
+  const char* What;
+  LongOptionSpec Option;
+  const char* Entry;
+};
+
+class ListsAnOptionForHelp : public ::testing::TestWithParam<HelpEntryCase> {};
+
+TEST_P(ListsAnOptionForHelp, InItsColumns) {
+  const HelpEntryCase& c = GetParam();
+  EXPECT_EQ(LongOptionHelpEntry(c.Option), c.Entry) << c.What;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListsAnOptionForHelp,
+    ::testing::Values(
+        HelpEntryCase{"a flag", {"help", LongOptionKind::Flag, "", "print this text and end"},
+                      "  --help                print this text and end\n"},
+        HelpEntryCase{"a value, the text over two lines",
+                      {"csv", LongOptionKind::Value, "NAME.csv", "as one JSON document,\nor as NAME.csv"},
+                      "  --csv NAME.csv        as one JSON document,\n"
+                      "                        or as NAME.csv\n"},
+        HelpEntryCase{"a name of 22 characters keeps its text beside it",
+                      {"abcdefg", LongOptionKind::List, "PATTERN...", "text"}, "  --abcdefg PATTERN...  text\n"},
+        HelpEntryCase{"one more and the text goes below",
+                      {"validate", LongOptionKind::List, "PATTERN...", "the fourteen\ntests"},
+                      "  --validate PATTERN...\n"
+                      "                        the fourteen\n"
+                      "                        tests\n"},
+        HelpEntryCase{"no help of its own: not listed", {"runs", LongOptionKind::Value, "N", ""}, ""}),
+    [](const ::testing::TestParamInfo<HelpEntryCase>& info) { return "Case" + std::to_string(info.index); });
+
+// Every option of charpos is told about in --help: those with a text of their
+// own listed once with their value name, the others inside another's text.
+TEST(CharPosHelp, TellsAboutEveryOption) {
+  const std::string help = CharPosHelpText();
+  for (const LongOptionSpec& option : CharPosLongOptions()) {
+    const std::string named = std::string("--") + option.Name + (*option.ValueName ? " " : "") + option.ValueName;
+    EXPECT_NE(help.find(named), std::string::npos) << named;
+    if (!*option.Help) continue;
+    const std::string entry = LongOptionHelpEntry(option);
+    const size_t at = help.find(entry);
+    ASSERT_NE(at, std::string::npos) << named;
+    EXPECT_EQ(help.find(entry, at + 1), std::string::npos) << named << " is listed twice";
+    EXPECT_TRUE(at == 0 || help[at - 1] == '\n') << named;
+  }
+}
+
 TEST(ParsedArguments, ValuesOfAnOptionNotGivenAreEmpty) {
   const ParsedArguments parsed = ParseLongOptions({"--help"}, Table);
   EXPECT_TRUE(parsed.Has("help"));

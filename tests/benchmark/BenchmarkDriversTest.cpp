@@ -1,6 +1,6 @@
 // The three benchmark commands and Max Spread on fixture candidates with
 // counters whose ticks are known, so values and spreads are known in advance.
-#include "benchmark/BenchmarkDrivers.h"
+#include "app/BenchmarkCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "benchmark/BenchmarkDrivers.h"
+#include "app/BenchmarkCommands.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
@@ -225,3 +225,38 @@ TEST_F(RunBenchmarkTest, AFaultInsideTheTimedLoopEndsInTheFailureLine) {
 }
 
 }  // namespace
+
+// The record a timing run gives is what the window shows of it: the line's
+// digit and value, the chart's points, the last result; a failure keeps the
+// points it got to and says why.
+TEST_F(RunBenchmarkTest, TheRowRecordHoldsWhatTheWindowShows) {
+  struct Case {
+    const char* name;
+    CharPosFunction candidate;
+    bool timed;
+  } cases[] = {{"Quick_a", QuickCandidate, true}, {"Late_c", FaultOnLongCandidate, false}};
+  for (const Case& c : cases) {
+    fixture_ = std::make_unique<FixtureForm>(std::vector<std::pair<std::string, CharPosFunction>>{{c.name, c.candidate}});
+    const TimedRow row = form().RunBenchmark();
+    const auto fields = OnlyLine();
+    ASSERT_EQ(fields.size(), 3u) << c.name;
+    EXPECT_EQ(row.Timed, c.timed) << c.name;
+    EXPECT_EQ(row.Address, AddressText(c.candidate)) << c.name;
+    EXPECT_EQ(row.AlignmentDigit(), form().AddressEdit.Text().substr(7)) << c.name;
+    EXPECT_EQ(TimedRowValueText(row), fields[2]) << c.name;
+    const auto& points = form().Series1.Points();
+    ASSERT_EQ(row.Points.size(), points.size()) << c.name;
+    for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(row.Points[i], points[i].Y) << c.name << " " << i;
+    if (c.timed) {
+      EXPECT_EQ(fields[1], row.AlignmentDigit());
+      EXPECT_EQ(row.Points.size(), 255u);
+      EXPECT_EQ(std::to_string(row.Last), form().CharPosEdit.Text());
+      EXPECT_TRUE(row.Failure.empty());
+    } else {
+      EXPECT_EQ(fields[1], "Exception");
+      EXPECT_GT(row.Points.size(), 0u);
+      EXPECT_LT(row.Points.size(), 255u);
+      EXPECT_NE(row.Failure.find("Access violation"), std::string::npos) << row.Failure;
+    }
+  }
+}

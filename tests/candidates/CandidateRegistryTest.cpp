@@ -151,3 +151,29 @@ TEST(AddedRows, ANameThatIsAlreadyARowIsRefusedWithTheFileNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kind written in the catalogue is the tag in the group's name, which is
+// what the machine-code check goes by; a line with the wrong kind would put a
+// group among the wrong tests.
+TEST(CandidateCatalogue, EveryKindMatchesTheTagInItsName) {
+  struct Tag {
+    const char* Text;
+    GroupKind Kind;
+  };
+  const Tag tags[] = {{"_Hll_", GroupKind::Portable}, {"_HLL_", GroupKind::Portable},
+                      {"_IA32_", GroupKind::IntegerX86}, {"_MMX_", GroupKind::Mmx},
+                      {"_SSE_", GroupKind::Sse},         {"_SSE2_", GroupKind::Sse2}};
+  for (const CandidateGroup& group : CandidateGroups) {
+    int found = 0;
+    for (const Tag& tag : tags)
+      if (std::string(group.Name).find(tag.Text) != std::string::npos) {
+        ++found;
+        EXPECT_EQ(group.Kind, tag.Kind) << group.Name;
+      }
+    EXPECT_EQ(found, 1) << group.Name << " carries no kind tag, or more than one";
+  }
+}
+
+}  // namespace

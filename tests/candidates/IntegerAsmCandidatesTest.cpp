@@ -2,8 +2,6 @@
 // the bytes they may read, the registers they keep, the placement of their
 // four copies, and the corner cases of each algorithm's own loop structure.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -27,27 +25,13 @@ const std::vector<CandidateGroup> Groups = GroupsOfKind({GroupKind::IntegerX86})
 
 class IntegerAsmCandidate : public ::testing::TestWithParam<IntegerGroup> {};
 
-TEST_P(IntegerAsmCandidate, AgreesWithReference) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.Copies[copy], CopyName(g, copy));
-}
+TEST_P(IntegerAsmCandidate, AgreesWithReference) { ExpectEveryCopyAgreesWithReference(GetParam()); }
 
-TEST_P(IntegerAsmCandidate, ReadsOnlyWhatItMay) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.Copies[copy], CopyName(g, copy), g.ReadAllowance);
-}
+TEST_P(IntegerAsmCandidate, ReadsOnlyWhatItMay) { ExpectEveryCopyReadsStayInside(GetParam()); }
 
-TEST_P(IntegerAsmCandidate, KeepsRegisterContract) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.Copies[copy], CopyName(g, copy));
-}
+TEST_P(IntegerAsmCandidate, KeepsRegisterContract) { ExpectEveryCopyKeepsRegisterContract(GetParam()); }
 
-TEST_P(IntegerAsmCandidate, CopiesSitAtTheirEntryOffsets) {
-  const IntegerGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy)
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.Copies[copy]) % 16, static_cast<uintptr_t>(g.EntryOffsets[copy]))
-        << CopyName(g, copy);
-}
+TEST_P(IntegerAsmCandidate, CopiesSitAtTheirEntryOffsets) { ExpectCopiesAtTheirEntryOffsets(GetParam()); }
 
 // The copies follow each other in the code: copy b's entry less its offset is
 // the first 16-byte boundary after the end of copy a, so copy a is longer than
@@ -68,30 +52,9 @@ TEST_P(IntegerAsmCandidate, CopiesAreTheSameCode) {
 // whatever it has pushed at that point, and leave the candidate usable.
 TEST_P(IntegerAsmCandidate, FaultInsideUnwindsThroughIt) {
   const IntegerGroup& g = GetParam();
-  const long page = sysconf(_SC_PAGESIZE);
-  auto* map = static_cast<uint8_t*>(
-      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(map, MAP_FAILED);
-  ASSERT_EQ(0, mprotect(map + page, page, PROT_NONE));
-  std::memset(map, 'a', page);
-  const int32_t len = 200;
   // Start 0 faults at the first character read; the others fault inside the
   // loops, after some bytes or words have been tested.
-  for (int start : {0, 1, 5, 13, 40, 99}) {
-    uint8_t* p = map + page - start;
-    std::memcpy(p - 4, &len, 4);
-    for (int copy = 0; copy < 4; ++copy) {
-      bool faulted = false;
-      try {
-        RunGuarded([&] { return g.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
-      } catch (const EProcessorFault& fault) {
-        faulted = true;
-        EXPECT_EQ(0, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
-      }
-      EXPECT_TRUE(faulted) << CopyName(g, copy) << " start " << start;
-    }
-  }
-  munmap(map, 2 * page);
+  for (int start : {0, 1, 5, 13, 40, 99}) ExpectEveryCopyFaultsAtThePageEnd(g, 200, start);
   ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 

@@ -2,8 +2,6 @@
 // bytes they may read, the registers and x87 state they leave, the placement
 // of their four copies, and the corner cases of their block decoding.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -39,27 +37,17 @@ void PrintTo(const VectorGroup& g, std::ostream* os) { PrintTo(static_cast<const
 
 class VectorGroupTest : public ::testing::TestWithParam<VectorGroup> {};
 
-TEST_P(VectorGroupTest, EveryCopyAgreesWithReference) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(g.Copies[copy], CopyName(g, copy));
-}
+TEST_P(VectorGroupTest, EveryCopyAgreesWithReference) { ExpectEveryCopyAgreesWithReference(GetParam()); }
 
 TEST_P(VectorGroupTest, EveryCopyReadsOnlyTheLengthFieldAndTheCharacters) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectReadsStayInside(g.Copies[copy], CopyName(g, copy), g.ReadAllowance);
+  ExpectEveryCopyReadsStayInside(GetParam());
 }
 
 TEST_P(VectorGroupTest, EveryCopyKeepsTheRegisterContractAndEmptiesTheX87Stack) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(g.Copies[copy], CopyName(g, copy));
+  ExpectEveryCopyKeepsRegisterContract(GetParam());
 }
 
-TEST_P(VectorGroupTest, CopiesSitAtTheirEntryOffsets) {
-  const VectorGroup& g = GetParam();
-  for (int copy = 0; copy < 4; ++copy)
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(g.Copies[copy]) % 16, static_cast<uintptr_t>(g.EntryOffsets[copy]))
-        << CopyName(g, copy);
-}
+TEST_P(VectorGroupTest, CopiesSitAtTheirEntryOffsets) { ExpectCopiesAtTheirEntryOffsets(GetParam()); }
 
 // Several matches inside one 8-character block, in every combination of
 // pair states the packed decoding distinguishes (only the lower byte, only
@@ -115,32 +103,13 @@ TEST_P(VectorGroupTest, SeveralMatchesInOneBlockGiveTheFirst) {
 // the block loops and the tails.
 TEST_P(VectorGroupTest, FaultInsideUnwindsThroughIt) {
   const VectorGroup& g = GetParam();
-  const long page = sysconf(_SC_PAGESIZE);
-  auto* map = static_cast<uint8_t*>(
-      mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(map, MAP_FAILED);
-  ASSERT_EQ(0, mprotect(map + page, page, PROT_NONE));
-  std::memset(map, 'a', page);
   struct Case {
     int32_t len;
     int readable;  // characters before the unreadable page
   };
   for (const Case c : {Case{5, 0}, Case{5, 3}, Case{12, 9}, Case{20, 17}, Case{200, 0}, Case{200, 13},
-                       Case{200, 40}, Case{200, 99}}) {
-    uint8_t* p = map + page - c.readable;
-    std::memcpy(p - 4, &c.len, 4);
-    for (int copy = 0; copy < 4; ++copy) {
-      bool faulted = false;
-      try {
-        RunGuarded([&] { return g.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
-      } catch (const EProcessorFault& fault) {
-        faulted = true;
-        EXPECT_EQ(0, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
-      }
-      EXPECT_TRUE(faulted) << CopyName(g, copy) << " len " << c.len << " readable " << c.readable;
-    }
-  }
-  munmap(map, 2 * page);
+                       Case{200, 40}, Case{200, 99}})
+    ExpectEveryCopyFaultsAtThePageEnd(g, c.len, c.readable);
   ExpectKeepsRegisterContract(g.Copies[0], g.Name);
 }
 
@@ -167,7 +136,7 @@ TEST(VectorTwins, SseTwinsAgreeWithTheirMmxTwins) {
     const uint32_t eax = chr | (static_cast<uint32_t>(random()) & 0xFFFFFF00u);
     for (const auto& [mmx, sse] : twins) {
       const int32_t want = mmx->Copies[0](eax, p);
-      EXPECT_EQ(want, NaiveCharPos(chr, p)) << mmx->Name << " len " << len;
+      EXPECT_EQ(want, ReferenceCharPos(chr, p)) << mmx->Name << " len " << len;
       for (int copy = 0; copy < 4; ++copy) {
         const int32_t got = sse->Copies[copy](eax, p);
         if (got != want && failures++ < 5)

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Reads the candidates' machine code back out of a built binary.
 #
-#   check_machine_code.sh instruction-set OBJDUMP NM BINARY
-#     every instruction of the portable (Hll, HLL) and integer (IA32) groups is
-#     one of the 80386's integer instructions: no CMOV, no multi-byte NOP, no
-#     x87, MMX or SSE instruction, nothing a Pentium-class processor lacks.
-#   check_machine_code.sh distinct-code OBJDUMP NM BINARY
+#   check_machine_code.sh instruction-set OBJDUMP NM BINARY CATALOGUE
+#     every instruction of the portable and integer groups (their kind in the
+#     catalogue, candidates/CandidateCatalogue.h) is one of the 80386's integer
+#     instructions: no CMOV, no multi-byte NOP, no x87, MMX or SSE
+#     instruction, nothing a Pentium-class processor lacks.
+#   check_machine_code.sh distinct-code OBJDUMP NM BINARY CATALOGUE
 #     the four copies of every group are the same code, no two groups are the
 #     same code (so no routine is timed twice under two names), and VXN_Hll_7
 #     ends its block loop on an address comparison (unsigned) where VXN_Hll_9
@@ -22,8 +23,22 @@ mode=$1
 objdump=$2
 nm=$3
 binary=$4
+catalogue=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# "name kind" for every group of the catalogue, and the copies it promises.
+sed -n 's/^[[:space:]]*GROUP(\([A-Za-z0-9_]*\),[[:space:]]*\([A-Za-z0-9]*\),.*/\1 \2/p' "$catalogue" >"$work/groups"
+group_count=$(wc -l <"$work/groups")
+if [ "$group_count" -eq 0 ]; then
+  echo "no GROUP lines in $catalogue" >&2
+  exit 1
+fi
+while read -r group kind; do
+  for copy in a b c d; do echo "${group}_$copy"; done
+done <"$work/groups" | LC_ALL=C sort >"$work/promised"
+# The groups that keep to the basic integer set.
+awk '$2 == "Portable" || $2 == "IntegerX86" { print $1 }' "$work/groups" >"$work/basic"
 
 # start stop name, as eight lower-case hex digits, for every candidate copy.
 "$nm" -S --defined-only "$binary" |
@@ -33,8 +48,14 @@ trap 'rm -rf "$work"' EXIT
   done | LC_ALL=C sort >"$work/ranges"
 
 count=$(wc -l <"$work/ranges")
-if [ "$count" -ne 80 ]; then
-  echo "expected the 80 candidate copies in $binary, found $count" >&2
+if [ "$count" -ne 80 ] || [ "$count" -ne "$((4 * group_count))" ]; then
+  echo "expected the 80 candidate copies of the catalogue's $group_count groups in $binary, found $count" >&2
+  exit 1
+fi
+cut -d' ' -f3 "$work/ranges" | LC_ALL=C sort >"$work/found"
+if ! cmp -s "$work/promised" "$work/found"; then
+  echo "the copies in $binary are not those of $catalogue:" >&2
+  diff "$work/promised" "$work/found" | head -n 20 >&2 || true
   exit 1
 fi
 first=$(head -n 1 "$work/ranges" | cut -d' ' -f1)
@@ -78,8 +99,9 @@ awk -v ranges="$work/ranges" '
 
 case $mode in
 instruction-set)
-  awk -F'\t' '
+  awk -F'\t' -v groups="$work/basic" '
     BEGIN {
+      while ((getline line < groups) > 0) integer[line] = 1
       split("mov movzx movsx lea xchg push pop pusha pushad popa popad pushf pushfd popf popfd " \
             "add adc sub sbb imul mul idiv div inc dec neg cmp and or xor not test " \
             "shl sal shr sar rol ror rcl rcr shld shrd bt bts btr btc bsf bsr " \
@@ -91,7 +113,7 @@ instruction-set)
       split("rep repz repe repnz repne lock data16 addr16 cs ds es fs gs ss notrack bnd", list, " ")
       for (i in list) prefix[list[i]] = 1
     }
-    $1 ~ /_(Hll|HLL|IA32)_[0-9]+_[a-d]$/ {
+    (substr($1, 1, length($1) - 2) in integer) {
       checked[$1] = 1
       words = split($2, w, " ")
       k = 1

@@ -4,44 +4,50 @@
 #
 #   check_layers.sh [SOURCE_ROOT]
 #
-# The layer of a file is its folder; app/qt/ is the view and app/main.cpp the
-# program start on top of it. A layer may include its own headers and those of
-# the layers listed for it below (docs/architecture.md has the same table).
-# Tests and tools stand outside the layers and are not checked.
+# The layers, the path of each and what each may include come from the
+# layer table (cmake/Layers.txt, which the build links the libraries by):
+# a layer may include its own headers and those of the layers listed for it.
+# The longest path in the table that fits a file names its layer. Tests and
+# tools stand outside the layers and are not checked.
+#
+#   LAYER_TABLE=FILE check_layers.sh ROOT   checks ROOT against another table
 set -u
-root=${1:-$(dirname "$0")/../..}
+here=$(cd "$(dirname "$0")" && pwd)
+root=${1:-$here/../..}
+table=${LAYER_TABLE:-$here/../../cmake/Layers.txt}
+[ -r "$table" ] || { echo "layer check: cannot read the layer table $table"; exit 2; }
 cd "$root" || exit 2
 
-allowed() {
-  case $1 in
-    controls)   echo "" ;;
-    platform)   echo "" ;;
-    candidates) echo "platform" ;;
-    sysinfo)    echo "platform" ;;
-    report)     echo "controls platform sysinfo" ;;
-    validation) echo "controls platform candidates report" ;;
-    benchmark)  echo "controls platform candidates report" ;;
-    runner)     echo "controls platform candidates sysinfo report validation benchmark" ;;
-    app)        echo "controls platform candidates sysinfo report validation benchmark runner" ;;
-    view)       echo "controls platform candidates sysinfo report validation benchmark runner app" ;;
-    main)       echo "controls platform candidates sysinfo report validation benchmark runner app view" ;;
-  esac
-}
+# "layer path uses..." per row, comments and empty lines left out; the
+# longest paths first, so that the first that fits a file is its layer.
+rows=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$table" |
+       awk '{ print length($2) "\t" $0 }' | sort -t "$(printf '\t')" -k1,1nr | cut -f2-)
 
-# The layer of a path relative to the root; empty for what is no layer.
-layer_of() {
-  case $1 in
-    app/main.cpp) echo main ;;
-    app/qt/*) echo view ;;
-    app/*) echo app ;;
-    controls/* | platform/* | candidates/* | sysinfo/* | report/* | validation/* | benchmark/* | runner/*)
-      echo "${1%%/*}" ;;
-    *) echo "" ;;
+# Only plain names and paths: the rows become the two case statements below.
+if echo "$rows" | grep -qv '^[a-z]*[[:space:]][[:space:]]*[A-Za-z0-9_./]*[[:space:]a-z]*$'; then
+  echo "layer check: a row of $table is not \"layer path uses...\":"
+  echo "$rows" | grep -v '^[a-z]*[[:space:]][[:space:]]*[A-Za-z0-9_./]*[[:space:]a-z]*$'
+  exit 2
+fi
+
+# allowed LAYER: the layers LAYER may use. layer_of PATH: the layer of a
+# path relative to the root; empty for what is no layer.
+eval "allowed() {
+  case \$1 in
+$(echo "$rows" | awk '{ uses = ""; for (i = 3; i <= NF; i++) uses = uses (i > 3 ? " " : "") $i
+                        printf "    %s) echo \"%s\" ;;\n", $1, uses }')
   esac
-}
+}"
+eval "layer_of() {
+  case \$1 in
+$(echo "$rows" | awk '{ printf "    %s%s) echo %s ;;\n", $2, (substr($2, length($2)) == "/" ? "*" : ""), $1 }')
+    *) echo \"\" ;;
+  esac
+}"
 
 failures=0
-files=$(find controls platform candidates sysinfo report validation benchmark runner app \
+folders=$(echo "$rows" | awk '{ p = $2; sub(/\/.*/, "", p); print p }' | sort -u)
+files=$(find $folders \
           -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) 2>/dev/null | sort)
 for file in $files; do
   own=$(layer_of "$file")

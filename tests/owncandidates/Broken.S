@@ -1,30 +1,10 @@
 /* Candidates that break the contract one way each, built into a shared
  * object of their own, as a user's faulty code would arrive. Each one gives
  * the right answer when its fault does not show. */
+#include "tests/support/RightAnswerAsm.h"
+
         .intel_syntax noprefix
         .text
-
-/* Plain scan: AL = character, EDX = P (not null, length > 0); returns the
- * position in EAX. Changes ECX and EDX only. */
-.macro SCAN
-        mov     ecx, [edx - 4]
-        add     ecx, edx                /* end */
-        push    edx                     /* P */
-1:
-        cmp     al, [edx]
-        je      2f
-        inc     edx
-        cmp     edx, ecx
-        jne     1b
-        pop     edx
-        xor     eax, eax
-        ret
-2:
-        lea     eax, [edx + 1]
-        pop     edx
-        sub     eax, edx
-        ret
-.endm
 
 .macro EMPTY_IS_ZERO
         test    edx, edx
@@ -49,20 +29,20 @@ CANDIDATE CharPos_Broken_ReadsPastAllowance
         EMPTY_IS_ZERO
         mov     ecx, [edx - 4]
         movzx   ecx, byte ptr [edx + ecx + 7]
-        SCAN
+        RIGHT_ANSWER_AND_RETURN
 
 /* Uses ESI as a scratch register and leaves it changed. */
 CANDIDATE CharPos_Broken_ChangesEsi
         EMPTY_IS_ZERO
         mov     esi, edx
-        SCAN
+        RIGHT_ANSWER_AND_RETURN
 
 /* Keeps the character in an MMX register and returns without EMMS. */
 CANDIDATE CharPos_Broken_SkipsEmms
         movd    mm0, eax
         movd    eax, mm0
         EMPTY_IS_ZERO
-        SCAN
+        RIGHT_ANSWER_AND_RETURN
 
 /* Never returns. */
 CANDIDATE CharPos_Broken_LoopsForever

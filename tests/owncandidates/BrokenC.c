@@ -3,19 +3,15 @@
 #include <stdint.h>
 #include <string.h>
 
-#define CANDIDATE __attribute__((visibility("default"), regparm(2))) int32_t
+#include "candidates/ReferenceCharPos.h"
 
-static int32_t Length(const char* str) {
-  int32_t length;
-  memcpy(&length, str - 4, sizeof length);
-  return length;
-}
+#define CANDIDATE __attribute__((visibility("default"), regparm(2))) int32_t
 
 /* Compares the whole of EAX with the characters: right only while bits 8-31
  * happen to be zero. */
 CANDIDATE CharPos_Broken_ComparesEax(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = Length(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i)
     if ((uint8_t)str[i] == chr) return i + 1;
   return 0;
@@ -25,7 +21,7 @@ CANDIDATE CharPos_Broken_ComparesEax(uint32_t chr, const char* str) {
  * from P + 8: aligned only when P mod 16 = 8. */
 CANDIDATE CharPos_Broken_AssumesAlignment8(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = Length(str);
+  const int32_t length = CountedLength(str);
   const uint8_t c = (uint8_t)chr;
   int32_t i = 0;
   for (; i < length && i < 8; ++i)

@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "candidates/ReferenceCharPos.h"
+
 #define CC __attribute__((regparm(2)))
 #define EXPORTED __attribute__((visibility("default")))
 
@@ -16,10 +18,4 @@ __attribute__((constructor)) static void Initialise(void) {
 #endif
 }
 
-EXPORTED CC int32_t CharPos_Initialisation_Row(uint32_t chr, const char* str) {
-  if (!str) return 0;
-  const int32_t length = ((const int32_t*)str)[-1];
-  for (int32_t i = 0; i < length; ++i)
-    if ((uint8_t)str[i] == (uint8_t)chr) return i + 1;
-  return 0;
-}
+EXPORTED CC int32_t CharPos_Initialisation_Row(uint32_t chr, const char* str) { return ReferenceCharPos(chr, str); }

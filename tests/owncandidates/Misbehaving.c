@@ -13,23 +13,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "candidates/ReferenceCharPos.h"
+
 #define CC __attribute__((regparm(2)))
 #define EXPORTED __attribute__((visibility("default")))
-
-static int32_t Scan(uint32_t chr, const char* str) {
-  if (!str) return 0;
-  const int32_t length = ((const int32_t*)str)[-1];
-  for (int32_t i = 0; i < length; ++i)
-    if ((uint8_t)str[i] == (uint8_t)chr) return i + 1;
-  return 0;
-}
 
 static void SleepMs(long ms) {
   struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&t, 0);
 }
 
-EXPORTED CC int32_t CharPos_Correct(uint32_t chr, const char* str) { return Scan(chr, str); }
+EXPORTED CC int32_t CharPos_Correct(uint32_t chr, const char* str) { return ReferenceCharPos(chr, str); }
 
 /* exit_group(0) by the old system call gate: the process ends "successfully". */
 EXPORTED CC int32_t CharPos_Bad_ExitGroupZero(uint32_t chr, const char* str) {
@@ -48,7 +42,7 @@ EXPORTED CC int32_t CharPos_Bad_ExitFromThread(uint32_t chr, const char* str) {
   pthread_t thread;
   pthread_create(&thread, 0, ExitThree, 0);
   pthread_join(thread, 0);
-  return Scan(chr, str);
+  return ReferenceCharPos(chr, str);
 }
 
 EXPORTED CC int32_t CharPos_Bad_Abort(uint32_t chr, const char* str) {
@@ -58,7 +52,7 @@ EXPORTED CC int32_t CharPos_Bad_Abort(uint32_t chr, const char* str) {
 
 EXPORTED CC int32_t CharPos_Bad_Int3(uint32_t chr, const char* str) {
   __asm__ volatile("int3");
-  return Scan(chr, str);
+  return ReferenceCharPos(chr, str);
 }
 
 static volatile int faultNow;
@@ -82,7 +76,7 @@ EXPORTED CC int32_t CharPos_Bad_ThreadFaultsLater(uint32_t chr, const char* str)
     faultNow = 1;
     SleepMs(5000);
   }
-  return Scan(chr, str);
+  return ReferenceCharPos(chr, str);
 }
 
 static void* SleepForever(void* unused) {
@@ -100,7 +94,7 @@ EXPORTED CC int32_t CharPos_Bad_LeavesThread(uint32_t chr, const char* str) {
     pthread_create(&thread, 0, SleepForever, 0);
     pthread_detach(thread);
   }
-  return Scan(chr, str);
+  return ReferenceCharPos(chr, str);
 }
 
 /* A process of its own, which stays: the child sleeps where it is. */
@@ -111,7 +105,7 @@ EXPORTED CC int32_t CharPos_Bad_Fork(uint32_t chr, const char* str) {
     if (fork() == 0)
       for (;;) pause();
   }
-  return Scan(chr, str);
+  return ReferenceCharPos(chr, str);
 }
 
 /* SIGSEGV blocked, then a fault: the kernel's default action, whatever the handler. */
@@ -127,7 +121,7 @@ EXPORTED CC int32_t CharPos_Bad_BlocksSegvThenFaults(uint32_t chr, const char* s
 /* The fault handler reset, the results right: the next row's fault would kill. */
 EXPORTED CC int32_t CharPos_Bad_ResetsSegvHandler(uint32_t chr, const char* str) {
   signal(SIGSEGV, SIG_DFL);
-  return Scan(chr, str);
+  return ReferenceCharPos(chr, str);
 }
 
 /* The calling thread ended by the exit system call (not exit_group): the
@@ -152,5 +146,5 @@ static int ZeroWritable(struct dl_phdr_info* info, size_t size, void* unused) {
 /* Wild writes: the program's own data and bss overwritten. */
 EXPORTED CC int32_t CharPos_Bad_WildWrites(uint32_t chr, const char* str) {
   dl_iterate_phdr(ZeroWritable, 0);
-  return Scan(chr, str);
+  return ReferenceCharPos(chr, str);
 }

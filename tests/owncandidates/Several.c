@@ -1,24 +1,18 @@
 /* What the loader must and must not take from a file's exports. */
 #include <stdint.h>
 
+#include "candidates/ReferenceCharPos.h"
+
 #define CC __attribute__((regparm(2)))
 #define EXPORTED __attribute__((visibility("default")))
 
-static CC int32_t Scan(uint32_t chr, const char* str) {
-  if (!str) return 0;
-  const int32_t length = ((const int32_t*)str)[-1];
-  for (int32_t i = 0; i < length; ++i)
-    if ((uint8_t)str[i] == (uint8_t)chr) return i + 1;
-  return 0;
-}
-
 /* Taken, in name order: Alpha, Beta (weak), Zeta. */
-EXPORTED CC int32_t CharPos_Zeta(uint32_t chr, const char* str) { return Scan(chr, str); }
-EXPORTED CC int32_t CharPos_Alpha(uint32_t chr, const char* str) { return Scan(chr, str); }
-EXPORTED CC __attribute__((weak)) int32_t CharPos_Beta(uint32_t chr, const char* str) { return Scan(chr, str); }
+EXPORTED CC int32_t CharPos_Zeta(uint32_t chr, const char* str) { return ReferenceCharPos(chr, str); }
+EXPORTED CC int32_t CharPos_Alpha(uint32_t chr, const char* str) { return ReferenceCharPos(chr, str); }
+EXPORTED CC __attribute__((weak)) int32_t CharPos_Beta(uint32_t chr, const char* str) { return ReferenceCharPos(chr, str); }
 
 /* Not taken: file-local, hidden, data, or another name. */
-static CC int32_t CharPos_Local(uint32_t chr, const char* str) { return Scan(chr, str); }
+static CC int32_t CharPos_Local(uint32_t chr, const char* str) { return ReferenceCharPos(chr, str); }
 __attribute__((visibility("hidden"))) CC int32_t CharPos_Hidden(uint32_t chr, const char* str) {
   return CharPos_Local(chr, str);
 }

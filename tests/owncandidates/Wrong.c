@@ -4,18 +4,14 @@
 #include <stdint.h>
 #include <string.h>
 
-#define CANDIDATE __attribute__((visibility("default"), regparm(2))) int32_t
+#include "candidates/ReferenceCharPos.h"
 
-static int32_t Length(const char* str) {
-  int32_t length;
-  memcpy(&length, str - 4, sizeof length);
-  return length;
-}
+#define CANDIDATE __attribute__((visibility("default"), regparm(2))) int32_t
 
 /* The last occurrence instead of the first. */
 CANDIDATE CharPos_Wrong_LastOccurrence(uint32_t chr, const char* str) {
   if (!str) return 0;
-  for (int32_t i = Length(str); i > 0; --i)
+  for (int32_t i = CountedLength(str); i > 0; --i)
     if ((uint8_t)str[i - 1] == (uint8_t)chr) return i;
   return 0;
 }
@@ -23,7 +19,7 @@ CANDIDATE CharPos_Wrong_LastOccurrence(uint32_t chr, const char* str) {
 /* Counts from 0: the first character gives 0, the same as absent. */
 CANDIDATE CharPos_Wrong_OffByOne(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = Length(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i)
     if ((uint8_t)str[i] == (uint8_t)chr) return i;
   return 0;
@@ -33,7 +29,7 @@ CANDIDATE CharPos_Wrong_OffByOne(uint32_t chr, const char* str) {
  * no character above 127 is ever found. */
 CANDIDATE CharPos_Wrong_SignedChar(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = Length(str);
+  const int32_t length = CountedLength(str);
   const int sought = (int8_t)chr;
   for (int32_t i = 0; i < length; ++i)
     if ((uint8_t)str[i] == sought) return i + 1;
@@ -44,7 +40,7 @@ CANDIDATE CharPos_Wrong_SignedChar(uint32_t chr, const char* str) {
  * half. */
 CANDIDATE CharPos_Wrong_JunkInEax(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = Length(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i)
     if ((uint8_t)str[i] == (uint8_t)chr)
       return (int32_t)(((uint32_t)(uintptr_t)str & 0xFFFF0000u) | 0x10000u | (uint32_t)(i + 1));
@@ -55,7 +51,7 @@ CANDIDATE CharPos_Wrong_JunkInEax(uint32_t chr, const char* str) {
  * character is not found. The benchmark strings have one there. */
 CANDIDATE CharPos_Wrong_FarX(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = Length(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i)
     if ((uint8_t)str[i] == (uint8_t)chr) return (uint8_t)chr == 'X' && i >= 64 ? 0 : i + 1;
   return 0;
@@ -65,7 +61,7 @@ CANDIDATE CharPos_Wrong_FarX(uint32_t chr, const char* str) {
  * whose length field says 0 gives 1 when its memory holds the character. */
 CANDIDATE CharPos_Wrong_ReadsZeroLength(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = Length(str);
+  const int32_t length = CountedLength(str);
   if ((uint8_t)str[0] == (uint8_t)chr) return 1;
   for (int32_t i = 1; i < length; ++i)
     if ((uint8_t)str[i] == (uint8_t)chr) return i + 1;

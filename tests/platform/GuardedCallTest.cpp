@@ -11,7 +11,6 @@
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"
-#include "tests/support/X87State.h"
 
 extern "C" uint32_t CallGuardedWithKnownRegisters(const void* code, uint32_t eax, const char* edx, uint32_t out[5]);
 
@@ -90,7 +89,7 @@ TEST_F(GuardedCall, EveryFaultComesBackAsAnExceptionWithItsMessage) {
     EXPECT_EQ(FaultOf(broken.Entry, text_.Data()), broken.ValidateMessage) << broken.Name;
     EXPECT_EQ(CurrentRecoveryPoint.Esp, 0u) << broken.Name << ": recovery point still armed";
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << broken.Name;
-    EXPECT_EQ(X87TagWord(), 0xFFFF) << broken.Name;
+    EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << broken.Name;
     EXPECT_EQ(SixOnX87(), 6.0) << broken.Name;
     // The next call works as if nothing had happened.
     uint32_t after[5];
@@ -179,7 +178,7 @@ TEST_F(GuardedCall, ArithmeticFaultsAreNamed) {
   for (const auto& c : cases) {
     EXPECT_EQ(FaultOf(c.candidate, text_.Data()), c.message);
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << c.message;
-    EXPECT_EQ(X87TagWord(), 0xFFFF) << c.message;
+    EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << c.message;
   }
 }
 

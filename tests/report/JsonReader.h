@@ -1,7 +1,10 @@
 #pragma once
 // A small but complete JSON reader (RFC 8259) for reading exported files back:
-// strict grammar, string escapes including surrogate pairs, and a parse error
-// with the offset for anything else.
+// strict grammar, string escapes including surrogate pairs (decoded as the
+// product's reader decodes them, report/JsonText.h), and a parse error with
+// the offset for anything else. Stricter than the product's streaming reader
+// on purpose (leading zeros, duplicate keys), so that an export the tests
+// read is valid JSON for any reader.
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -10,6 +13,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "report/JsonText.h"
 
 struct JsonValue {
   enum class Kind { Null, Bool, Number, String, Array, Object } Type = Kind::Null;
@@ -136,25 +141,12 @@ class JsonReader {
   unsigned Hex4() {
     unsigned v = 0;
     for (int k = 0; k < 4; ++k) {
-      const char c = Peek();
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else Fail("bad \\u escape");
+      const int digit = JsonHexDigit(static_cast<unsigned char>(Peek()));
+      if (digit < 0) Fail("bad \\u escape");
+      v = (v << 4) | static_cast<unsigned>(digit);
       ++at_;
     }
     return v;
-  }
-  static void Utf8(std::string& out, unsigned code) {
-    if (code < 0x80) out += static_cast<char>(code);
-    else if (code < 0x800) out += static_cast<char>(0xC0 | (code >> 6)), out += static_cast<char>(0x80 | (code & 0x3F));
-    else if (code < 0x10000)
-      out += static_cast<char>(0xE0 | (code >> 12)), out += static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-          out += static_cast<char>(0x80 | (code & 0x3F));
-    else
-      out += static_cast<char>(0xF0 | (code >> 18)), out += static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F)), out += static_cast<char>(0x80 | (code & 0x3F));
   }
   std::string String() {
     Expect('"');
@@ -170,31 +162,19 @@ class JsonReader {
       }
       const char e = Peek();
       ++at_;
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          unsigned code = Hex4();
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            Expect('\\');
-            Expect('u');
-            const unsigned low = Hex4();
-            if (low < 0xDC00 || low > 0xDFFF) Fail("lone surrogate");
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            Fail("lone surrogate");
-          }
-          Utf8(out, code);
-          break;
-        }
-        default: Fail("bad escape");
+      if (e == 'u') {
+        const long code = JsonCodePoint(Hex4(), [&]() -> long {
+          Expect('\\');
+          Expect('u');
+          return Hex4();
+        });
+        if (code < 0) Fail("lone surrogate");
+        AppendUtf8(out, static_cast<unsigned>(code));
+        continue;
       }
+      const int escaped = JsonEscapedCharacter(static_cast<unsigned char>(e));
+      if (escaped < 0) Fail("bad escape");
+      out += static_cast<char>(escaped);
     }
   }
   const std::string& text_;

@@ -427,6 +427,55 @@ TEST_F(StandingsTest, TablesAsJsonAndCsv) {
   EXPECT_THAT(csv[1], HasSubstr("rank,candidate,score,targets\r\n1,B_a,1.587,3\r\n"));
 }
 
+// The escapes of an export's texts: "A_a" spelt with escapes reads as A_a; a
+// bad escape, or a surrogate without its other half, makes the export one
+// that does not read, with the reason named.
+TEST_F(StandingsTest, EscapesInAnExportsTextsAreDecodedOrTheExportIsSkipped) {
+  const struct {
+    const char* Spelt;   // the candidate's name as the export writes it
+    const char* Reason;  // null: read as A_a
+  } cases[] = {
+      {"A\\u005fa", nullptr},
+      {"\\u0041_\\u0061", nullptr},
+      {"A\\u005Fa", nullptr},
+      {"A\\ud800_a", "a lone surrogate"},
+      {"A\\udc00_a", "a lone surrogate"},
+      {"A\\ud800\\u0041", "a lone surrogate"},
+      {"A\\ud800x", "a lone surrogate"},
+      {"A\\q_a", "a bad escape in a text"},
+      {"A\\u00g1", "a bad \\u escape"},
+  };
+  ExportDocument d;
+  d.Command = "benchmark";
+  d.CpuText = CpuX;
+  d.Candidates = {Exported("A_a", {{100.0, std::nullopt, {}, {}}})};
+  const std::string json = ExportJsonText(d);
+  ASSERT_NE(json.find("\"A_a\""), std::string::npos);
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "case" + std::to_string(++k);
+    std::filesystem::create_directory(folder);
+    std::string spelt = json;
+    spelt.replace(spelt.find("\"A_a\""), 5, std::string("\"") + c.Spelt + "\"");
+    WriteBytes(folder + "/run.json", spelt);
+    std::vector<StandingsNote> notes;
+    StandingsReader reader([&](const StandingsNote& n) { notes.push_back(n); });
+    reader.AddPath((folder_ / folder).string());
+    if (!c.Reason) {
+      EXPECT_TRUE(notes.empty()) << c.Spelt << ": " << (notes.empty() ? "" : notes[0].Text);
+      const Standings s = reader.Rank(Table);
+      ASSERT_EQ(s.Targets.size(), 1u) << c.Spelt;
+      ASSERT_NE(RowOf(s.Targets[0], "A_a"), nullptr) << c.Spelt;
+      EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 100.0) << c.Spelt;
+    } else {
+      ASSERT_EQ(notes.size(), 1u) << c.Spelt;
+      EXPECT_THAT(notes[0].Text, HasSubstr(std::string("not a JSON export that reads (") + c.Reason + "), skipped"))
+          << c.Spelt;
+      EXPECT_TRUE(notes[0].Skipped) << c.Spelt;
+    }
+  }
+}
+
 TEST_F(StandingsTest, NamesFromOtherPeoplesFilesCannotDriveASpreadsheetOrTheTerminal) {
   WriteBytes(ReportName("Dothan"), Block({{"=HYPERLINK(\"x\")", "100"}, {"@SUM(1)", "200"}}));
   ExportDocument d;

@@ -6,11 +6,14 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "runner/RunnerProcess.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/VerdictRecords.h"
 
 namespace {
 
@@ -111,3 +114,66 @@ TEST(RunnerEndText, NamesTheExitCodeOrTheSignal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record written and read back through a socket, as between the processes.
+RecordReader ThroughASocket(RecordWriter& writer) {
+  int pair[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_TRUE(SendFrame(pair[0], writer.Frame()));
+  std::string payload;
+  EXPECT_TRUE(ReceiveFrame(pair[1], payload));
+  close(pair[0]);
+  close(pair[1]);
+  return RecordReader(payload);
+}
+
+}  // namespace
+
+// The suite's outcome crosses the pipe whole: whether the field's text was
+// set at all (an empty text that was set is not one left alone), its mark,
+// and the verdict behind it.
+TEST(RunnerProtocol, TheValidationOutcomeComesBackWhole) {
+  struct Case {
+    const char* what;
+    bool passed;
+    int test;
+    std::optional<std::string> text;
+    FieldMark mark;
+  } cases[] = {
+      {"passed", true, 0, "Passed register test", FieldMark::Checked},
+      {"wrong result", false, 3, "0 <> 63", FieldMark::Wrong},
+      {"text set empty", false, 1, "", FieldMark::Cleared},
+      {"nothing set", false, 0, std::nullopt, FieldMark::Unchanged},
+  };
+  for (const Case& c : cases) {
+    ValidationOutcome sent;
+    if (c.text) sent.Field.SetText(*c.text);
+    sent.Field.SetMark(c.mark);
+    sent.Verdict.Passed = c.passed;
+    sent.Verdict.Test = c.test;
+    sent.Verdict.Fault = c.passed ? "" : "Access violation at address 00000000";
+    sent.Verdict.Mismatch = MakeProbeMismatch('Y', nullptr, 7, 0);
+    RecordWriter writer(RunnerRecord::Validated);
+    PutOutcome(writer, sent);
+    RecordReader reader = ThroughASocket(writer);
+    const ValidationOutcome got = GetOutcome(reader);
+    EXPECT_EQ(got.Passed(), c.passed) << c.what;
+    EXPECT_EQ(got.Test(), c.test) << c.what;
+    EXPECT_EQ(got.Field.HasText(), c.text.has_value()) << c.what;
+    EXPECT_EQ(got.Field.Text(), c.text.value_or("")) << c.what;
+    EXPECT_EQ(got.Field.Mark(), c.mark) << c.what;
+    EXPECT_EQ(got.Verdict.Fault, sent.Verdict.Fault) << c.what;
+    ASSERT_TRUE(got.Verdict.Mismatch) << c.what;
+    EXPECT_EQ(got.Verdict.Mismatch->Returned, 7) << c.what;
+    EXPECT_THROW(reader.U32(), EFailure) << c.what << ": nothing after the outcome";
+  }
+}
+
+TEST(RunnerProtocol, AnOutcomeWithAnUnknownFieldMarkIsRefused) {
+  RecordWriter writer(RunnerRecord::Validated);
+  writer.U32(1).Str("Passed register test").U32(99);
+  RecordReader reader = ThroughASocket(writer);
+  EXPECT_THROW(GetOutcome(reader), EFailure);
+}

@@ -11,12 +11,12 @@
 #include "benchmark/RowTiming.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
-#include "controls/FormControls.h"
 #include "platform/FaultGuard.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerProcess.h"
 #include "runner/RunnerRows.h"
 #include "tests/support/AddedCandidateRows.h"
+#include "tests/validation/SuiteField.h"
 #include "validation/RowValidation.h"
 #include "validation/StrictCheck.h"
 #include "validation/ValidationSuite.h"
@@ -34,7 +34,7 @@ int RowNamed(const std::string& name) {
 struct Outcome {
   bool Passed = false;
   std::string Text;
-  TColor Color = 0;
+  FieldMark Color = FieldMark::Unchanged;
   std::string Fault;
   std::string Verdict;  // the suite's verdict in words, as the commands print it
   std::string CheckFailure;
@@ -50,16 +50,18 @@ std::string WithoutHex(const std::string& text) {
 Outcome OutcomeOf(int row) {
   Outcome outcome;
   SelectCandidate(row);
-  TEdit errorField("ErrorEdit", {});
-  errorField.SetColor(clSkyBlue);
+  ValidationField errorField;
+  errorField.SetMark(FieldMark::Cleared);
   try {
-    outcome.Passed = ValidateSelectedRow(errorField);
+    outcome.Passed = ValidateSelectedRow().Passed();
+    MergeField(errorField, LastValidationOutcome().Field);
   } catch (const std::exception& e) {
+    MergeField(errorField, LastValidationOutcome().Field);
     outcome.Fault = e.what();
   }
   outcome.Verdict = WithoutHex(DescribeVerdict(LastValidationVerdict()));
   outcome.Text = WithoutHex(errorField.Text());
-  outcome.Color = errorField.Color();
+  outcome.Color = errorField.Mark();
   try {
     outcome.CheckFailure = CheckRow(row).Failure;
   } catch (const std::exception& e) {
@@ -155,18 +157,18 @@ TEST_F(RunnerRowsTest, ARowThatEndsItsRunnerFailsAloneAndIsSaid) {
   const int exits = RowNamed("CharPos_Bad_ExitGroupZero");
   const int correct = RowNamed("CharPos_Correct");
   SelectCandidate(exits);
-  TEdit errorField("ErrorEdit", {});
   try {
-    ValidateSelectedRow(errorField);
+    ValidateSelectedRow();
     ADD_FAILURE() << "no failure";
   } catch (const ERunnerFailure& e) {
     EXPECT_STREQ(e.what(), "ended its process with exit code 0");
   }
   // Asked again, the row gets a new runner, which fails it the same way.
-  EXPECT_THROW(ValidateSelectedRow(errorField), ERunnerFailure);
+  EXPECT_THROW(ValidateSelectedRow(), ERunnerFailure);
   SelectCandidate(correct);
-  EXPECT_TRUE(ValidateSelectedRow(errorField));
-  EXPECT_EQ(errorField.Color(), clGreen);
+  const ValidationOutcome correctOutcome = ValidateSelectedRow();
+  EXPECT_TRUE(correctOutcome.Passed());
+  EXPECT_EQ(correctOutcome.Field.Mark(), FieldMark::Checked);
   EXPECT_EQ(RunnerFailureCount(), before + 2);
   ASSERT_EQ(said.size(), 2u);
   EXPECT_EQ(said[0].first, "CharPos_Bad_ExitGroupZero");

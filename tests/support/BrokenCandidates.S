@@ -3,28 +3,10 @@
  * depend on unwind information. Where they return, they return the right
  * answer (a plain scan using EAX, ECX and EDX only), so that only the break
  * itself can make them fail. */
+#include "tests/support/RightAnswerAsm.h"
+
   .intel_syntax noprefix
   .text
-
-/* The right answer for AL in the counted string at EDX, into EAX; returns. */
-.macro RIGHT_ANSWER_AND_RETURN
-  test edx, edx
-  jz .Lnone_\@
-  xor ecx, ecx
-.Lnext_\@:
-  cmp ecx, [edx - 4]
-  jge .Lnone_\@
-  cmp al, [edx + ecx]
-  je .Lfound_\@
-  inc ecx
-  jmp .Lnext_\@
-.Lfound_\@:
-  lea eax, [ecx + 1]
-  ret
-.Lnone_\@:
-  xor eax, eax
-  ret
-.endm
 
 .macro BROKEN name
   .globl \name
@@ -131,26 +113,6 @@ END_BROKEN Broken_LoopsForever
 
 /* --- candidates that leave the tool's state changed, or write where they
  * may only read. Each computes the right answer first. ------------------ */
-
-/* The right answer for AL in the counted string at EDX, into EAX; no return. */
-.macro RIGHT_ANSWER
-  test edx, edx
-  jz .Lnone_\@
-  xor ecx, ecx
-.Lnext_\@:
-  cmp ecx, [edx - 4]
-  jge .Lnone_\@
-  cmp al, [edx + ecx]
-  je .Lfound_\@
-  inc ecx
-  jmp .Lnext_\@
-.Lfound_\@:
-  lea eax, [ecx + 1]
-  jmp .Ldone_\@
-.Lnone_\@:
-  xor eax, eax
-.Ldone_\@:
-.endm
 
   .data
   .balign 4
@@ -340,5 +302,65 @@ BROKEN Broken_RaisesSigsys
   SENDS_ITSELF 31
   RIGHT_ANSWER_AND_RETURN
 END_BROKEN Broken_RaisesSigsys
+
+/* --- for the register and MMX-state check: what it must fail, and what
+ * touches the registers and units it covers yet keeps the contract. ------ */
+
+/* Touches an MMX register and returns without EMMS. */
+BROKEN Broken_LeavesMmxState
+  movd mm0, eax
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_LeavesMmxState
+
+/* Changes EDI and leaves the MMX state set. */
+BROKEN Broken_ChangesEdiLeavesMmx
+  not edi
+  movd mm1, eax
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_ChangesEdiLeavesMmx
+
+/* Leave six or seven values of their own on the x87 stack: the MMX-state
+ * check notices seven, not six (its own sequence needs two registers). */
+BROKEN Broken_LeavesSixX87Values
+  .rept 6
+  fldz
+  .endr
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_LeavesSixX87Values
+
+BROKEN Broken_LeavesSevenX87Values
+  .rept 7
+  fldz
+  .endr
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_LeavesSevenX87Values
+
+/* Saves and restores EBX, ESI and EDI around its own use of them. */
+BROKEN Careful_RestoresEbxEdiEsi
+  push ebx
+  push esi
+  push edi
+  not ebx
+  not esi
+  not edi
+  pop edi
+  pop esi
+  pop ebx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Careful_RestoresEbxEdiEsi
+
+/* Touches an MMX register and executes EMMS. */
+BROKEN Careful_MmxWithEmms
+  movd mm0, eax
+  emms
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Careful_MmxWithEmms
+
+/* Uses XMM registers only. */
+BROKEN Careful_XmmOnly
+  movd xmm0, eax
+  pxor xmm1, xmm0
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Careful_XmmOnly
 
   .section .note.GNU-stack, "", @progbits

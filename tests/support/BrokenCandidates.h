@@ -1,6 +1,8 @@
 #pragma once
-// Candidates that break the calling contract one way each, without any unwind
-// information (BrokenCandidates.S), and what the tool must make of them.
+// The test routines that break the calling contract, one way each, without
+// any unwind information (BrokenCandidates.S), and what the tool must make of
+// them: one set for the guarded call, the validation tests, the register
+// check, the strict check, the timing run and the program with broken rows.
 #include <cstdint>
 #include <vector>
 
@@ -71,3 +73,15 @@ struct MisbehavingCandidate {
 };
 
 const std::vector<MisbehavingCandidate>& MisbehavingCandidates();
+
+// For the register and MMX-state check: routines it must fail, and routines
+// that touch the registers and units it covers yet keep the contract.
+extern "C" {
+CHARPOS_CC int32_t Broken_LeavesMmxState(uint32_t, const char*);       // MMX, no EMMS
+CHARPOS_CC int32_t Broken_ChangesEdiLeavesMmx(uint32_t, const char*);  // not edi, MMX, no EMMS
+CHARPOS_CC int32_t Broken_LeavesSixX87Values(uint32_t, const char*);   // the check does not see six
+CHARPOS_CC int32_t Broken_LeavesSevenX87Values(uint32_t, const char*); // but sees seven
+CHARPOS_CC int32_t Careful_RestoresEbxEdiEsi(uint32_t, const char*);
+CHARPOS_CC int32_t Careful_MmxWithEmms(uint32_t, const char*);
+CHARPOS_CC int32_t Careful_XmmOnly(uint32_t, const char*);
+}

@@ -9,33 +9,13 @@
 #include "candidates/VxnGroups.h"
 #include "candidates/WqbGroups.h"
 
-#define COPIES(group) {group##_a, group##_b, group##_c, group##_d}
+#define GROUP(group, kind, a, b, c, d, allowance) \
+  CandidateGroup{#group, GroupKind::kind, {group##_a, group##_b, group##_c, group##_d}, {a, b, c, d}, allowance},
 
 // Constant-initialised, so the tests' own tables may read it during start-up.
-constinit const std::array<CandidateGroup, CandidateGroupCount> CandidateGroups = {{
-    {"CharPos_QZV_Hll_1", GroupKind::Portable, COPIES(CharPos_QZV_Hll_1), {12, 4, 12, 4}, -1},
-    {"CharPos_YXTU_IA32_1", GroupKind::IntegerX86, COPIES(CharPos_YXTU_IA32_1), {4, 0, 12, 8}, -1},
-    {"CharPos_WQB_MMX_1", GroupKind::Mmx, COPIES(CharPos_WQB_MMX_1), {0, 12, 8, 4}, -1},
-    {"CharPos_WQB_SSE_1", GroupKind::Sse, COPIES(CharPos_WQB_SSE_1), {0, 4, 8, 12}, -1},
-    {"CharPos_KY_Hll_1", GroupKind::Portable, COPIES(CharPos_KY_Hll_1), {8, 8, 8, 8}, 5},
-    {"CharPos_WQB_Hll_1", GroupKind::Portable, COPIES(CharPos_WQB_Hll_1), {8, 0, 8, 0}, -1},
-    {"CharPos_Tz_HLL_2", GroupKind::Portable, COPIES(CharPos_Tz_HLL_2), {4, 8, 0, 4}, 2},
-    {"CharPos_WQB_SSE2_1", GroupKind::Sse2, COPIES(CharPos_WQB_SSE2_1), {0, 4, 8, 12}, -1},
-    {"CharPos_QZV_MMX_1", GroupKind::Mmx, COPIES(CharPos_QZV_MMX_1), {8, 0, 12, 4}, -1},
-    {"CharPos_QZV_SSE_1", GroupKind::Sse, COPIES(CharPos_QZV_SSE_1), {12, 0, 4, 8}, -1},
-    {"CharPos_WQB_Hll_2", GroupKind::Portable, COPIES(CharPos_WQB_Hll_2), {4, 12, 4, 12}, -1},
-    {"CharPos_VXN_Hll_3", GroupKind::Portable, COPIES(CharPos_VXN_Hll_3), {12, 8, 12, 0}, -1},
-    {"CharPos_WQB_IA32_1", GroupKind::IntegerX86, COPIES(CharPos_WQB_IA32_1), {4, 8, 12, 0}, -1},
-    {"CharPos_Nox_Hll_1", GroupKind::Portable, COPIES(CharPos_Nox_Hll_1), {12, 12, 12, 12}, -1},
-    {"CharPos_Nox_Hll_2", GroupKind::Portable, COPIES(CharPos_Nox_Hll_2), {12, 12, 12, 12}, -1},
-    {"CharPos_Nox_IA32_1", GroupKind::IntegerX86, COPIES(CharPos_Nox_IA32_1), {8, 12, 0, 4}, 6},
-    {"CharPos_VXN_Hll_5", GroupKind::Portable, COPIES(CharPos_VXN_Hll_5), {12, 8, 4, 0}, -1},
-    {"CharPos_VXN_Hll_6", GroupKind::Portable, COPIES(CharPos_VXN_Hll_6), {12, 8, 4, 0}, -1},
-    {"CharPos_VXN_Hll_7", GroupKind::Portable, COPIES(CharPos_VXN_Hll_7), {12, 0, 4, 8}, -1},
-    {"CharPos_VXN_Hll_9", GroupKind::Portable, COPIES(CharPos_VXN_Hll_9), {12, 8, 4, 0}, -1},
-}};
+constinit const std::array<CandidateGroup, CandidateGroupCount> CandidateGroups = {{CHARPOS_CANDIDATE_GROUPS(GROUP)}};
 
-#undef COPIES
+#undef GROUP
 
 std::vector<CandidateGroup> GroupsOfKind(std::initializer_list<GroupKind> kinds) {
   std::vector<CandidateGroup> groups;

@@ -1,8 +1,8 @@
 #pragma once
-// The twenty candidate groups as the tests know them, in the product's table
-// order: what each copy's entry must look like and how far past the string
-// each group may read. Every candidate test walks this one table, so an entry
-// offset or a read allowance is written down once.
+// The twenty candidate groups as the tests walk them: the product's catalogue
+// (candidates/CandidateCatalogue.h) with each group's four entry points, in
+// the product's table order. Every candidate test walks this one table, so an
+// entry offset or a read allowance is written down once, in the catalogue.
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "candidates/CandidateCatalogue.h"
 #include "candidates/CharPosFunction.h"
-
-// What a group is written in; the same as the kind tag in its name.
-enum class GroupKind { Portable, IntegerX86, Mmx, Sse, Sse2 };
 
 struct CandidateGroup {
   const char* Name;                       // group name, without the copy letter
@@ -24,8 +22,6 @@ struct CandidateGroup {
   // terminating zero on.
   int ReadAllowance;
 };
-
-constexpr int CandidateGroupCount = 20;
 
 // Group g holds the copies of rows 4g .. 4g + 3 of the candidate table.
 extern const std::array<CandidateGroup, CandidateGroupCount> CandidateGroups;

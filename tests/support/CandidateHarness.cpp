@@ -1,21 +1,13 @@
 #include "tests/support/CandidateHarness.h"
 
+#include "platform/FaultGuard.h"
+#include "tests/support/CandidateGroups.h"
+
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-int32_t NaiveCharPos(uint8_t chr, const char* p) {
-  if (!p) return 0;
-  int32_t len;
-  std::memcpy(&len, p - 4, 4);
-  for (int32_t i = 0; i < len; ++i)
-    if (static_cast<uint8_t>(p[i]) == chr) return i + 1;
-  return 0;
-}
 
 std::string RegisterContractViolation(const RegisterSnapshot& s) {
   std::string what;
@@ -42,18 +34,11 @@ std::string RegisterContractViolation(const RegisterSnapshot& s) {
 namespace {
 
 constexpr int LabSize = 1 << 16;
-const long PageSize = sysconf(_SC_PAGESIZE);
 
 void WriteHeader(uint8_t* p, int32_t len) {
   const int32_t refCount = 1;
   std::memcpy(p - 8, &refCount, 4);
   std::memcpy(p - 4, &len, 4);
-}
-
-uint8_t* MapPages(int pages) {
-  void* m = mmap(nullptr, pages * PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) std::abort();
-  return static_cast<uint8_t*>(m);
 }
 
 std::string Describe(const std::string& name, uint32_t eax, int len, int alignment, int pos, uint8_t filler,
@@ -79,20 +64,10 @@ const char* StringLab::Place(const std::vector<uint8_t>& chars, int alignment, u
   return reinterpret_cast<const char*>(p);
 }
 
-GuardedStrings::GuardedStrings() {
-  after_ = MapPages(3);
-  mprotect(after_ + 2 * PageSize, PageSize, PROT_NONE);
-  before_ = MapPages(3);
-  mprotect(before_, PageSize, PROT_NONE);
-}
-
-GuardedStrings::~GuardedStrings() {
-  munmap(after_, 3 * PageSize);
-  munmap(before_, 3 * PageSize);
-}
+GuardedStrings::GuardedStrings() : after_(2 * GuardedPages::PageSize()), before_(2 * GuardedPages::PageSize()) {}
 
 const char* GuardedStrings::EndingAt(const std::vector<uint8_t>& chars, int pastEnd) {
-  uint8_t* lastReadable = after_ + 2 * PageSize - 1;
+  uint8_t* lastReadable = after_.End() - 1;
   uint8_t* p = lastReadable - pastEnd - static_cast<int>(chars.size());
   WriteHeader(p, static_cast<int32_t>(chars.size()));
   if (!chars.empty()) std::memcpy(p, chars.data(), chars.size());
@@ -104,7 +79,7 @@ const char* GuardedStrings::EndingAt(const std::vector<uint8_t>& chars, int past
 const char* GuardedStrings::StartingAtLength(const std::vector<uint8_t>& chars) {
   // The length field at the first readable byte: the reference count lies in
   // the guard page, so reading it (or anything before it) faults.
-  uint8_t* p = before_ + PageSize + 4;
+  uint8_t* p = before_.Begin() + 4;
   const int32_t len = static_cast<int32_t>(chars.size());
   std::memcpy(p - 4, &len, 4);
   if (!chars.empty()) std::memcpy(p, chars.data(), chars.size());
@@ -118,7 +93,7 @@ void ExpectAgreesWithReference(CharPosFunction f, const std::string& name, int m
   auto probe = [&](const std::vector<uint8_t>& chars, uint32_t eax, int alignment, int pos, uint8_t filler,
                    uint8_t slack) {
     const char* p = lab.Place(chars, alignment, slack);
-    const int32_t want = NaiveCharPos(static_cast<uint8_t>(eax), p);
+    const int32_t want = ReferenceCharPos(static_cast<uint8_t>(eax), p);
     const int32_t got = f(eax, p);
     if (got != want && failures < 5) {
       ++failures;
@@ -208,5 +183,41 @@ void ExpectKeepsRegisterContract(CharPosFunction f, const std::string& name) {
       if ((!violation.empty() || got != pos) && failures++ < 3)
         ADD_FAILURE() << name << ": len " << len << " match " << pos << " -> " << got << " " << violation;
     }
+  }
+}
+
+void ExpectEveryCopyAgreesWithReference(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy) ExpectAgreesWithReference(group.Copies[copy], CopyName(group, copy));
+}
+
+void ExpectEveryCopyReadsStayInside(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy)
+    ExpectReadsStayInside(group.Copies[copy], CopyName(group, copy), group.ReadAllowance);
+}
+
+void ExpectEveryCopyKeepsRegisterContract(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy) ExpectKeepsRegisterContract(group.Copies[copy], CopyName(group, copy));
+}
+
+void ExpectCopiesAtTheirEntryOffsets(const CandidateGroup& group) {
+  for (int copy = 0; copy < 4; ++copy)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(group.Copies[copy]) % 16, static_cast<uintptr_t>(group.EntryOffsets[copy]))
+        << CopyName(group, copy);
+}
+
+void ExpectEveryCopyFaultsAtThePageEnd(const CandidateGroup& group, int32_t length, int readable) {
+  GuardedPages pages(GuardedPages::PageSize());
+  std::memset(pages.Begin(), 'a', pages.ReadableSize());
+  uint8_t* p = pages.End() - readable;
+  std::memcpy(p - 4, &length, 4);
+  for (int copy = 0; copy < 4; ++copy) {
+    bool faulted = false;
+    try {
+      RunGuarded([&] { return group.Copies[copy]('z', reinterpret_cast<const char*>(p)); });
+    } catch (const EProcessorFault& fault) {
+      faulted = true;
+      EXPECT_EQ(0u, std::string(fault.what()).rfind("Access violation at address ", 0)) << fault.what();
+    }
+    EXPECT_TRUE(faulted) << CopyName(group, copy) << " len " << length << " readable " << readable;
   }
 }

@@ -1,15 +1,14 @@
 #pragma once
-// Shared checks for candidates: a naive reference, exhaustive comparison
-// sweeps, strings that end right before an inaccessible page, and a call
-// through a thunk that shows what the candidate did to the registers.
+// Shared checks for candidates: exhaustive comparison sweeps against the
+// reference scan, strings that end right before an inaccessible page, and a
+// call through a thunk that shows what the candidate did to the registers.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "candidates/CharPosFunction.h"
-
-// Plain scan of a counted string at p (null allowed).
-int32_t NaiveCharPos(uint8_t chr, const char* p);
+#include "candidates/ReferenceCharPos.h"
+#include "platform/GuardedPages.h"
 
 struct RegisterSnapshot {
   uint32_t ebx, esi, edi, ebp;
@@ -39,19 +38,18 @@ class StringLab {
   uint8_t* buffer_;
 };
 
-// Two mappings with an inaccessible page: one where the byte `pastEnd` bytes
-// after End (End = P + Len) is the last readable byte, and one where the length
-// field starts the readable page (nothing before it can be read).
+// Two mappings between inaccessible pages: in one the byte `pastEnd` bytes
+// after End (End = P + Len) is the last readable byte, in the other the length
+// field starts the readable pages (nothing before it can be read).
 class GuardedStrings {
  public:
   GuardedStrings();
-  ~GuardedStrings();
   const char* EndingAt(const std::vector<uint8_t>& chars, int pastEnd);
   const char* StartingAtLength(const std::vector<uint8_t>& chars);
 
  private:
-  uint8_t* after_;   // [readable page][guard page]
-  uint8_t* before_;  // [guard page][readable pages]
+  GuardedPages after_;
+  GuardedPages before_;
 };
 
 // Compares `f` with the reference over lengths 0..maxLength, every P mod 16,
@@ -69,3 +67,19 @@ void ExpectReadsStayInside(CharPosFunction f, const std::string& name, int pastE
 // Calls `f` through the register thunk on a spread of inputs and reports any
 // change to EBX, ESI, EDI, EBP, ESP, DF or a non-empty x87 stack.
 void ExpectKeepsRegisterContract(CharPosFunction f, const std::string& name);
+
+struct CandidateGroup;
+
+// The three checks above on every copy of a group, each named by its copy
+// ("<group>_<letter>"), and every copy's entry address modulo 16 against the
+// group's entry offsets.
+void ExpectEveryCopyAgreesWithReference(const CandidateGroup& group);
+void ExpectEveryCopyReadsStayInside(const CandidateGroup& group);
+void ExpectEveryCopyKeepsRegisterContract(const CandidateGroup& group);
+void ExpectCopiesAtTheirEntryOffsets(const CandidateGroup& group);
+
+// Every copy of a group, inside a guard, on a string of `length` characters of
+// which only the first `readable` lie before an inaccessible page: each call
+// must come back as an access violation that unwound through the copy's
+// frame, whatever it had pushed at that point.
+void ExpectEveryCopyFaultsAtThePageEnd(const CandidateGroup& group, int32_t length, int readable);

@@ -2,26 +2,19 @@
 
 #include <cstring>
 
+#include "candidates/ReferenceCharPos.h"
+
 namespace {
-int32_t LengthOf(const char* str) {
-  int32_t length;
-  std::memcpy(&length, str - 4, sizeof length);
-  return length;
-}
 const uint8_t* BytesOf(const char* str) { return reinterpret_cast<const uint8_t*>(str); }
 }  // namespace
 
 CHARPOS_CC int32_t CorrectFixture(uint32_t chr, const char* str) {
-  if (!str) return 0;
-  const int32_t length = LengthOf(str);
-  for (int32_t i = 0; i < length; ++i)
-    if (BytesOf(str)[i] == static_cast<uint8_t>(chr)) return i + 1;
-  return 0;
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
 CHARPOS_CC int32_t ReturnsTerminatorPosition(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = LengthOf(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i <= length; ++i)
     if (BytesOf(str)[i] == static_cast<uint8_t>(chr)) return i + 1;
   return 0;
@@ -29,7 +22,7 @@ CHARPOS_CC int32_t ReturnsTerminatorPosition(uint32_t chr, const char* str) {
 
 CHARPOS_CC int32_t StopsAtZeroByte(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = LengthOf(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i) {
     if (BytesOf(str)[i] == 0) return 0;
     if (BytesOf(str)[i] == static_cast<uint8_t>(chr)) return i + 1;
@@ -40,7 +33,7 @@ CHARPOS_CC int32_t StopsAtZeroByte(uint32_t chr, const char* str) {
 CHARPOS_CC int32_t SignExtendsCharacterOnly(uint32_t chr, const char* str) {
   if (!str) return 0;
   const int32_t wanted = static_cast<int8_t>(chr);
-  const int32_t length = LengthOf(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i)
     if (static_cast<int32_t>(BytesOf(str)[i]) == wanted) return i + 1;
   return 0;
@@ -48,7 +41,7 @@ CHARPOS_CC int32_t SignExtendsCharacterOnly(uint32_t chr, const char* str) {
 
 CHARPOS_CC int32_t NonNullIsNonEmpty(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = LengthOf(str);
+  const int32_t length = CountedLength(str);
   int32_t i = 0;
   do {
     if (BytesOf(str)[i] == static_cast<uint8_t>(chr)) return i + 1;
@@ -58,7 +51,7 @@ CHARPOS_CC int32_t NonNullIsNonEmpty(uint32_t chr, const char* str) {
 
 CHARPOS_CC int32_t BlindAfter200(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = LengthOf(str) < 200 ? LengthOf(str) : 200;
+  const int32_t length = CountedLength(str) < 200 ? CountedLength(str) : 200;
   for (int32_t i = 0; i < length; ++i)
     if (BytesOf(str)[i] == static_cast<uint8_t>(chr)) return i + 1;
   return 0;
@@ -73,7 +66,7 @@ CHARPOS_CC int32_t CountingFixture(uint32_t chr, const char* str) {
 
 std::vector<RecordedProbe> RecordedProbes;
 
-std::string Bytes(const char* str) { return str ? std::string(str, static_cast<size_t>(LengthOf(str))) : std::string(); }
+std::string Bytes(const char* str) { return str ? std::string(str, static_cast<size_t>(CountedLength(str))) : std::string(); }
 
 CHARPOS_CC int32_t RecordingFixture(uint32_t chr, const char* str) {
   RecordedProbes.push_back({static_cast<uint8_t>(chr), str == nullptr, Bytes(str)});

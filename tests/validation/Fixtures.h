@@ -1,27 +1,15 @@
 #pragma once
 // Candidates for the validation tests: C++ ones with one wrong rule each, a
-// counting one, and the assembly ones of WrongCandidates.S.
+// counting one, a recording one; the assembly ones that break the calling
+// contract are the shared set of tests/support/BrokenCandidates.h.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "candidates/CharPosFunction.h"
+#include "tests/support/BrokenCandidates.h"
 
-extern "C" {
-CHARPOS_CC int32_t Fixture_ChangesEsi(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_RestoresEbxEdiEsi(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_LeavesMmxState(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_MmxWithEmms(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_XmmOnly(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_ChangesEdiLeavesMmx(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_ChangesEbx(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_LeavesSixX87Values(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_LeavesSevenX87Values(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_ReadsNull(uint32_t, const char*);
-CHARPOS_CC int32_t Fixture_IllegalInstruction(uint32_t, const char*);
-}
-
-// Right answers, in C++ (its own plain scan).
+// Right answers: the reference scan, as a candidate.
 CHARPOS_CC int32_t CorrectFixture(uint32_t chr, const char* str);
 // Finds the terminating zero byte behind the last character.
 CHARPOS_CC int32_t ReturnsTerminatorPosition(uint32_t chr, const char* str);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "benchmark/BenchmarkStrings.h"
+#include "tests/validation/SuiteField.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
@@ -97,11 +98,11 @@ class MisbehavingCandidateTest : public ::testing::TestWithParam<MisbehavingCand
 TEST_P(MisbehavingCandidateTest, TheFourteenTestsFailItByName) {
   const MisbehavingCandidate& row = GetParam();
   CurrentCandidate = row.Entry;
-  TEdit errorField("ErrorEdit", {});
+  ValidationField errorField;
   bool passed = true;
   std::string reason;
   try {
-    passed = RunGuarded([&] { return RunValidationSuite(errorField); });
+    passed = RunGuarded([&] { return RunSuiteInto(errorField); });
     reason = errorField.Text();
   } catch (const std::exception& failure) {
     passed = false;
@@ -112,7 +113,7 @@ TEST_P(MisbehavingCandidateTest, TheFourteenTestsFailItByName) {
   ExpectToolStateIntact();
 
   CurrentCandidate = CandidateTable[0].Entry;
-  EXPECT_TRUE(RunGuarded([&] { return RunValidationSuite(errorField); })) << errorField.Text();
+  EXPECT_TRUE(RunGuarded([&] { return RunSuiteInto(errorField); })) << errorField.Text();
 }
 
 TEST_P(MisbehavingCandidateTest, TheStrictCheckFailsItByName) {

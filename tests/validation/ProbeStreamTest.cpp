@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "candidates/CandidateRegistry.h"
+#include "tests/validation/SuiteField.h"
 #include "controls/FormControls.h"
 #include "validation/ValidationRandom.h"
 #include "validation/ValidationSuite.h"
@@ -50,8 +51,8 @@ TEST(ProbeStream, IsTheRecordedOneFromAFreshGenerator) {
   digest = 0xCBF29CE484222325ull;
   probes = 0;
   CurrentCandidate = DigestingCandidate;
-  TEdit errorField{"ErrorEdit", {}};
-  const bool passed = RunValidationSuite(errorField);
+  ValidationField errorField;
+  const bool passed = RunSuiteInto(errorField);
   CurrentCandidate = saved;
   SetValidationRandomState(savedState);
 

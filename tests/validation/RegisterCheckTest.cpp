@@ -8,7 +8,6 @@
 #include "platform/FaultGuard.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"
-#include "tests/support/X87State.h"
 #include "tests/validation/Fixtures.h"
 
 namespace {
@@ -27,7 +26,7 @@ double MultiplyOnX87() {
 class RegisterCheck : public ::testing::Test {
  protected:
   void TearDown() override { SetX87ControlWord(DefaultControlWord); }
-  TEdit errorField{"ErrorEdit", {}};
+  ValidationField errorField;
 };
 
 TEST(RegisterCheckText, IsTheConstantWithoutTheSoughtByte) {
@@ -52,27 +51,27 @@ TEST_F(RegisterCheck, ReportsEachOutcomeAndLeavesTheX87UnitUsable) {
   } cases[] = {
       {"plain C++", CorrectFixture, "Passed register test", true},
       {"plain index loop", CharPos_QZV_Hll_1_a, "Passed register test", true},
-      {"saves and restores", Fixture_RestoresEbxEdiEsi, "Passed register test", true},
-      {"MMX with EMMS", Fixture_MmxWithEmms, "Passed register test", true},
-      {"XMM only", Fixture_XmmOnly, "Passed register test", true},
-      {"six x87 values left", Fixture_LeavesSixX87Values, "Passed register test", true},
-      {"changes ESI", Fixture_ChangesEsi, "EBX, EDI or ESI register not preserved", false},
-      {"changes EBX", Fixture_ChangesEbx, "EBX, EDI or ESI register not preserved", false},
-      {"MMX without EMMS", Fixture_LeavesMmxState, "EMMS is missing", false},
-      {"seven x87 values left", Fixture_LeavesSevenX87Values, "EMMS is missing", false},
-      {"changes EDI and leaves MMX", Fixture_ChangesEdiLeavesMmx, "EMMS is missing", false},
+      {"saves and restores", Careful_RestoresEbxEdiEsi, "Passed register test", true},
+      {"MMX with EMMS", Careful_MmxWithEmms, "Passed register test", true},
+      {"XMM only", Careful_XmmOnly, "Passed register test", true},
+      {"six x87 values left", Broken_LeavesSixX87Values, "Passed register test", true},
+      {"changes ESI", Broken_IncrementsEsi, "EBX, EDI or ESI register not preserved", false},
+      {"changes EBX", Broken_IncrementsEbx, "EBX, EDI or ESI register not preserved", false},
+      {"MMX without EMMS", Broken_LeavesMmxState, "EMMS is missing", false},
+      {"seven x87 values left", Broken_LeavesSevenX87Values, "EMMS is missing", false},
+      {"changes EDI and leaves MMX", Broken_ChangesEdiLeavesMmx, "EMMS is missing", false},
   };
   // Under the tool's own control word and under the library default: the
   // check brings its own and puts the previous one back.
   for (uint16_t word : {ToolControlWord, DefaultControlWord}) {
     for (const Case& c : cases) {
       SetX87ControlWord(word);
-      errorField.SetColor(clGreen);
+      errorField.SetMark(FieldMark::Checked);
       errorField.SetText("");
       EXPECT_EQ(TestRegistersAndMmxState(c.candidate, errorField), c.passed) << c.what;
       EXPECT_EQ(errorField.Text(), c.text) << c.what;
-      EXPECT_EQ(errorField.Color(), clGreen) << c.what;
-      EXPECT_EQ(X87TagWord(), 0xFFFF) << c.what << ": x87 stack not empty afterwards";
+      EXPECT_EQ(errorField.Mark(), FieldMark::Checked) << c.what;
+      EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << c.what << ": x87 stack not empty afterwards";
       EXPECT_TRUE(SameControlWord(GetX87ControlWord(), word)) << c.what << std::hex << GetX87ControlWord();
       EXPECT_EQ(MultiplyOnX87(), 6.0) << c.what;
     }
@@ -94,7 +93,7 @@ TEST_F(RegisterCheck, TheSequenceFaultsOnlyWithSevenOrMoreRegistersInUse) {
       EXPECT_STREQ(fault.what(), "Invalid floating point operation");
     }
     EXPECT_EQ(faulted, inUse >= 7) << inUse << " registers in use";
-    EXPECT_EQ(X87TagWord(), 0xFFFF) << inUse;
+    EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << inUse;
   }
 }
 
@@ -102,7 +101,7 @@ TEST_F(RegisterCheck, TheSequenceFaultsOnlyWithSevenOrMoreRegistersInUse) {
 // the test, and the guard around it has reset the unit.
 TEST_F(RegisterCheck, AFaultInsideTheCandidateLeavesTheTest) {
   SetX87ControlWord(ToolControlWord);
-  for (CharPosFunction candidate : {Fixture_ReadsNull, Fixture_IllegalInstruction}) {
+  for (CharPosFunction candidate : {Broken_ReadsNull, Broken_IllegalInstruction}) {
     errorField.SetText("before");
     EXPECT_THROW(RunGuarded([&] { return TestRegistersAndMmxState(candidate, errorField); }), EProcessorFault);
     EXPECT_EQ(errorField.Text(), "before");

@@ -9,6 +9,7 @@
 
 #include "candidates/CandidateRegistry.h"
 #include "candidates/CandidateLoader.h"
+#include "candidates/ReferenceCharPos.h"
 #include "platform/GuardedCall.h"
 #include "platform/X87.h"
 #include "tests/support/BrokenCandidates.h"
@@ -20,14 +21,6 @@ using ::testing::StartsWith;
 namespace {
 
 const std::string Objects = OWNCANDIDATES_DIR;
-
-uint16_t X87TagWord() {
-  uint8_t environment[28];
-  asm volatile("fnstenv %0\n\tfldenv %0" : "=m"(environment) : : "memory");
-  uint16_t tag;
-  std::memcpy(&tag, environment + 8, sizeof tag);
-  return tag;
-}
 
 class StrictCheckTest : public ::testing::Test {
  protected:
@@ -42,16 +35,10 @@ class StrictCheckTest : public ::testing::Test {
   }
 };
 
-int32_t LengthOf(const char* str) {
-  int32_t length;
-  std::memcpy(&length, str - 4, sizeof length);
-  return length;
-}
-
 // Faults of the kind the fourteen tests cannot see, each alone.
 CHARPOS_CC int32_t FindsTheLastOccurrence(uint32_t chr, const char* str) {
   if (!str) return 0;
-  for (int32_t i = LengthOf(str); i > 0; --i)
+  for (int32_t i = CountedLength(str); i > 0; --i)
     if (static_cast<uint8_t>(str[i - 1]) == static_cast<uint8_t>(chr)) return i;
   return 0;
 }
@@ -70,9 +57,7 @@ CHARPOS_CC int32_t ReadsTheReferenceCount(uint32_t chr, const char* str) {
   if (!str) return 0;
   volatile int32_t referenceCount;
   std::memcpy(const_cast<int32_t*>(&referenceCount), str - 8, sizeof referenceCount);
-  for (int32_t i = 0; i < LengthOf(str); ++i)
-    if (static_cast<uint8_t>(str[i]) == static_cast<uint8_t>(chr)) return i + 1;
-  return 0;
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
 // Right answers, but leaves an unmasked invalid-operation exception pending
@@ -87,17 +72,14 @@ CHARPOS_CC int32_t LeavesX87ExceptionPending(uint32_t chr, const char* str) {
       : "+m"(environment)
       :
       : "memory");
-  if (!str) return 0;
-  for (int32_t i = 0; i < LengthOf(str); ++i)
-    if (static_cast<uint8_t>(str[i]) == static_cast<uint8_t>(chr)) return i + 1;
-  return 0;
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
 // Right everywhere except for strings that start at BadStart modulo 16.
 int BadStart = -1;
 CHARPOS_CC int32_t WrongAtOneStart(uint32_t chr, const char* str) {
   if (!str) return 0;
-  const int32_t length = LengthOf(str);
+  const int32_t length = CountedLength(str);
   for (int32_t i = 0; i < length; ++i)
     if (static_cast<uint8_t>(str[i]) == static_cast<uint8_t>(chr))
       return static_cast<int>(reinterpret_cast<uintptr_t>(str) & 15) == BadStart ? 0 : i + 1;
@@ -156,7 +138,7 @@ TEST_F(StrictCheckTest, EachFaultyCandidateOfAFileFailsWithItsMessage) {
     EXPECT_THAT(result.Failure, HasSubstr(faulty.Failure)) << faulty.Name;
     EXPECT_TRUE(faulty.Shows(*result.FailedProbe)) << faulty.Name << ": " << result.Failure;
     // Whatever the candidate left, the tool's x87 unit is clean afterwards.
-    EXPECT_EQ(X87TagWord(), 0xFFFF) << faulty.Name;
+    EXPECT_EQ(ReadX87State().Tag, 0xFFFF) << faulty.Name;
     EXPECT_TRUE(SameControlWord(GetX87ControlWord(), ToolControlWord)) << faulty.Name;
   }
 }

@@ -1,4 +1,4 @@
-#include "validation/ValidationDriver.h"
+#include "app/ValidationCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -137,18 +137,18 @@ TEST_F(ValidationDriver, ValidateAllPassesEveryCandidateAndAppendsEachRun) {
 // A candidate that faults, and one that is wrong, fail; the run goes on.
 TEST_F(ValidationDriver, ValidateAllFailsFaultingCandidatesAndGoesOn) {
   UseFixtureList({{"Correct_a", CorrectFixture},
-                  {"ReadsNull_a", Fixture_ReadsNull},
-                  {"Illegal_a", Fixture_IllegalInstruction},
+                  {"ReadsNull_a", Broken_ReadsNull},
+                  {"Illegal_a", Broken_IllegalInstruction},
                   {"Terminator_a", ReturnsTerminatorPosition},
-                  {"LeavesMmx_a", Fixture_LeavesMmxState},
+                  {"LeavesMmx_a", Broken_LeavesMmxState},
                   {"Correct_b", CorrectFixture}});
   form.ValidateAllButtonClick();
   const std::vector<std::string> expected = {
       "Correct_a\t" + HexDigit(CorrectFixture) + "\tPassed",
-      "ReadsNull_a\t" + HexDigit(Fixture_ReadsNull) + "\tFailed",
-      "Illegal_a\t" + HexDigit(Fixture_IllegalInstruction) + "\tFailed",
+      "ReadsNull_a\t" + HexDigit(Broken_ReadsNull) + "\tFailed",
+      "Illegal_a\t" + HexDigit(Broken_IllegalInstruction) + "\tFailed",
       "Terminator_a\t" + HexDigit(ReturnsTerminatorPosition) + "\tFailed",
-      "LeavesMmx_a\t" + HexDigit(Fixture_LeavesMmxState) + "\tFailed",
+      "LeavesMmx_a\t" + HexDigit(Broken_LeavesMmxState) + "\tFailed",
       "Correct_b\t" + HexDigit(CorrectFixture) + "\tPassed",
   };
   EXPECT_EQ(form.ReportRichEdit.Lines(), expected);
@@ -171,7 +171,7 @@ TEST_F(ValidationDriver, ValidateAddsNameAndVerdictOnly) {
       {"finds the terminator", ReturnsTerminatorPosition, "Failed", clRed, "9 <> 0"},
       {"sign-extends", SignExtendsCharacterOnly, "Failed", clRed, "0 <> 63"},
       {"zero length seen", NonNullIsNonEmpty, "Failed", clGreen, "Passed register test"},
-      {"MMX state left", Fixture_LeavesMmxState, "Failed", clGreen, "EMMS is missing"},
+      {"MMX state left", Broken_LeavesMmxState, "Failed", clGreen, "EMMS is missing"},
   };
   form.AddressEdit.SetText("untouched");
   for (const Case& c : cases) {
@@ -205,7 +205,7 @@ TEST_F(ValidationDriver, ValidateAddsNameAndVerdictOnly) {
 }
 
 TEST_F(ValidationDriver, ValidateLetsAFaultThroughAndAddsNoLine) {
-  for (CharPosFunction candidate : {Fixture_ReadsNull, Fixture_IllegalInstruction}) {
+  for (CharPosFunction candidate : {Broken_ReadsNull, Broken_IllegalInstruction}) {
     CurrentCandidate = candidate;
     const int before = form.ReportRichEdit.Count();
     EXPECT_THROW(form.ValidateButtonClick(), EProcessorFault);

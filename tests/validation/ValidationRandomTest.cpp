@@ -43,7 +43,7 @@ TEST(ValidationRandom, BytesAtTheEdgesOfTheirStateRanges) {
 // The growing string is made of the generator's bytes, each new one in front,
 // and a second validation continues the sequence instead of repeating it.
 TEST(ValidationRandom, GrowingStringDrawsTheSequenceAndTheNextRunContinuesIt) {
-  TEdit errorField{"ErrorEdit", {}};
+  ValidationField errorField;
   for (int run = 0; run < 2; ++run) {
     uint32_t expectedState = ValidationRandomState();
     RecordedProbes.clear();

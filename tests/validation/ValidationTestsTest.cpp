@@ -1,4 +1,5 @@
 #include "validation/ValidationTests.h"
+#include "tests/validation/SuiteField.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class WithCandidate : public ::testing::Test {
  protected:
   void TearDown() override { CurrentCandidate = saved_; }
   void Use(CharPosFunction chosen) { candidate = CurrentCandidate = chosen; }
-  TEdit errorField{"ErrorEdit", {}};
+  ValidationField errorField;
   CharPosFunction candidate = nullptr;
 
  private:
@@ -32,7 +33,7 @@ class WithCandidate : public ::testing::Test {
 
 struct NamedTest {
   const char* name;
-  std::function<bool(CharPosFunction, TEdit&)> run;
+  std::function<bool(CharPosFunction, ValidationField&)> run;
 };
 
 // Every test in the order of the suite.
@@ -47,11 +48,11 @@ const std::vector<NamedTest>& AllTests() {
       {"TestFourCharStrings", TestFourCharStrings},
       {"TestRegistersAndMmxState", TestRegistersAndMmxState},
       {"TestFiveCharStrings", TestFiveCharStrings},
-      {"TestRunsOfA", [](CharPosFunction c, TEdit&) { return TestRunsOfA(c); }},
+      {"TestRunsOfA", [](CharPosFunction c, ValidationField&) { return TestRunsOfA(c); }},
       {"TestTripledStrings", TestTripledStrings},
       {"TestPrefixedStrings", TestPrefixedStrings},
       {"TestEightCharStrings", TestEightCharStrings},
-      {"TestZeroLengthString", [](CharPosFunction c, TEdit&) { return TestZeroLengthString(c); }},
+      {"TestZeroLengthString", [](CharPosFunction c, ValidationField&) { return TestZeroLengthString(c); }},
   };
   return tests;
 }
@@ -89,7 +90,7 @@ TEST_F(WithCandidate, ProbeCountsOfAPassingCandidate) {
     total += expected[i];
   }
   ProbeCount = 0;
-  EXPECT_TRUE(RunValidationSuite(errorField));
+  EXPECT_TRUE(RunSuiteInto(errorField));
   EXPECT_EQ(ProbeCount, total);
   EXPECT_EQ(total, 6785991);
 }
@@ -160,10 +161,10 @@ TEST_F(WithCandidate, CorrectCandidatesPassTheWholeSuite) {
   for (CharPosFunction candidate :
        {CorrectFixture, CharPos_QZV_Hll_1_a, CharPos_QZV_Hll_1_b, CharPos_QZV_Hll_1_c, CharPos_QZV_Hll_1_d}) {
     Use(candidate);
-    errorField.SetColor(clSkyBlue);
+    errorField.SetMark(FieldMark::Cleared);
     errorField.SetText("");
-    EXPECT_TRUE(RunValidationSuite(errorField));
-    EXPECT_EQ(errorField.Color(), clGreen);
+    EXPECT_TRUE(RunSuiteInto(errorField));
+    EXPECT_EQ(errorField.Mark(), FieldMark::Checked);
     EXPECT_EQ(errorField.Text(), "Passed register test");
   }
 }
@@ -179,11 +180,11 @@ TEST_F(WithCandidate, TestsCallTheCandidateTheyAreGivenNotTheSelectedOne) {
 }
 
 TEST_F(WithCandidate, FixedCasesSetTheFieldGreenAndKeepItsText) {
-  errorField.SetColor(clRed);
+  errorField.SetMark(FieldMark::Wrong);
   errorField.SetText("earlier text");
   Use(CorrectFixture);
   EXPECT_TRUE(TestFixedCases(candidate, errorField));
-  EXPECT_EQ(errorField.Color(), clGreen);
+  EXPECT_EQ(errorField.Mark(), FieldMark::Checked);
   EXPECT_EQ(errorField.Text(), "earlier text");
 }
 
@@ -203,15 +204,15 @@ TEST_F(WithCandidate, WrongCandidatesAreCaughtWithTheirMessage) {
   };
   for (const Case& c : cases) {
     Use(c.candidate);
-    errorField.SetColor(clGreen);
+    errorField.SetMark(FieldMark::Checked);
     errorField.SetText("");
     EXPECT_FALSE(AllTests()[c.test].run(candidate, errorField)) << c.what;
     EXPECT_EQ(errorField.Text(), c.message) << c.what;
-    EXPECT_EQ(errorField.Color(), clRed) << c.what;
+    EXPECT_EQ(errorField.Mark(), FieldMark::Wrong) << c.what;
 
     errorField.SetText("");
-    EXPECT_FALSE(RunValidationSuite(errorField)) << c.what;
-    EXPECT_EQ(errorField.Color(), clRed) << c.what;
+    EXPECT_FALSE(RunSuiteInto(errorField)) << c.what;
+    EXPECT_EQ(errorField.Mark(), FieldMark::Wrong) << c.what;
     if (c.suiteShowsIt) {
       EXPECT_EQ(errorField.Text(), c.message) << c.what;
     }
@@ -227,7 +228,7 @@ TEST_F(WithCandidate, StopsAtZeroByteIsCaughtByTheOneCharStrings) {
   EXPECT_TRUE(TestFixedCases(candidate, errorField));
   EXPECT_TRUE(TestMixedText(candidate, errorField));
   EXPECT_EQ(errorField.Text(), "");
-  EXPECT_EQ(errorField.Color(), clGreen);
+  EXPECT_EQ(errorField.Mark(), FieldMark::Checked);
   std::vector<std::string> texts;
   errorField.OnChange = [&] {
     if (texts.empty() || texts.back() != errorField.Text()) texts.push_back(errorField.Text());
@@ -235,23 +236,23 @@ TEST_F(WithCandidate, StopsAtZeroByteIsCaughtByTheOneCharStrings) {
   EXPECT_FALSE(TestOneCharStrings(candidate, errorField));
   errorField.OnChange = nullptr;
   EXPECT_EQ(texts, std::vector<std::string>{"0 <> 1"});
-  EXPECT_EQ(errorField.Color(), clRed);
+  EXPECT_EQ(errorField.Mark(), FieldMark::Wrong);
 }
 
 // Tests 10 and 14 fail silently: the field keeps what Test 8 wrote.
 TEST_F(WithCandidate, SilentTestsLeaveTheFieldAsItWas) {
   Use(NonNullIsNonEmpty);
   errorField.SetText("");
-  EXPECT_FALSE(RunValidationSuite(errorField));
-  EXPECT_EQ(errorField.Color(), clGreen);
+  EXPECT_FALSE(RunSuiteInto(errorField));
+  EXPECT_EQ(errorField.Mark(), FieldMark::Checked);
   EXPECT_EQ(errorField.Text(), "Passed register test");
   EXPECT_FALSE(TestZeroLengthString(candidate));
 
   Use(BlindAfter200);
-  errorField.SetColor(clSkyBlue);
+  errorField.SetMark(FieldMark::Cleared);
   errorField.SetText("kept");
   EXPECT_FALSE(TestRunsOfA(candidate));
-  EXPECT_EQ(errorField.Color(), clSkyBlue);
+  EXPECT_EQ(errorField.Mark(), FieldMark::Cleared);
   EXPECT_EQ(errorField.Text(), "kept");
 }
 
@@ -314,7 +315,7 @@ TEST_F(WithCandidate, MismatchStopsOneLoopTestsButOnlyTheCharacterLoopOfNestedOn
     std::vector<std::string> texts;
     errorField.OnChange = nullptr;
     errorField.SetText("");
-    errorField.SetColor(clGreen);
+    errorField.SetMark(FieldMark::Checked);
     errorField.OnChange = [&] {
       if (!errorField.Text().empty() && (texts.empty() || texts.back() != errorField.Text()))
         texts.push_back(errorField.Text());
@@ -322,7 +323,7 @@ TEST_F(WithCandidate, MismatchStopsOneLoopTestsButOnlyTheCharacterLoopOfNestedOn
     ProbeCount = 0;
     EXPECT_FALSE(test.run(candidate, errorField)) << test.name;
     EXPECT_EQ(texts, c.messages) << test.name;
-    EXPECT_EQ(errorField.Color(), clRed) << test.name;
+    EXPECT_EQ(errorField.Mark(), FieldMark::Wrong) << test.name;
     EXPECT_EQ(ProbeCount, c.probes) << test.name;
   }
   errorField.OnChange = nullptr;

@@ -1,6 +1,7 @@
 // Why a candidate failed: the record the suite keeps beside the error field,
 // whose text stays the short mismatch text.
 #include "validation/ValidationVerdict.h"
+#include "tests/validation/SuiteField.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ class ValidationVerdictTest : public ::testing::Test {
     CurrentCandidate = saved_;
     SetX87ControlWord(DefaultControlWord);
   }
-  TEdit errorField{"ErrorEdit", {}};
+  ValidationField errorField;
 
  private:
   CharPosFunction saved_ = CurrentCandidate;
@@ -51,7 +52,7 @@ TEST_F(ValidationVerdictTest, TheSuiteKeepsTheTestAndTheProbeBesideTheFieldText)
   for (const Case& c : cases) {
     CurrentCandidate = c.candidate;
     errorField.SetText("");
-    EXPECT_FALSE(RunGuarded([&] { return RunValidationSuite(errorField); })) << c.what;
+    EXPECT_FALSE(RunGuarded([&] { return RunSuiteInto(errorField); })) << c.what;
     EXPECT_EQ(errorField.Text(), c.field) << c.what;
     const ValidationVerdict& v = LastValidationVerdict();
     EXPECT_FALSE(v.Passed) << c.what;
@@ -71,21 +72,21 @@ TEST_F(ValidationVerdictTest, TheSuiteKeepsTheTestAndTheProbeBesideTheFieldText)
 
 TEST_F(ValidationVerdictTest, TheReasonInOneLine) {
   CurrentCandidate = ReturnsTerminatorPosition;
-  RunGuarded([&] { return RunValidationSuite(errorField); });
+  RunGuarded([&] { return RunSuiteInto(errorField); });
   EXPECT_EQ(DescribeVerdict(LastValidationVerdict()),
             "9 <> 0 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the "
             "last character): string of length 8 \"12345678\", character 0 absent: returned 9, expected 0]");
 
   CurrentCandidate = NonNullIsNonEmpty;
-  RunGuarded([&] { return RunValidationSuite(errorField); });
+  RunGuarded([&] { return RunSuiteInto(errorField); });
   EXPECT_EQ(DescribeVerdict(LastValidationVerdict()),
             "1 <> 0 [test 14 (a string whose length field says 0 while its memory holds the character): string of "
             "length 0 at a non-null pointer, character 'z' (122) absent: returned 1, expected 0]");
 
   // A register break has no wrong result: the field's text and the test,
   // the first whose probes showed it.
-  CurrentCandidate = Fixture_ChangesEsi;
-  RunGuarded([&] { return RunValidationSuite(errorField); });
+  CurrentCandidate = Broken_IncrementsEsi;
+  RunGuarded([&] { return RunSuiteInto(errorField); });
   EXPECT_EQ(LastValidationVerdict().Test, 1);
   EXPECT_FALSE(LastValidationVerdict().Mismatch);
   EXPECT_EQ(errorField.Text(), "EBX, EDI or ESI register not preserved");
@@ -95,15 +96,15 @@ TEST_F(ValidationVerdictTest, TheReasonInOneLine) {
                 "character)]");
 
   CurrentCandidate = CorrectFixture;
-  EXPECT_TRUE(RunGuarded([&] { return RunValidationSuite(errorField); }));
+  EXPECT_TRUE(RunGuarded([&] { return RunSuiteInto(errorField); }));
   EXPECT_TRUE(LastValidationVerdict().Passed);
   EXPECT_EQ(LastValidationVerdict().Test, 0);
   EXPECT_EQ(DescribeVerdict(LastValidationVerdict()), "");
 }
 
 TEST_F(ValidationVerdictTest, AFaultIsKeptWithTheTestItCameFromAndPassesOn) {
-  CurrentCandidate = Fixture_ReadsNull;
-  EXPECT_THROW(RunGuarded([&] { return RunValidationSuite(errorField); }), EProcessorFault);
+  CurrentCandidate = Broken_ReadsNull;
+  EXPECT_THROW(RunGuarded([&] { return RunSuiteInto(errorField); }), EProcessorFault);
   const ValidationVerdict& v = LastValidationVerdict();
   EXPECT_FALSE(v.Passed);
   EXPECT_EQ(v.Test, 1);

@@ -33,6 +33,8 @@
 #include "platform/MonotonicClock.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
+#include "platform/ExitCodes.h"
+#include "tools/common/NumberArguments.h"
 
 namespace {
 
@@ -102,18 +104,23 @@ int main(int argc, char** argv) {
   std::string only;
   bool pin = true, floorOnly = false;
   int sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(2, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
-    else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc &&
-             std::sscanf(argv[++i], "%d/%d", &sliceIndex, &sliceCount) == 2 && sliceCount > 0) {}
-    else if (!std::strcmp(argv[i], "--cpu") && i + 1 < argc) cpuWanted = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--no-pin")) pin = false;
-    else if (!std::strcmp(argv[i], "--floor-only")) floorOnly = true;
-    else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--only TEXT] [--slice K/N] [--cpu C] [--no-pin] [--floor-only]\n", argv[0]);
-      return 2;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
+      else if (option == "--only") only = OptionValue(argc, argv, i);
+      else if (option == "--slice") {
+        const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
+        sliceIndex = slice.Index, sliceCount = slice.Count;
+      } else if (option == "--cpu") cpuWanted = WholeNumberArgument(option, OptionValue(argc, argv, i), 0, LastProcessorNumber());
+      else if (option == "--no-pin") pin = false;
+      else if (option == "--floor-only") floorOnly = true;
+      else throw EToolUsage("unknown option " + option);
     }
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr, "%s: %s\nusage: %s [--runs N] [--only TEXT] [--slice K/N] [--cpu C] [--no-pin] [--floor-only]\n",
+                 argv[0], e.what(), argv[0]);
+    return ExitUsage;
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();

@@ -6,7 +6,7 @@
 // Usage: load [--free N] [--seconds S] [--megabytes M]
 //   --free N       processors left free, default 3
 //   --seconds S    how long, default until stopped (Ctrl-C, SIGTERM)
-//   --megabytes M  buffer per thread, default 64
+//   --megabytes M  buffer per thread, default 64 (at most 2047: a 32-bit process)
 #include <signal.h>
 
 #include <atomic>
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/ProcessorThreads.h"
+#include "platform/ExitCodes.h"
+#include "tools/common/NumberArguments.h"
 
 namespace {
 
@@ -44,20 +46,24 @@ int main(int argc, char** argv) {
   int free = 3;
   double seconds = 0;
   size_t megabytes = 64;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--free" && i + 1 < argc) {
-      free = std::atoi(argv[++i]);
-    } else if (a == "--seconds" && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
-    } else if (a == "--megabytes" && i + 1 < argc) {
-      megabytes = static_cast<size_t>(std::atoi(argv[++i]));
-    } else {
-      std::fprintf(stderr, "usage: load [--free N] [--seconds S] [--megabytes M]\n");
-      return 2;
-    }
-  }
   const std::vector<int> allowed = AllowedProcessors();
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--free") {
+        free = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, static_cast<int>(allowed.size()) - 1);
+      } else if (a == "--seconds") {
+        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0, 1e6);
+      } else if (a == "--megabytes") {
+        megabytes = static_cast<size_t>(WholeNumberArgument(a, OptionValue(argc, argv, i), 1, 2047));
+      } else {
+        throw EToolUsage("unknown option " + a);
+      }
+    }
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr, "load: %s\nusage: load [--free N] [--seconds S] [--megabytes M]\n", e.what());
+    return ExitUsage;
+  }
   if (free < 0 || megabytes < 1 || free >= static_cast<int>(allowed.size())) {
     std::fprintf(stderr, "load: --free needs 0 to %zu, --megabytes at least 1\n", allowed.size() - 1);
     return 2;

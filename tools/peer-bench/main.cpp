@@ -46,6 +46,8 @@
 #include "platform/GuardedCall.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
+#include "platform/ExitCodes.h"
+#include "tools/common/NumberArguments.h"
 
 namespace {
 
@@ -106,22 +108,27 @@ int main(int argc, char** argv) {
   double seconds = 3;
   int helperCount = StableProcessorCount - 1;
   std::vector<std::string> names(std::begin(DefaultKinds), std::end(DefaultKinds));
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) {
-      runs = std::atoi(argv[++i]);
-    } else if (a == "--seconds" && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
-    } else if (a == "--helpers" && i + 1 < argc) {
-      helperCount = std::atoi(argv[++i]);
-    } else if (a == "--only" && i + 1 < argc) {
-      names.clear();
-      std::istringstream list(argv[++i]);
-      for (std::string item; std::getline(list, item, ',');) names.push_back(item);
-    } else {
-      std::fprintf(stderr, "usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n");
-      return 2;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--runs") {
+        runs = WholeNumberArgument(a, OptionValue(argc, argv, i), 2);
+      } else if (a == "--seconds") {
+        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0.1, 3600);
+      } else if (a == "--helpers") {
+        helperCount = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, LastProcessorNumber());
+      } else if (a == "--only") {
+        names.clear();
+        std::istringstream list(OptionValue(argc, argv, i));
+        for (std::string item; std::getline(list, item, ',');) names.push_back(item);
+      } else {
+        throw EToolUsage("unknown option " + a);
+      }
     }
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr, "peer-bench: %s\nusage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n",
+                 e.what());
+    return ExitUsage;
   }
   if (runs < 2 || !(seconds >= 0.1)) {
     std::fprintf(stderr, "peer-bench: --runs needs at least 2, --seconds at least 0.1\n");

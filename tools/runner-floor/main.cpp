@@ -28,6 +28,8 @@
 #include "runner/RunnerRows.h"
 
 #include "candidates/CandidateLoader.h"
+#include "platform/ExitCodes.h"
+#include "tools/common/NumberArguments.h"
 
 namespace {
 int RowNamed(const std::string& name) {
@@ -43,8 +45,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   int rounds = 8;
-  for (int i = 2; i + 1 < argc; ++i)
-    if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(2, std::atoi(argv[i + 1]));
+  try {
+    for (int i = 2; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--rounds") rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
+      else throw EToolUsage("unknown option " + option);
+    }
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr, "runner-floor: %s\nusage: %s FILE-WITH-CharPos_Empty [--rounds N]\n", e.what(), argv[0]);
+    return ExitUsage;
+  }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();
   SetCurrentThreadPriority(ThreadPriority::Highest);

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ExitCodes.h"
+#include "tools/common/NumberArguments.h"
+
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (argc != 2 && argc != 6) {
@@ -18,9 +21,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screen-grab: no screen\n");
     return 1;
   }
+  // The part to keep: a corner on the screen and a size of at least one pixel.
+  int part[4] = {};
+  try {
+    const char* names[] = {"x", "y", "width", "height"};
+    for (int k = 0; argc == 6 && k < 4; ++k) part[k] = WholeNumberArgument(names[k], argv[2 + k], k < 2 ? 0 : 1);
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr, "screen-grab: %s\nusage: screen-grab <file.png> [x y width height]\n", e.what());
+    return ExitUsage;
+  }
   QPixmap picture = screen->grabWindow(0);
-  if (argc == 6)
-    picture = picture.copy(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  if (argc == 6) picture = picture.copy(part[0], part[1], part[2], part[3]);
   if (!picture.save(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "screen-grab: cannot write %s\n", argv[1]);
     return 1;

@@ -1,75 +1,54 @@
-// Side-by-side run spreads of the benchmark value and of candidate steadier
-// figures, for copy a of every group. Printed, not asserted.
+// Side-by-side run spreads of the benchmark value and of the steadier figure
+// the tool reports (TimeStableFigure), for copy a of every group. Printed,
+// not asserted.
 //
-// Per run and candidate, in this order (so that load on the machine hits all
-// figures alike):
-//  - the benchmark value, through the unchanged timing run;
-//  - an extended measurement: --passes passes over the 255 strings, each pass
-//    in its own shuffled order, one measurement (40000 'T' + 40000 'X' calls)
-//    per string and pass, timed by the counter and by the thread's CPU clock.
-// From the extended measurement the figures below are computed, every one a
-// sum over the strings of 30000 x seconds / string number, like the value:
-//   min3      per string the least of the first three passes
-//   minP      per string the least of all passes
-//   medP      per string the median of all passes
-//   passmed   the median of the per-pass sums
-//   trim      the mean of the per-pass sums without the highest and lowest quarter
-//   cpuminP   minP on the thread's CPU clock
-//   settle    passes until minP moves less than 0.5 % from one pass to the
-//             next (at least 3), then that estimate
-//   cal1      minP of counts turned into clock cycles by a chain of dependent
-//             additions timed right before each measurement (shown as
-//             seconds at 3 GHz)
-//   multiK    with --threads K > 1: the same passes run at the same moments on
-//             K - 1 more processors as well; per string the least over all
-//             of them (slow phases of one processor need not be slow phases
-//             of another)
-//   calmultiK multiK of the counts turned into cycles as in cal1
-// Also the steal time of the processor during each run (/proc/stat).
+// Per run and candidate, in this order (so that load on the machine hits both
+// alike): the benchmark value, through the unchanged timing run; then the
+// steadier figure on this processor and the helper processors (--helpers, or
+// the tool's own choice). Also the steal time of the processor during each
+// run (/proc/stat).
 //
-// Usage: stable-bench [--runs R] [--passes P] [--slice K/N] [--cpu C]
-//                     [--raw FILE] [--only TEXT] [--threads K] [--helpers C,C]
-// --short-calls N makes each extended measurement N + N calls instead of
-// 40000 + 40000 (scaled back), for more, shorter measurements at one cost.
-// --no-pin leaves the thread unpinned; --value-only times the value alone.
-// --raw writes every per-pass per-string count for later analysis.
-// --library times, beside the value, only the figure the tool reports
-// (TimeStableFigure, on the --helpers processors or its own choice), and
-// --compare A B [--rounds N] compares two candidates on it in A B B A rounds.
+// Usage: stable-bench [--runs R] [--library] [--value-only] [--no-pin] [--cpu C]
+//                     [--helpers C,C] [--slice K/N] [--only TEXT]
+//        stable-bench --compare A B [--rounds N]
+// --library is what stable-bench always measures now and is taken for the
+// command lines that name it; --value-only times the value alone (the
+// second column repeats it);
+// --no-pin leaves the thread unpinned, to see what pinning is worth.
+// --compare A B [--rounds N] compares two candidates on the steadier figure
+// in A B B A rounds. The figures that were tried before this one are measured
+// by tools/experiments/tried-figures.
 #include <sched.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-#include <atomic>
 
-#include "candidates/CandidateRegistry.h"
-#include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
+#include "platform/ExitCodes.h"
 #include "platform/FaultGuard.h"
-#include "platform/GuardedCall.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
+#include "tools/common/NumberArguments.h"
 
 namespace {
+
+constexpr const char* Usage =
+    "usage: stable-bench [--runs R] [--library] [--value-only] [--no-pin] [--cpu C] [--helpers C,C] [--slice K/N]\n"
+    "                    [--only TEXT]\n"
+    "       stable-bench --compare A B [--rounds N]\n";
 
 int PinToProcessor(int cpu) {
   if (cpu < 0) cpu = sched_getcpu();
@@ -90,274 +69,62 @@ long long StealTicks(int cpu) {
   return -1;
 }
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Sum over strings of 30000 x seconds / i for per-string seconds.
-double ValueLike(const std::vector<double>& seconds) {
-  double total = 0;
-  for (int i = 1; i <= BenchmarkStringCount; ++i) total += BenchScale * seconds[i - 1] / i;
-  return total;
-}
-
-struct Extended {
-  // [pass][string] seconds, by counter and by thread CPU clock; and the
-  // seconds a chain of CalibrationAdds dependent additions took right before
-  std::vector<std::vector<double>> wall, cpu, cal;
-};
-
-constexpr uint32_t CalibrationLoops = 8192;  // 8 dependent adds each
-constexpr double CalibrationAdds = 8.0 * CalibrationLoops;
-constexpr double NominalHz = 3.0e9;
-
-// One addition per clock cycle whatever else the core does: the chain's
-// length in time is the clock period of this moment.
-__attribute__((noinline)) int64_t CalibrationTicks() {
-  int64_t start, stop;
-  BenchmarkCounter.ReadCounter(start);
-  uint32_t value = 0, loops = CalibrationLoops;
-  asm volatile(
-      "1:\n\t"
-      "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-      "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-      "dec %1\n\tjnz 1b"
-      : "+r"(value), "+r"(loops)::"cc");
-  BenchmarkCounter.ReadCounter(stop);
-  return stop - start;
-}
-
-// Shorter measurements than the timing run's: `shortCalls` 'T' calls and as
-// many 'X' calls, scaled to 40000 + 40000 afterwards. 0: the timing run's own.
-uint32_t shortCalls = 0;
-
-struct ShortMeasurement {
-  const char* Str;
-  volatile int32_t* Last;
-  uint32_t Calls;
-  int64_t Elapsed;
-};
-
-__attribute__((noinline, regparm(1))) void MeasureShortInRegion(void* argument) {
-  ShortMeasurement& m = *static_cast<ShortMeasurement*>(argument);
-  const char* str = m.Str;
-  volatile int32_t* last = m.Last;
-  const uint32_t calls = m.Calls;
-  int64_t start, stop;
-  BenchmarkCounter.ReadCounter(start);
-  for (uint32_t n = calls; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('T'), str);
-  for (uint32_t n = calls; n != 0; --n) *last = CurrentCandidate(static_cast<uint8_t>('X'), str);
-  BenchmarkCounter.ReadCounter(stop);
-  m.Elapsed = stop - start;
-}
-
-int64_t MeasureCalls(const char* str, volatile int32_t* last) {
-  if (shortCalls == 0) return MeasureBenchmarkCalls(str, last);
-  ShortMeasurement m{str, last, shortCalls, 0};
-  CallGuardedRegion(MeasureShortInRegion, &m);
-  return m.Elapsed;
-}
-
-Extended MeasureExtended(int passes, int64_t frequency, std::mt19937& random) {
-  Extended e;
-  volatile int32_t last = 0;
-  std::vector<int> order(BenchmarkStringCount);
-  for (int i = 0; i < BenchmarkStringCount; ++i) order[i] = i;
-  for (int p = 0; p < passes; ++p) {
-    std::shuffle(order.begin(), order.end(), random);
-    std::vector<double> wall(BenchmarkStringCount), cpu(BenchmarkStringCount), cal(BenchmarkStringCount);
-    for (int i : order) {
-      cal[i] = static_cast<double>(CalibrationTicks()) / static_cast<double>(frequency);
-      const double c0 = ThreadSeconds();
-      const int64_t ticks = MeasureCalls(BenchmarkStrings[i].Data(), &last);
-      const double c1 = ThreadSeconds();
-      wall[i] = static_cast<double>(ticks) / static_cast<double>(frequency) *
-                (shortCalls ? static_cast<double>(BenchCallCount) / shortCalls : 1.0);
-      cpu[i] = c1 - c0;
-    }
-    e.wall.push_back(wall);
-    e.cpu.push_back(cpu);
-    e.cal.push_back(cal);
-  }
-  return e;
-}
-
-// The extended measurement on `helpers` other processors at the same time as
-// on this one; returns the helpers' passes (this thread's go to `own`).
-std::vector<Extended> MeasureOnSeveral(int passes, int64_t frequency, std::mt19937& random,
-                                       const std::vector<int>& helpers, Extended& own) {
-  std::vector<Extended> results(helpers.size());
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  std::vector<std::thread> threads;
-  std::vector<unsigned> starts;
-  for (size_t h = 0; h < helpers.size(); ++h) starts.push_back(random());
-  for (size_t h = 0; h < helpers.size(); ++h)
-    threads.emplace_back([&, h] {
-      PinToProcessor(helpers[h]);
-      SetCurrentThreadPriority(ThreadPriority::Highest);
-      SetX87ControlWord(ToolControlWord);
-      PrepareThreadForGuardedCalls();
-      std::mt19937 mine(starts[h]);
-      ++ready;
-      while (!go) {}
-      try {
-        FaultGuard guard;
-        results[h] = MeasureExtended(passes, frequency, mine);
-      } catch (const std::exception&) {
-      }
-    });
-  while (ready < static_cast<int>(helpers.size())) {}
-  go = true;
-  own = MeasureExtended(passes, frequency, random);
-  for (auto& t : threads) t.join();
-  return results;
-}
-
-double PerStringMinValue(const std::vector<std::vector<double>>& passes, int upTo) {
-  std::vector<double> best(BenchmarkStringCount, 1e300);
-  for (int p = 0; p < upTo; ++p)
-    for (int i = 0; i < BenchmarkStringCount; ++i) best[i] = std::min(best[i], passes[p][i]);
-  return ValueLike(best);
-}
-
-double PerStringMedianValue(const std::vector<std::vector<double>>& passes) {
-  std::vector<double> mid(BenchmarkStringCount);
-  for (int i = 0; i < BenchmarkStringCount; ++i) {
-    std::vector<double> s;
-    for (const auto& pass : passes) s.push_back(pass[i]);
-    mid[i] = Median(s);
-  }
-  return ValueLike(mid);
-}
-
-std::vector<std::string> FigureNames = {"value", "min3", "minP", "medP", "passmed", "trim", "cpuminP", "settle"};
-
-std::vector<double> Figures(double value, const Extended& e, const std::vector<Extended>& helpers) {
-  const int passes = static_cast<int>(e.wall.size());
-  std::vector<double> sums;
-  for (const auto& pass : e.wall) sums.push_back(ValueLike(pass));
-  std::vector<double> sorted = sums;
-  std::sort(sorted.begin(), sorted.end());
-  const int cut = passes / 4;
-  double trim = 0;
-  for (int k = cut; k < passes - cut; ++k) trim += sorted[k];
-  trim /= passes - 2 * cut;
-  double settle = PerStringMinValue(e.wall, std::min(3, passes));
-  for (int upTo = 4; upTo <= passes; ++upTo) {
-    const double next = PerStringMinValue(e.wall, upTo);
-    const bool settled = std::fabs(next - settle) < 0.005 * settle;
-    settle = next;
-    if (settled) break;
-  }
-  std::vector<std::vector<double>> all = e.wall;
-  for (const Extended& h : helpers)
-    if (h.wall.size() == e.wall.size()) all.insert(all.end(), h.wall.begin(), h.wall.end());
-  std::vector<double> figures = {value,
-          PerStringMinValue(e.wall, std::min(3, passes)),
-          PerStringMinValue(e.wall, passes),
-          PerStringMedianValue(e.wall),
-          Median(sums),
-          trim,
-          PerStringMinValue(e.cpu, passes),
-          settle};
-  // In cycles (seconds at the clock of that moment, by the chain), given back
-  // as seconds at NominalHz.
-  const auto calibrated = [](const Extended& x) {
-    std::vector<std::vector<double>> out = x.wall;
-    for (size_t p = 0; p < out.size(); ++p)
-      for (int i = 0; i < BenchmarkStringCount; ++i)
-        out[p][i] = x.wall[p][i] * (CalibrationAdds / NominalHz) / x.cal[p][i];
-    return out;
-  };
-  std::vector<std::vector<double>> allCal = calibrated(e);
-  for (const Extended& h : helpers)
-    if (h.wall.size() == e.wall.size()) {
-      const auto c = calibrated(h);
-      allCal.insert(allCal.end(), c.begin(), c.end());
-    }
-  figures.push_back(PerStringMinValue(calibrated(e), passes));
-  if (!helpers.empty()) figures.push_back(PerStringMinValue(all, static_cast<int>(all.size())));
-  if (!helpers.empty()) figures.push_back(PerStringMinValue(allCal, static_cast<int>(allCal.size())));
-  return figures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int threads = 1, rounds = 10;
-  bool library = false, pin = true, valueOnly = false;
+  int rounds = 10;
+  bool pin = true, valueOnly = false;
   std::string compareA, compareB;
-  std::string helperList;  // "a,b": the helper processors, else spread out
-  int runs = 20, passes = 8, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
-  std::string rawPath, only;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(2, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--passes") && i + 1 < argc) passes = std::max(3, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc &&
-             std::sscanf(argv[++i], "%d/%d", &sliceIndex, &sliceCount) == 2 && sliceCount > 0) {}
-    else if (!std::strcmp(argv[i], "--cpu") && i + 1 < argc) cpuWanted = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--raw") && i + 1 < argc) rawPath = argv[++i];
-    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
-    else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--helpers") && i + 1 < argc) helperList = argv[++i];
-    else if (!std::strcmp(argv[i], "--library")) library = true;
-    else if (!std::strcmp(argv[i], "--no-pin")) pin = false;
-    else if (!std::strcmp(argv[i], "--value-only")) valueOnly = library = true;
-    else if (!std::strcmp(argv[i], "--short-calls") && i + 1 < argc) shortCalls = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(2, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--compare") && i + 2 < argc) compareA = argv[++i], compareB = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: %s [--runs R] [--passes P] [--slice K/N] [--cpu C] [--raw FILE] [--only TEXT]\n",
-                   argv[0]);
-      return 2;
+  std::vector<int> helperList;  // the helper processors, else the tool's choice
+  int runs = 20, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
+  std::string only;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
+      else if (option == "--slice") {
+        const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
+        sliceIndex = slice.Index, sliceCount = slice.Count;
+      } else if (option == "--cpu") cpuWanted = WholeNumberArgument(option, OptionValue(argc, argv, i), 0, LastProcessorNumber());
+      else if (option == "--only") only = OptionValue(argc, argv, i);
+      else if (option == "--helpers")
+        helperList = WholeNumberListArgument(option, OptionValue(argc, argv, i), 0, LastProcessorNumber());
+      else if (option == "--library") {}
+      else if (option == "--no-pin") pin = false;
+      else if (option == "--value-only") valueOnly = true;
+      else if (option == "--rounds") rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
+      else if (option == "--compare") {
+        if (i + 2 >= argc) throw EToolUsage("--compare needs two candidates, A and B");
+        compareA = argv[++i];
+        compareB = argv[++i];
+      } else throw EToolUsage("unknown option " + option);
     }
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr, "stable-bench: %s\n%s", e.what(), Usage);
+    return ExitUsage;
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();
   // --no-pin leaves the calling thread free to move, to measure what pinning
   // is worth; the steal time is then read for all processors together.
-  // The library's helpers are chosen from the allowed processors before the
-  // pin: afterwards the thread's own mask names only the pinned one.
-  std::vector<int> libraryHelpers = StableHelperProcessors();
+  // The helpers are chosen from the allowed processors before the pin:
+  // afterwards the thread's own mask names only the pinned one.
+  std::vector<int> helpers = StableHelperProcessors();
   const int cpu = pin ? PinToProcessor(cpuWanted) : -1;
-  libraryHelpers.erase(std::remove(libraryHelpers.begin(), libraryHelpers.end(), cpu), libraryHelpers.end());
+  helpers.erase(std::remove(helpers.begin(), helpers.end(), cpu), helpers.end());
+  if (!helperList.empty()) helpers = helperList;
   const bool raised = SetCurrentThreadPriority(ThreadPriority::Highest);
-  // Helper processors: spread over the allowed ones, away from this one.
-  std::vector<int> helpers;
-  {
-    const int total = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    std::istringstream list(helperList);
-    for (std::string item; std::getline(list, item, ',');) helpers.push_back(std::atoi(item.c_str()));
-    if (!helpers.empty()) threads = static_cast<int>(helpers.size()) + 1;
-    for (int h = 1; helpers.empty() && h < threads; ++h) helpers.push_back((cpu + h * total / threads) % total);
-    while (static_cast<int>(helpers.size()) >= threads) helpers.pop_back();
-  }
-  if ((library || !compareA.empty()) && helperList.empty()) helpers = libraryHelpers;
-  if (library || !compareA.empty()) threads = static_cast<int>(helpers.size()) + 1;
-  std::printf("pinned to processor: %s, priority raised: %s, runs %d, passes %d, processors %d\n",
-              cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, passes, threads);
-  if (library || !compareA.empty()) {
-    FigureNames = {"value", "stable"};
-    std::printf("helper processors:");
-    for (int h : helpers) std::printf(" %d", h);
-    std::printf("\n");
-  }
-  if (!library) FigureNames.push_back("cal1");
-  if (!library && !helpers.empty()) FigureNames.push_back("multi" + std::to_string(threads));
-  if (!library && !helpers.empty()) FigureNames.push_back("calmulti" + std::to_string(threads));
+  std::printf("pinned to processor: %s, priority raised: %s, runs %d, processors %zu\n",
+              cpu >= 0 ? std::to_string(cpu).c_str() : "no", raised ? "yes" : "no", runs, helpers.size() + 1);
+  std::printf("helper processors:");
+  for (int h : helpers) std::printf(" %d", h);
+  std::printf("\n");
+  const std::vector<std::string> figureNames = {"value", "stable"};
   BuildBenchmarkStrings();
-  std::FILE* raw = rawPath.empty() ? nullptr : std::fopen(rawPath.c_str(), "w");
-  if (!rawPath.empty() && !raw) {
-    std::fprintf(stderr, "cannot write %s\n", rawPath.c_str());
-    return 1;
-  }
 
   std::vector<int> rows;
   for (int row = 0; row < CandidateCount; row += 4) {
@@ -374,7 +141,7 @@ int main(int argc, char** argv) {
     }
     if (!a || !b) {
       std::fprintf(stderr, "no candidate %s\n", a ? compareB.c_str() : compareA.c_str());
-      return 2;
+      return ExitUsage;
     }
     try {
       FaultGuard guard;
@@ -393,13 +160,12 @@ int main(int argc, char** argv) {
       std::printf("wall time: %.1f s for %d rounds\n", WallSeconds() - t0, rounds);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "comparison failed: %s\n", error.what());
-      return 1;
+      return ExitFailure;
     }
-    return 0;
+    return ExitSuccess;
   }
-  std::mt19937 random(12345);
   std::map<int, std::vector<std::vector<double>>> figures;  // row -> run -> figure
-  double plainSeconds = 0, extendedSeconds = 0;
+  double plainSeconds = 0, stableSeconds = 0;
   long long stealTotal = 0;
   int measured = 0;
   try {
@@ -415,49 +181,32 @@ int main(int argc, char** argv) {
         const double t0 = WallSeconds();
         const double value = TimeCurrentCandidate(frequency, nullptr).Total;
         const double t1 = WallSeconds();
-        Extended e;
-        std::vector<Extended> helperPasses;
-        double stable = 0;
-        if (valueOnly) stable = value;
-        else if (library) stable = TimeStableFigure(frequency, StableBudget{}, helpers).Total;
-        else if (!helpers.empty()) helperPasses = MeasureOnSeveral(passes, frequency, random, helpers, e);
-        else e = MeasureExtended(passes, frequency, random);
+        const double stable = valueOnly ? value : TimeStableFigure(frequency, StableBudget{}, helpers).Total;
         const double t2 = WallSeconds();
         const long long steal1 = StealTicks(cpu);
         plainSeconds += t1 - t0;
-        extendedSeconds += t2 - t1;
+        stableSeconds += t2 - t1;
         stealTotal += steal1 - steal0;
         ++measured;
-        const std::vector<double> f = library ? std::vector<double>{value, stable} : Figures(value, e, helperPasses);
-        figures[row].push_back(f);
-        std::fprintf(stderr, "run %d %s", r + 1, CandidateTable[row].Name);
-        for (double x : f) std::fprintf(stderr, " %.1f", x);
-        std::fprintf(stderr, " steal %lld\n", steal1 - steal0);
-        if (raw && !library) {
-          for (int p = 0; p < passes; ++p) {
-            std::fprintf(raw, "%s\t%d\t%d\t%.6f", CandidateTable[row].Name, r, p, value);
-            for (int i = 0; i < BenchmarkStringCount; ++i) std::fprintf(raw, "\t%.9g", e.wall[p][i]);
-            std::fprintf(raw, "\n");
-          }
-          std::fflush(raw);
-        }
+        figures[row].push_back({value, stable});
+        std::fprintf(stderr, "run %d %s %.1f %.1f steal %lld\n", r + 1, CandidateTable[row].Name, value, stable,
+                     steal1 - steal0);
       }
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "run failed: %s\n", error.what());
-    return 1;
+    return ExitFailure;
   }
-  if (raw) std::fclose(raw);
 
   std::printf("%-24s", "candidate");
-  for (const auto& name : FigureNames) std::printf(" %9s %6s", (name + ".med").c_str(), "sprd%");
+  for (const auto& name : figureNames) std::printf(" %9s %6s", (name + ".med").c_str(), "sprd%");
   std::printf("\n");
-  std::vector<std::vector<double>> medians(FigureNames.size());
-  std::vector<double> worstRatio(FigureNames.size(), 0);
+  std::vector<std::vector<double>> medians(figureNames.size());
+  std::vector<double> worstRatio(figureNames.size(), 0);
   for (int row : rows) {
     std::printf("%-24s", CandidateTable[row].Name);
     double valueSpread = 0;
-    for (size_t k = 0; k < FigureNames.size(); ++k) {
+    for (size_t k = 0; k < figureNames.size(); ++k) {
       std::vector<double> sample;
       for (const auto& run : figures[row]) sample.push_back(run[k]);
       const double spread = RunSpreadPercent(sample);
@@ -470,15 +219,15 @@ int main(int argc, char** argv) {
   }
   if (rows.size() >= 2) {
     std::printf("%-24s", "spearman vs value");
-    for (size_t k = 0; k < FigureNames.size(); ++k)
+    for (size_t k = 0; k < figureNames.size(); ++k)
       std::printf(" %16.3f", SpearmanCorrelation(medians[k], medians[0]));
     std::printf("\n");
   }
   std::printf("%-24s", "worst spread / value's");
-  for (size_t k = 0; k < FigureNames.size(); ++k) std::printf(" %16.2f", worstRatio[k]);
+  for (size_t k = 0; k < figureNames.size(); ++k) std::printf(" %16.2f", worstRatio[k]);
   std::printf("\n");
-  std::printf("wall time per candidate run: plain %.2f s, extended (%d passes) %.2f s; steal ticks %lld\n",
-              plainSeconds / measured, passes, extendedSeconds / measured, stealTotal);
+  std::printf("wall time per candidate run: value %.2f s, steadier figure %.2f s; steal ticks %lld\n",
+              plainSeconds / measured, stableSeconds / measured, stealTotal);
   ReleaseBenchmarkStrings();
-  return 0;
+  return ExitSuccess;
 }

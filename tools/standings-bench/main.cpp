@@ -34,6 +34,8 @@
 #include "report/Export.h"
 #include "report/Standings.h"
 #include "report/StandingsPage.h"
+#include "platform/ExitCodes.h"
+#include "tools/common/NumberArguments.h"
 
 namespace {
 
@@ -132,18 +134,22 @@ double RunProgram(const std::vector<std::string>& arguments, rusage& usage) {
 int main(int argc, char** argv) {
   int reports = 10000, exports = 1000, repeat = 5;
   std::string keep, charpos;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--reports") reports = std::atoi(argv[i + 1]);
-    else if (option == "--exports") exports = std::atoi(argv[i + 1]);
-    else if (option == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--keep") keep = argv[i + 1];
-    else if (option == "--charpos") charpos = argv[i + 1];
-    else {
-      std::fprintf(stderr,
-                   "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR] [--charpos PATH]\n");
-      return 2;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--reports") reports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
+      else if (option == "--exports") exports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
+      else if (option == "--repeat") repeat = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
+      else if (option == "--keep") keep = OptionValue(argc, argv, i);
+      else if (option == "--charpos") charpos = OptionValue(argc, argv, i);
+      else throw EToolUsage("unknown option " + option);
     }
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr,
+                 "standings-bench: %s\n"
+                 "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR] [--charpos PATH]\n",
+                 e.what());
+    return ExitUsage;
   }
   // One processor: the one this started on.
   cpu_set_t one;

@@ -28,6 +28,8 @@
 #include "platform/X87.h"
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationTests.h"
+#include "platform/ExitCodes.h"
+#include "tools/common/NumberArguments.h"
 
 namespace {
 
@@ -75,24 +77,24 @@ int main(int argc, char** argv) {
   SetX87ControlWord(ToolControlWord);
   int rounds = 3;
   std::string reportFile = (std::filesystem::temp_directory_path() / "charpos-validation-bench.txt").string();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-      rounds = std::atoi(argv[++i]);
-      if (rounds < 1) {
-        std::fprintf(stderr, "validation-bench: --rounds needs a whole number of at least 1, not '%s'\n", argv[i]);
-        return 2;
-      }
-    } else {
-      reportFile = argv[i];
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--rounds")
+        rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
+      else
+        reportFile = argv[i];
     }
+  } catch (const EToolUsage& e) {
+    std::fprintf(stderr, "validation-bench: %s\n", e.what());
+    return ExitUsage;
   }
   std::filesystem::remove(reportFile);
 
   // 1. Record the probes of one suite run.
   CurrentCandidate = RecordingCandidate;
-  TEdit errorField{"ErrorEdit", {}};
-  if (!RunValidationSuite(errorField)) {
-    std::fprintf(stderr, "recording run failed: %s\n", errorField.Text().c_str());
+  if (const ValidationOutcome recorded = RunValidationSuite(); !recorded.Passed()) {
+    std::fprintf(stderr, "recording run failed: %s\n", recorded.Field.Text().c_str());
     return 1;
   }
   // Back to the selected row: the window's list installs it only on a change.

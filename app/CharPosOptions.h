@@ -1,0 +1,17 @@
+#pragma once
+// The long options of charpos, each with the value name and the text that
+// --help shows for it, and the --help text itself, made from them.
+#include <string>
+#include <vector>
+
+#include "app/LongOptions.h"
+
+// help, candidate, list, validate, check, bench, compare, runs, rounds,
+// budget, precision, json, csv, version, no-validate, standings, html,
+// row-time-limit.
+const std::vector<LongOptionSpec>& CharPosLongOptions();
+
+// What "charpos --help" prints: the usage lines and switches, the options
+// for every run, the commands without a window, then Ctrl-C, priority,
+// report files, the run without a display and examples.
+std::string CharPosHelpText();
