@@ -78,6 +78,8 @@ class TimingSession {
     if (!warning.empty()) PrintLine(progress, "charpos: " + warning);
     watch_.emplace(-1, before, priority.NiceAsked);  // steal time over all processors
     if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount) BuildBenchmarkStrings();
+    // Each command's figures are put at the machine's speed of its own first one.
+    ForgetStableReferenceLevel();
   }
 
   const std::vector<int>& Helpers() const { return helpers_; }

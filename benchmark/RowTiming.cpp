@@ -54,8 +54,10 @@ TimedRow TimeSelectedRowRecord(int64_t frequency, const StringTimedHandler& onSt
 }
 
 StableFigure TimeSelectedRowStable(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {
-  if (!RunnerRowSelected()) return TimeStableFigure(frequency, budget, helpers);
-  return Required().Stable(CurrentCandidateRow(), frequency, budget, helpers);
+  // Put at the reference level here, in the process that runs the command,
+  // so that rows timed in runner processes share its level.
+  if (!RunnerRowSelected()) return PutAtReferenceLevel(TimeStableFigure(frequency, budget, helpers));
+  return PutAtReferenceLevel(Required().Stable(CurrentCandidateRow(), frequency, budget, helpers));
 }
 
 TimedRow TimeCurrentRow(const RowTimingSteps& steps) {

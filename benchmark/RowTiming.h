@@ -54,7 +54,8 @@ TimingResult TimeSelectedRow(int64_t frequency, const StringTimedHandler& onStri
 // Time request. Run it inside a FaultGuard.
 TimedRow TimeSelectedRowRecord(int64_t frequency, const StringTimedHandler& onStringTimed);
 
-// TimeStableFigure on the selected row. Run it inside a FaultGuard.
+// TimeStableFigure on the selected row, put at the process's reference level
+// (PutAtReferenceLevel). Run it inside a FaultGuard.
 StableFigure TimeSelectedRowStable(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers);
 
 // What the window does at the steps of one timing run, in this order: the

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string>
@@ -48,6 +49,26 @@ Timed MeasureStableCalls(const char* str, volatile int32_t* last) {
   return t;
 }
 
+// A plain byte scan: the drift reference. Kept out of line and called
+// through a pointer like a candidate.
+__attribute__((noinline)) CHARPOS_CC int32_t ReferenceScan(uint32_t chr, const char* str) {
+  const char c = static_cast<char>(chr);
+  for (int32_t i = 0; str[i] != 0; ++i)
+    if (str[i] == c) return i + 1;
+  return 0;
+}
+
+// One drift reference measurement on this thread, between two counter reads.
+int64_t MeasureReference(const char* str, volatile int32_t* last) {
+  const CharPosFunction scan = *static_cast<const volatile CharPosFunction*>(&StableReference);
+  int64_t start = 0, stop = 0;
+  if (!BenchmarkCounter.ReadCounter(start)) throw EFailure("QueryPerformanceCounter failed");
+  for (uint32_t n = StableReferenceCallCount; n != 0; --n) *last = scan('T', str);
+  for (uint32_t n = StableReferenceCallCount; n != 0; --n) *last = scan('X', str);
+  if (!BenchmarkCounter.ReadCounter(stop)) throw EFailure("QueryPerformanceCounter failed");
+  return stop - start;
+}
+
 // The shuffled orders of one processor, one pass after the other.
 class PassOrders {
  public:
@@ -65,6 +86,8 @@ class PassOrders {
 };
 
 }  // namespace
+
+CharPosFunction StableReference = ReferenceScan;
 
 double NanosecondsPerCall(const StableFigure& figure) {
   if (figure.Points.empty()) return 0;
@@ -133,6 +156,25 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   figure.Stretches = stretches;
   figure.Seconds = static_cast<double>(passes.Ticks) / static_cast<double>(frequency);
   figure.Budgets = passes.Budgets;
+  figure.RawTotal = figure.Total;
+  if (!passes.Reference.empty()) {
+    // The candidate's figure is a sum of leasts per string, each over about
+    // one measurement per pass and thread; the single least of all the
+    // reference's measurements would need only one quiet moment in the whole
+    // budget, and a figure that was busy most of the time would be put too
+    // low. So the reference's measurements are dealt round into groups, each
+    // with about one per pass and thread like a string, and its time is the
+    // mean of the groups' leasts.
+    const size_t groups = std::min<size_t>(StableReferenceGroups, passes.Reference.size());
+    std::vector<int64_t> least(groups, BenchLeastStart);
+    for (size_t j = 0; j < passes.Reference.size(); ++j) least[j % groups] = std::min(least[j % groups], passes.Reference[j]);
+    double mean = 0;
+    for (const int64_t l : least) mean += static_cast<double>(l) / static_cast<double>(groups);
+    const double perCall = 1e9 / (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
+    if (mean > 0) figure.ReferenceNs = mean * perCall;
+    const int64_t leastOfAll = *std::min_element(least.begin(), least.end());
+    if (leastOfAll > 0) figure.ReferenceLeastNs = static_cast<double>(leastOfAll) * perCall;
+  }
   // Leave each stretch out in turn: a string measured in no other stretch
   // keeps its least (nothing says how it would have come out).
   // The tool's control word makes an invalid operation trap: no NaN here.
@@ -168,8 +210,10 @@ namespace {
 struct ThreadPasses {
   std::vector<std::vector<int64_t>> Elapsed;
   std::vector<std::vector<int>> Stretch;
+  std::vector<int64_t> Reference;  // drift reference measurements
   int64_t Ticks = 0;           // from its first measurement's start to its last one's end
   int64_t StretchTicks = 0;    // kept from the thread's first budget
+  int64_t Measured = 0;        // candidate measurements so far
 };
 
 // Passes in `orders`' sequence until `budgetTicks` are spent on this
@@ -203,6 +247,8 @@ void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t 
       end = std::max(end, t.Start + t.Elapsed);
       elapsed[index] = t.Elapsed;
       since[index] = t.Start - begin;
+      if (++out.Measured % StableReferenceEvery == 0)
+        out.Reference.push_back(MeasureReference(BenchmarkStrings[StableReferenceString - 1].Data(), &last));
     }
     if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
     if (first && p == 0) out.StretchTicks = std::max(quarter, end - begin);
@@ -300,7 +346,9 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
 
     result.Elapsed.clear();
     result.Stretch.clear();
+    result.Reference.clear();
     for (const ThreadPasses& t : measured) {
+      result.Reference.insert(result.Reference.end(), t.Reference.begin(), t.Reference.end());
       result.Elapsed.insert(result.Elapsed.end(), t.Elapsed.begin(), t.Elapsed.end());
       result.Stretch.insert(result.Stretch.end(), t.Stretch.begin(), t.Stretch.end());
     }
@@ -309,6 +357,37 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
     if (b + 1 < budget.MostBudgets && StableFigureOf(result, frequency).Settled) break;
   }
   return result;
+}
+
+namespace {
+std::mutex levelLock;
+std::optional<double> level;
+}  // namespace
+
+StableFigure PutAtReferenceLevel(StableFigure figure) {
+  figure.RawTotal = figure.Total;
+  figure.ReferenceScale = 1;
+  if (!figure.ReferenceNs || !(*figure.ReferenceNs > 0)) return figure;
+  double at;
+  {
+    const std::lock_guard<std::mutex> hold(levelLock);
+    if (!level) level = *figure.ReferenceNs;
+    at = *level;
+  }
+  figure.ReferenceScale = at / *figure.ReferenceNs;
+  figure.Total *= figure.ReferenceScale;
+  for (double& point : figure.Points) point *= figure.ReferenceScale;
+  return figure;
+}
+
+std::optional<double> StableReferenceLevel() {
+  const std::lock_guard<std::mutex> hold(levelLock);
+  return level;
+}
+
+void ForgetStableReferenceLevel() {
+  const std::lock_guard<std::mutex> hold(levelLock);
+  level.reset();
 }
 
 StableFigure TimeStableFigure(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "benchmark/TimingCore.h"
+#include "candidates/CharPosFunction.h"
 
 // The budget when none is given, in seconds of wall time per figure.
 constexpr double DefaultStableBudgetSeconds = 5;
@@ -43,6 +44,20 @@ constexpr double StableSettledPercent = 1.0;
 constexpr uint32_t StableCallCount = 4000;
 // Processors measuring at the same time, the calling one included.
 constexpr int StableProcessorCount = 3;
+
+// The drift reference: a fixed routine of the tool's own (a plain byte scan)
+// timed on one fixed benchmark string after every StableReferenceEvery-th
+// measurement, on the same thread, so that it meets the machine in the same
+// moments as the candidate. Its least time tells how fast the machine was at
+// its quiet moments during this figure, whatever the candidate.
+constexpr int StableReferenceEvery = 4;
+constexpr uint32_t StableReferenceCallCount = 500;  // per sought character
+constexpr int StableReferenceString = 64;           // string number 1..255
+// The routine, replaceable for tests; the calling contract of the candidates.
+extern CharPosFunction StableReference;
+// The reference's measurements are dealt round into this many groups (see
+// StableFigure::ReferenceNs).
+constexpr int StableReferenceGroups = 64;
 
 struct StableBudget {
   double Seconds = DefaultStableBudgetSeconds;  // wall time of one budget
@@ -61,7 +76,35 @@ struct StableFigure {
   bool Settled = false;        // ErrorPercent known and at most StableSettledPercent
   double Seconds = 0;          // wall time measured on the calling thread, by the counter
   int Budgets = 0;             // budgets spent, 1 .. MostBudgets
+  // The drift reference's time per call in nanoseconds: its measurements
+  // dealt round into StableReferenceGroups groups in the order they were
+  // taken (each group then has about one per pass and thread, as a string
+  // has), the mean of the groups' leasts. Not known when none was taken or
+  // the counter did not move over them.
+  std::optional<double> ReferenceNs;
+  // The least of all its measurements, for comparison.
+  std::optional<double> ReferenceLeastNs;
+  // Total before PutAtReferenceLevel scaled it (the same when it did not).
+  double RawTotal = 0;
+  // What PutAtReferenceLevel multiplied Total and Points by; 1 when not.
+  double ReferenceScale = 1;
 };
+
+// The machine's speed at its quiet moments drifts over tens of seconds, by
+// more than a figure's own uncertainty: two figures of one candidate a
+// minute apart can differ by ten percent while each settled. The drift
+// reference, measured in the same moments, drifts alike; so a figure is put
+// at one reference level for the whole process: Total and Points are
+// multiplied by level / ReferenceNs. The level is the ReferenceNs of the
+// first figure that came through with one, and stays for the rest of the
+// process, so that every row and run of one command is put on the same
+// footing. A figure without a reference is returned as it is. The figure's
+// uncertainty and settling stay those of the measurement. Thread-safe.
+StableFigure PutAtReferenceLevel(StableFigure figure);
+// The level so far, when one was set.
+std::optional<double> StableReferenceLevel();
+// Forgets the level, so that the next figure sets it again (for tests).
+void ForgetStableReferenceLevel();
 
 // The figure's time per call in nanoseconds, averaged over the 255 strings
 // and both characters: a point is 30000 x the seconds of 2 x 40000 calls.
@@ -76,6 +119,7 @@ struct StablePasses {
   std::vector<std::vector<int64_t>> Elapsed;
   std::vector<std::vector<int>> Stretch;
   std::vector<int> Processors;  // the helpers' processors, beside the calling one
+  std::vector<int64_t> Reference;  // elapsed ticks of every drift reference measurement
   int64_t Ticks = 0;            // the calling thread's measuring time, in counter ticks
   int Budgets = 1;
 };

@@ -33,7 +33,8 @@ enum class RunnerRecord : uint16_t {
                     // address, u32 timed, f64 figure, i32 last result, u32 count, f64 points...,
                     // string failure
   StableTimed = 8,  // f64 total, u32 passes, u32 stretches, u32 error known, f64 error
-                    // percent, u32 settled, f64 seconds, u32 budgets, u32 count, f64 points...
+                    // percent, u32 settled, f64 seconds, u32 budgets, u32 count, f64 points...,
+                    // u32 reference known, f64 reference ns
   WrongOnStrings = 13,  // the first wrong result on the benchmark strings, or none
   Failed = 9,       // u32 kind (RunnerFailureKind), i32 signal, string message; after
                     // Validate also the suite's outcome so far, as after Validated

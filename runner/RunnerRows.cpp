@@ -250,6 +250,10 @@ StableFigure Stable(int row, int64_t frequency, const StableBudget& budget, cons
     figure.Budgets = static_cast<int>(answer.U32());
     figure.Points.resize(answer.U32());
     for (double& point : figure.Points) point = answer.F64();
+    figure.RawTotal = figure.Total;
+    const bool referenceKnown = answer.U32() != 0;
+    const double referenceNs = answer.F64();
+    if (referenceKnown) figure.ReferenceNs = referenceNs;
     return figure;
   });
 }

@@ -371,12 +371,14 @@ RecordWriter Serve(RecordReader& request) {
         SelectCandidate(RowNamed(name));
         const TimingBeat slower;
         FaultGuard guard;
-        const StableFigure figure = TimeSelectedRowStable(frequency, budget, helpers);
+        // As measured: the process that runs the command puts it at its level.
+        const StableFigure figure = TimeStableFigure(frequency, budget, helpers);
         RecordWriter answer(RunnerRecord::StableTimed);
         answer.F64(figure.Total).U32(static_cast<uint32_t>(figure.Passes)).U32(static_cast<uint32_t>(figure.Stretches));
         answer.U32(figure.ErrorPercent ? 1 : 0).F64(figure.ErrorPercent.value_or(0)).U32(figure.Settled ? 1 : 0);
         answer.F64(figure.Seconds).U32(static_cast<uint32_t>(figure.Budgets)).U32(static_cast<uint32_t>(figure.Points.size()));
         for (double point : figure.Points) answer.F64(point);
+        answer.U32(figure.ReferenceNs ? 1 : 0).F64(figure.ReferenceNs.value_or(0));
         return answer;
       });
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -35,6 +36,12 @@ thread_local int32_t lastLength = 0;
 thread_local int64_t calls = 0;
 thread_local int64_t now = 0;
 thread_local int64_t reads = 0;
+// Measurements of the candidate so far: the schedule's index. The drift
+// reference's measurements call no candidate and do not count.
+thread_local int64_t measurements = 0;
+// Set by the drift reference a test installs: that measurement is charged at
+// the schedule's speed of the moment but is no measurement of the schedule.
+thread_local bool referenceCalled = false;
 int64_t (*slowdownPerMille)(int64_t measurement) = nullptr;
 // Helper threads run at this slowdown throughout, when set.
 int64_t helperSlowdownPerMille = 0;
@@ -45,14 +52,20 @@ CHARPOS_CC int32_t LengthRecordingCandidate(uint32_t, const char* str) {
   ++calls;
   return 1;
 }
+CHARPOS_CC int32_t LengthRecordingReference(uint32_t, const char* str) {
+  referenceCalled = true;
+  return LengthRecordingCandidate(0, str);
+}
 
 bool ReadFakeCounter(int64_t& ticks) {
   // Odd reads end a measurement: by then the candidate has seen its string.
-  if (reads % 2 == 1) {
+  if (reads % 2 == 1 && calls > 0) {
     const bool helper = std::this_thread::get_id() != mainThread && helperSlowdownPerMille != 0;
-    now += calls * lastLength * TicksPerCharacter * (helper ? helperSlowdownPerMille : slowdownPerMille(reads / 2)) /
+    now += calls * lastLength * TicksPerCharacter * (helper ? helperSlowdownPerMille : slowdownPerMille(measurements)) /
            1000;
+    if (!referenceCalled) ++measurements;
   }
+  referenceCalled = false;
   calls = 0;
   ++reads;
   ticks = now;
@@ -97,13 +110,20 @@ class StableFigureTest : public ::testing::Test {
     BuildBenchmarkStrings();
     saved_ = CurrentCandidate;
     CurrentCandidate = LengthRecordingCandidate;
+    savedReference_ = StableReference;
+    ForgetStableReferenceLevel();
   }
-  void TearDown() override { CurrentCandidate = saved_; }
+  void TearDown() override {
+    CurrentCandidate = saved_;
+    StableReference = savedReference_;
+    ForgetStableReferenceLevel();
+  }
 
   static StableFigure Measure(int64_t (*schedule)(int64_t), const std::vector<int>& helpers = {},
                               StableBudget budget = {Budget, StableMostBudgets}) {
     slowdownPerMille = schedule;
     reads = 0;
+    measurements = 0;
     ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
     FaultGuard guard;
     return TimeStableFigure(ReadBenchmarkFrequency(), budget, helpers);
@@ -111,6 +131,7 @@ class StableFigureTest : public ::testing::Test {
   static double TimingRunValue(int64_t (*schedule)(int64_t)) {
     slowdownPerMille = schedule;
     reads = 0;
+    measurements = 0;
     ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
     FaultGuard guard;
     return TimeCurrentCandidate(ReadBenchmarkFrequency(), nullptr).Total;
@@ -118,6 +139,7 @@ class StableFigureTest : public ::testing::Test {
 
   X87ControlWordScope toolControlWord_{ToolControlWord};
   CharPosFunction saved_ = nullptr;
+  CharPosFunction savedReference_ = nullptr;
 };
 
 TEST_F(StableFigureTest, FullSpeedGivesTheLengthsOfTheStrings) {
@@ -227,6 +249,96 @@ TEST_F(StableFigureTest, AMachineBusyThroughoutIsUnsettledAfterTheMostBudgets) {
   EXPECT_EQ(once.Budgets, 1);
   EXPECT_FALSE(once.Settled);
   EXPECT_LT(once.Seconds, Budget + 0.05);
+}
+
+// The reference meets the machine in the same moments as the candidate, so
+// a machine slower throughout (which no stretch of one figure can see) moves
+// the figure as measured but not the figure put at the level of the first.
+TEST_F(StableFigureTest, ADriftOfTheMachineBetweenFiguresFallsOutAtTheReferenceLevel) {
+  StableReference = LengthRecordingReference;
+  const StableFigure steady = PutAtReferenceLevel(Measure(FullSpeed));
+  // String 64 is 76 characters long: 76 ticks, one nanosecond each, per call.
+  EXPECT_NEAR(steady.ReferenceNs.value_or(0), 76, 1e-9);
+  EXPECT_EQ(StableReferenceLevel(), steady.ReferenceNs);
+  EXPECT_DOUBLE_EQ(steady.ReferenceScale, 1);
+  EXPECT_DOUBLE_EQ(steady.Total, steady.RawTotal);
+  EXPECT_DOUBLE_EQ(steady.Total, TimingRunValue(FullSpeed));
+
+  const StableFigure slow = PutAtReferenceLevel(Measure(SlowThroughout));
+  EXPECT_NEAR(slow.RawTotal, steady.Total * 2.1, steady.Total * 1e-9);
+  EXPECT_NEAR(slow.ReferenceScale, 1 / 2.1, 1e-12);
+  EXPECT_NEAR(slow.Total, steady.Total, steady.Total * 1e-9);
+  for (int i = 0; i < 255; ++i) EXPECT_NEAR(slow.Points[i], steady.Points[i], steady.Points[i] * 1e-9) << "string " << i + 1;
+  EXPECT_NEAR(NanosecondsPerCall(slow), NanosecondsPerCall(steady), 1e-9);
+  // The scaling leaves what the measurement knows of itself alone.
+  EXPECT_TRUE(slow.Settled);
+  EXPECT_EQ(StableReferenceLevel(), steady.ReferenceNs);  // the first figure's level stays
+
+  // A slow first figure sets a slow level: later figures are put there too,
+  // so that the figures of one command compare.
+  ForgetStableReferenceLevel();
+  const StableFigure slowFirst = PutAtReferenceLevel(Measure(SlowThroughout));
+  EXPECT_DOUBLE_EQ(slowFirst.Total, slowFirst.RawTotal);
+  const StableFigure fastLater = PutAtReferenceLevel(Measure(FullSpeed));
+  EXPECT_NEAR(fastLater.Total, slowFirst.Total, slowFirst.Total * 1e-9);
+  EXPECT_NEAR(fastLater.ReferenceScale, 2.1, 1e-9);
+}
+
+TEST_F(StableFigureTest, TheReferenceIsMeasuredAfterEveryFourthMeasurementOnEveryThread) {
+  StableReference = LengthRecordingReference;
+  slowdownPerMille = FullSpeed;
+  reads = 0;
+  measurements = 0;
+  ScopedBenchmarkCounter counter({ReadFakeCounter, ReadFakeFrequency});
+  FaultGuard guard;
+  const StablePasses own = MeasureStablePasses(Frequency, {Budget, 1});
+  const StablePasses all = MeasureStablePasses(Frequency, {Budget, 1}, {CurrentProcessor(), CurrentProcessor()});
+  for (const StablePasses* passes : {&own, &all}) {
+    size_t measured = 0;
+    for (const auto& pass : passes->Elapsed)
+      measured += static_cast<size_t>(std::count_if(pass.begin(), pass.end(), [](int64_t e) { return e >= 0; }));
+    const size_t threads = passes->Processors.size() + 1;
+    // Each thread's count rounded down to fours.
+    EXPECT_LE(passes->Reference.size(), measured / StableReferenceEvery);
+    EXPECT_GE(passes->Reference.size(), measured / StableReferenceEvery - threads);
+    for (const int64_t r : passes->Reference) EXPECT_EQ(r, 2 * StableReferenceCallCount * 76);
+  }
+  EXPECT_GT(all.Reference.size(), 2 * own.Reference.size());
+}
+
+// A figure busy most of the time has high leasts for many strings; one
+// quiet moment of the reference must not put it low.
+TEST_F(StableFigureTest, TheReferenceTimeIsTheMeanOfItsGroupsLeasts) {
+  StablePasses passes;
+  passes.Elapsed.assign(1, std::vector<int64_t>(255, 5000));
+  // Groups g and g + 64: half of them met a quiet moment (1000), half not.
+  for (int j = 0; j < 64; ++j) passes.Reference.push_back(2000);
+  for (int j = 0; j < 64; ++j) passes.Reference.push_back(j < 32 ? 1000 : 3000);
+  // 1000 calls; a tick is a nanosecond.
+  StableFigure f = StableFigureOf(passes, 1000000000);
+  EXPECT_NEAR(f.ReferenceNs.value_or(0), 1.5, 1e-12);
+  EXPECT_NEAR(f.ReferenceLeastNs.value_or(0), 1.0, 1e-12);
+  // Fewer measurements than groups: each a group of its own.
+  passes.Reference = {3000, 1000};
+  f = StableFigureOf(passes, 1000000000);
+  EXPECT_NEAR(f.ReferenceNs.value_or(0), 2.0, 1e-12);
+  passes.Reference = {0, 0};
+  EXPECT_FALSE(StableFigureOf(passes, 1000000000).ReferenceNs);
+}
+
+TEST_F(StableFigureTest, AFigureWithoutAReferenceIsLeftAsItIs) {
+  // The fake counter charges nothing for the real reference routine: no
+  // reference time, no level.
+  const StableFigure figure = PutAtReferenceLevel(Measure(SlowThroughout));
+  EXPECT_FALSE(figure.ReferenceNs);
+  EXPECT_DOUBLE_EQ(figure.ReferenceScale, 1);
+  EXPECT_DOUBLE_EQ(figure.Total, figure.RawTotal);
+  EXPECT_FALSE(StableReferenceLevel());
+  StableFigure told;
+  told.Total = 10;
+  told.ReferenceNs = 0;
+  EXPECT_DOUBLE_EQ(PutAtReferenceLevel(told).Total, 10);
+  EXPECT_FALSE(StableReferenceLevel());
 }
 
 TEST_F(StableFigureTest, UncertaintyIsTheLargestRiseWhenOneStretchIsLeftOut) {

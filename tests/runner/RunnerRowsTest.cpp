@@ -15,6 +15,7 @@
 
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RowTiming.h"
+#include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
 #include "platform/ProgramPath.h"
@@ -140,6 +141,39 @@ TEST_F(RunnerRowsTest, BrokenRowsFailInTheRunnerAsTheyFailHere) {
   bool anyPassed = false, anyFailed = false;
   for (const auto& [name, outcome] : here) (outcome.Passed ? anyPassed : anyFailed) = true;
   EXPECT_TRUE(anyPassed && anyFailed);
+}
+
+// The runner sends its figure back as measured, with the reference; this
+// process puts it at its own level, as it does its own rows.
+TEST_F(RunnerRowsTest, ARunnerRowsSteadierFigureIsPutAtThisProcesssLevel) {
+  LoadCandidateFilesInRunners({Objects + "/libseveral.so"});
+  const int row = RowNamed("CharPos_Alpha");
+  ASSERT_GE(row, CandidateCount);
+  ASSERT_TRUE(CandidateRowAt(row).InRunner);
+  BuildBenchmarkStrings();
+  ForgetStableReferenceLevel();
+  const int64_t frequency = ReadBenchmarkFrequency();
+  SelectCandidate(0);
+  StableFigure here;
+  {
+    FaultGuard guard;
+    here = TimeSelectedRowStable(frequency, {0.2, 1}, {});
+  }
+  ASSERT_TRUE(here.ReferenceNs);
+  EXPECT_EQ(StableReferenceLevel(), here.ReferenceNs);  // the first figure set the level
+  SelectCandidate(row);
+  StableFigure there;
+  {
+    FaultGuard guard;
+    there = TimeSelectedRowStable(frequency, {0.2, 1}, {});
+  }
+  ASSERT_TRUE(there.ReferenceNs);
+  EXPECT_GT(*there.ReferenceNs, 0);
+  EXPECT_EQ(StableReferenceLevel(), here.ReferenceNs);
+  EXPECT_DOUBLE_EQ(there.ReferenceScale, *here.ReferenceNs / *there.ReferenceNs);
+  EXPECT_DOUBLE_EQ(there.Total, there.RawTotal * there.ReferenceScale);
+  EXPECT_EQ(there.Points.size(), 255u);
+  ForgetStableReferenceLevel();
 }
 
 TEST_F(RunnerRowsTest, ARowThatEndsItsRunnerFailsAloneAndIsSaid) {

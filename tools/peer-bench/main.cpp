@@ -14,8 +14,11 @@
 //    equally long.
 // At the end, per candidate: both figures' medians, their run spreads (the
 // largest pairwise spread, as the tool computes it), the ratio of ours to
-// the peer's, the mean wall time of each, and how many of our figures
-// settled.
+// the peer's, the mean wall time of each, how many of our figures settled,
+// and (raw%) the run spread of our figures as measured, before they were
+// put at the reference level: what the drift reference is worth; and
+// (least%) put at the level of the reference's single least time instead of
+// its grouped one.
 //
 // Usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]
 // --helpers K puts the steadier figure on K helper processors beside the
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -93,7 +97,7 @@ double PeerFigure(double seconds) {
 struct Kind {
   std::string Name;
   CharPosFunction Entry = nullptr;
-  std::vector<double> Peer, Ours, PeerWall, OurWall;
+  std::vector<double> Peer, Ours, Raw, ByLeast, PeerWall, OurWall;
   int Settled = 0;
 };
 
@@ -162,6 +166,7 @@ int main(int argc, char** argv) {
   for (int h : helpers) std::printf(" %d", h);
   std::printf("\n");
 
+  std::optional<double> leastLevel;
   try {
     for (int r = 0; r < runs; ++r) {
       for (Kind& kind : kinds) {
@@ -173,16 +178,23 @@ int main(int argc, char** argv) {
         {
           X87ControlWordScope tool(ToolControlWord);
           FaultGuard guard;
-          ours = TimeStableFigure(frequency, StableBudget{t1 - t0, 1}, helpers);
+          ours = PutAtReferenceLevel(TimeStableFigure(frequency, StableBudget{t1 - t0, 1}, helpers));
         }
         const double t2 = WallSeconds();
         kind.Peer.push_back(peer);
         kind.Ours.push_back(ours.Total);
+        kind.Raw.push_back(ours.RawTotal);
+        // Put at the level of the reference's single least instead, for
+        // comparison: the first figure's sets it.
+        if (!leastLevel && ours.ReferenceLeastNs) leastLevel = *ours.ReferenceLeastNs;
+        kind.ByLeast.push_back(ours.ReferenceLeastNs ? ours.RawTotal * *leastLevel / *ours.ReferenceLeastNs : ours.RawTotal);
         kind.PeerWall.push_back(t1 - t0);
         kind.OurWall.push_back(t2 - t1);
         if (ours.Settled) ++kind.Settled;
-        std::fprintf(stderr, "run %d %s: peer %.1f ns/iteration (%.1f s), ours %.2f (%.1f s, %s)\n", r + 1,
-                     kind.Name.c_str(), peer, t1 - t0, ours.Total, t2 - t1, ours.Settled ? "settled" : "unsettled");
+        std::fprintf(stderr, "run %d %s: peer %.1f ns/iteration (%.1f s), ours %.2f (%.1f s, %s; as measured %.2f, "
+                     "reference %.3f ns)\n",
+                     r + 1, kind.Name.c_str(), peer, t1 - t0, ours.Total, t2 - t1, ours.Settled ? "settled" : "unsettled",
+                     ours.RawTotal, ours.ReferenceNs.value_or(0));
       }
     }
   } catch (const std::exception& e) {
@@ -190,8 +202,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-24s %12s %8s %10s %8s %8s %8s %8s %8s\n", "candidate", "peer.med_ns", "peer%", "ours.med", "ours%",
-              "ratio", "peer_s", "ours_s", "settled");
+  std::printf("%-24s %12s %8s %10s %8s %8s %8s %8s %8s %8s %8s\n", "candidate", "peer.med_ns", "peer%", "ours.med", "ours%",
+              "ratio", "peer_s", "ours_s", "settled", "raw%", "least%");
   std::vector<double> ratios, peerMedians, ourMedians;
   for (const Kind& kind : kinds) {
     const double peerSpread = RunSpreadPercent(kind.Peer), ourSpread = RunSpreadPercent(kind.Ours);
@@ -202,8 +214,9 @@ int main(int argc, char** argv) {
     double peerWall = 0, ourWall = 0;
     for (double w : kind.PeerWall) peerWall += w;
     for (double w : kind.OurWall) ourWall += w;
-    std::printf("%-24s %12.1f %8.2f %10.2f %8.2f %8.2f %8.2f %8.2f %5d/%d\n", kind.Name.c_str(), peerMedians.back(),
-                peerSpread, ourMedians.back(), ourSpread, ratio, peerWall / runs, ourWall / runs, kind.Settled, runs);
+    std::printf("%-24s %12.1f %8.2f %10.2f %8.2f %8.2f %8.2f %8.2f %5d/%d %8.2f %8.2f\n", kind.Name.c_str(), peerMedians.back(),
+                peerSpread, ourMedians.back(), ourSpread, ratio, peerWall / runs, ourWall / runs, kind.Settled, runs,
+                RunSpreadPercent(kind.Raw), RunSpreadPercent(kind.ByLeast));
   }
   std::printf("median ratio (ours / peer's run spread): %.2f\n", Median(ratios));
   if (kinds.size() >= 2)
