@@ -15,9 +15,11 @@
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CharPosFunction.h"
+#include "candidates/ReferenceCharPos.h"
 #include "platform/Environment.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
+#include "platform/FixedTexts.h"
 #include "platform/GuardedCall.h"
 #include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
@@ -49,23 +51,20 @@ Timed MeasureStableCalls(const char* str, volatile int32_t* last) {
   return t;
 }
 
-// A plain byte scan: the drift reference. Kept out of line and called
-// through a pointer like a candidate.
+// The drift reference: the tool's own plain byte scan, kept out of line and
+// called through a pointer like a candidate.
 __attribute__((noinline)) CHARPOS_CC int32_t ReferenceScan(uint32_t chr, const char* str) {
-  const char c = static_cast<char>(chr);
-  for (int32_t i = 0; str[i] != 0; ++i)
-    if (str[i] == c) return i + 1;
-  return 0;
+  return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
 // One drift reference measurement on this thread, between two counter reads.
 int64_t MeasureReference(const char* str, volatile int32_t* last) {
   const CharPosFunction scan = *static_cast<const volatile CharPosFunction*>(&StableReference);
   int64_t start = 0, stop = 0;
-  if (!BenchmarkCounter.ReadCounter(start)) throw EFailure("QueryPerformanceCounter failed");
+  if (!BenchmarkCounter.ReadCounter(start)) throw EFailure(ClockReadFailedText);
   for (uint32_t n = StableReferenceCallCount; n != 0; --n) *last = scan('T', str);
   for (uint32_t n = StableReferenceCallCount; n != 0; --n) *last = scan('X', str);
-  if (!BenchmarkCounter.ReadCounter(stop)) throw EFailure("QueryPerformanceCounter failed");
+  if (!BenchmarkCounter.ReadCounter(stop)) throw EFailure(ClockReadFailedText);
   return stop - start;
 }
 
