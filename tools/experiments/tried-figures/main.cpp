@@ -72,36 +72,14 @@
 #include "platform/X87.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/RunSpreads.h"
 
 namespace {
-
-int PinToProcessor(int cpu) {
-  if (cpu < 0) cpu = sched_getcpu();
-  return PinCallingThread(cpu) ? cpu : -1;
-}
-
-// Steal ticks of processor `cpu` so far (field 8 of its /proc/stat line).
-long long StealTicks(int cpu) {
-  std::ifstream in("/proc/stat");
-  std::string line, want = "cpu" + std::to_string(cpu) + " ";
-  while (std::getline(in, line)) {
-    if (line.compare(0, want.size(), want) != 0) continue;
-    std::istringstream fields(line.substr(want.size()));
-    long long v[8] = {};
-    for (auto& x : v) fields >> x;
-    return v[7];
-  }
-  return -1;
-}
 
 double ThreadSeconds() {
   timespec t;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Sum over strings of 30000 x seconds / i for per-string seconds.
@@ -409,34 +387,7 @@ int main(int argc, char** argv) {
   }
   if (raw) std::fclose(raw);
 
-  std::printf("%-24s", "candidate");
-  for (const auto& name : FigureNames) std::printf(" %9s %6s", (name + ".med").c_str(), "sprd%");
-  std::printf("\n");
-  std::vector<std::vector<double>> medians(FigureNames.size());
-  std::vector<double> worstRatio(FigureNames.size(), 0);
-  for (int row : rows) {
-    std::printf("%-24s", CandidateTable[row].Name);
-    double valueSpread = 0;
-    for (size_t k = 0; k < FigureNames.size(); ++k) {
-      std::vector<double> sample;
-      for (const auto& run : figures[row]) sample.push_back(run[k]);
-      const double spread = RunSpreadPercent(sample);
-      if (k == 0) valueSpread = spread;
-      worstRatio[k] = std::max(worstRatio[k], valueSpread > 0 ? spread / valueSpread : 0);
-      medians[k].push_back(Median(sample));
-      std::printf(" %9.1f %6.1f", medians[k].back(), spread);
-    }
-    std::printf("\n");
-  }
-  if (rows.size() >= 2) {
-    std::printf("%-24s", "spearman vs value");
-    for (size_t k = 0; k < FigureNames.size(); ++k)
-      std::printf(" %16.3f", SpearmanCorrelation(medians[k], medians[0]));
-    std::printf("\n");
-  }
-  std::printf("%-24s", "worst spread / value's");
-  for (size_t k = 0; k < FigureNames.size(); ++k) std::printf(" %16.2f", worstRatio[k]);
-  std::printf("\n");
+  PrintRunSpreadTable(rows, FigureNames, figures);
   std::printf("wall time per candidate run: plain %.2f s, extended (%d passes) %.2f s; steal ticks %lld\n",
               plainSeconds / measured, passes, extendedSeconds / measured, stealTotal);
   ReleaseBenchmarkStrings();
