@@ -61,13 +61,6 @@ extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls
 // and EProcessorFault on a fault or a call that does not return.
 int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start = nullptr);
 
-// One guarded call of CurrentCandidate per sought character on `str`, before
-// the string is timed: a candidate that breaks the calling contract on every
-// call fails here (EFailure with the register check's text or the state it
-// changed), at the cost of two calls; the measurements themselves see a
-// break on any of their calls.
-void CheckContractOn(const char* str);
-
 // One measurement of the timing run (BenchCallCount calls per character),
 // and afterwards the signal mask and the tool's handlers checked as well.
 // Exposed so that the harness floor can be measured on its own.
