@@ -28,17 +28,6 @@
 
 namespace {
 
-// The timed calls go to the candidate bare; one guarded call per sought
-// character first, so that a candidate that breaks the contract on every
-// call fails here; the measurements see a break on any call.
-void CheckContractOn(const char* str) {
-  TakeContractBreaks();
-  CallCandidate(CurrentCandidate, 'T', str);
-  CallCandidate(CurrentCandidate, 'X', str);
-  if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
-  if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
-}
-
 // One measurement: its start and its elapsed ticks.
 struct Timed {
   int64_t Start;

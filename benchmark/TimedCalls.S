@@ -12,13 +12,17 @@
  *   EBX  counts the calls down;
  *   EBP  counts them up (LEA, which sets no flags): unless EBX and EBP were
  *        both kept, EBP does not end at 2 x Count;
- *   ESI  holds the string, EDI a known value;
+ *   ESI  and EDI hold known values: a candidate that leaves anything else
+ *        there, a copy of its string argument included, is caught;
  *   ESP  must come back where it was, the direction flag clear.
- * The result goes to a slot of this frame (a changed EDI or EBP cannot turn
+ * The string is read from this frame for each call (a load that does not
+ * wait for the candidate, so it costs no time of its own), not kept in a
+ * register: a register the candidate did not keep must not change what the
+ * later calls are handed. The result goes to a slot of this frame (a changed EDI or EBP cannot turn
  * the store into a wild write). What was not kept is stored in m->Breaks as
- * ContractBreak bits; the registers the guarded call expects back are taken
- * from the recovery point, not from this frame, which the candidate's writes
- * above its return address may reach. */
+ * ContractBreak bits; the registers the guarded call expects back are its
+ * own fixed values (CandidateStateMacros.h), not kept in this frame, which
+ * the candidate's writes above its return address may reach. */
 #include "platform/AsmMacros.h"
 #include "platform/CandidateStateMacros.h"
 
@@ -34,14 +38,16 @@
   .set M_COUNTER_FAILED, 32
 
   /* The frame: outgoing argument, result slot, the count, the breaks found
-   * before the second counter read. 44 bytes below the return address keep
-   * the calls on a 16-byte boundary. */
+   * before the second counter read, the string. 44 bytes below the return
+   * address keep the calls on a 16-byte boundary. */
   .set FRAME, 44
   .set F_ARGUMENT, 0
   .set F_RESULT, 4
   .set F_COUNT, 8
   .set F_BREAKS, 12
+  .set F_STR, 16
 
+  .set KNOWN_ESI, 0x3A9C5E17
   .set KNOWN_EDI, 0xD1D1D1D1
 
   ASM_ROUTINE_BEGIN TimedCandidateCalls
@@ -56,12 +62,14 @@
   jz .Lcounter_failed
   mov eax, RP(RP_ARGUMENT)
   mov esi, [eax + M_STR]
+  mov [esp + F_STR], esi
+  mov esi, KNOWN_ESI
   mov ebx, [esp + F_COUNT]
   mov edi, KNOWN_EDI
   xor ebp, ebp
   .balign 16
 .Lcalls_t:
-  mov edx, esi
+  mov edx, [esp + F_STR]
   mov eax, 0x54
   call dword ptr [CurrentCandidate]
   mov [esp + F_RESULT], eax
@@ -71,7 +79,7 @@
   mov ebx, [esp + F_COUNT]
   .balign 16
 .Lcalls_x:
-  mov edx, esi
+  mov edx, [esp + F_STR]
   mov eax, 0x58
   call dword ptr [CurrentCandidate]
   mov [esp + F_RESULT], eax
@@ -117,7 +125,7 @@
 .Lcount_broken:
   or edx, BREAK_EBX | BREAK_EBP
 .Lcount_kept:
-  cmp esi, [ecx + M_STR]
+  cmp esi, KNOWN_ESI
   je .Lesi_kept
   or edx, BREAK_ESI
 .Lesi_kept:
@@ -129,10 +137,10 @@
   mov eax, [esp + F_RESULT]
   mov [ecx + M_LAST], eax
 .Lreturn:
-  mov ebx, RP(RP_SAVED_EBX)
-  mov esi, RP(RP_SAVED_ESI)
-  mov edi, RP(RP_SAVED_EDI)
-  mov ebp, RP(RP_SAVED_EBP)
+  mov ebx, HANDED_EBX
+  mov esi, HANDED_ESI
+  mov edi, HANDED_EDI
+  mov ebp, HANDED_EBP
   add esp, FRAME
   .cfi_remember_state
   .cfi_adjust_cfa_offset -FRAME

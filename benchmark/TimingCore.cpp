@@ -30,10 +30,8 @@ static_assert(offsetof(TimedCalls, Last) == 24);
 static_assert(offsetof(TimedCalls, Breaks) == 28);
 static_assert(offsetof(TimedCalls, CounterFailed) == 32);
 
-// One guarded call per sought character before a string is timed: a
-// candidate that breaks the calling contract on every call fails here, at
-// the cost of two calls; the measurement itself sees a break on any of its
-// calls.
+}  // namespace
+
 void CheckContractOn(const char* str) {
   TakeContractBreaks();
   CallCandidate(CurrentCandidate, 'T', str);
@@ -41,8 +39,6 @@ void CheckContractOn(const char* str) {
   if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
   if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
 }
-
-}  // namespace
 
 int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start) {
   TimedCalls m{str, count, 0, 0, 0, 0, false};

@@ -51,6 +51,13 @@ struct TimedCalls {
 };
 extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls);
 
+// One guarded call of CurrentCandidate per sought character on `str`, made
+// before the string is timed: a candidate that breaks the calling contract
+// on every call fails here (EFailure with the register check's text or the
+// state change), at the cost of two calls; the measurement itself sees a
+// break on any of its calls.
+void CheckContractOn(const char* str);
+
 // One measurement of CurrentCandidate: `count` calls with 'T', then `count`
 // with 'X', between two counter reads. Returns the elapsed ticks and stores
 // the final result in *last (and the first counter read in *start, when

@@ -13,18 +13,25 @@
   .set RP_CANDIDATE_ESP, 24
   .set RP_STATE, 28
   .set RP_ARGUMENT, 32
-  .set RP_SAVED_EBX, 36
-  .set RP_SAVED_ESI, 40
-  .set RP_SAVED_EDI, 44
-  .set RP_SAVED_EBP, 48
-  .set RP_CW, 52
-  .set RP_CW_BEFORE, 54
-  .set RP_CW_AFTER, 56
-  .set RP_MXCSR, 60
-  .set RP_MXCSR_BEFORE, 64
-  .set RP_MXCSR_AFTER, 68
-  .set RP_FLAGS_AFTER, 72
-  .set RP_SEGMENT, 76
+  .set RP_CW, 36
+  .set RP_CW_BEFORE, 38
+  .set RP_CW_AFTER, 40
+  .set RP_MXCSR, 44
+  .set RP_MXCSR_BEFORE, 48
+  .set RP_MXCSR_AFTER, 52
+  .set RP_FLAGS_AFTER, 56
+  .set RP_SEGMENT, 60
+
+  /* What guarded code finds in EBX, ESI, EDI and EBP, and must leave there.
+   * Values of the thunk's own, not the caller's: a caller may hold in one of
+   * them just what the candidate is handed (the string, the sought
+   * character) or what it copies there by mistake, and a candidate that
+   * overwrote the register with that would go unnoticed. None is a small
+   * number, an address the tool hands out or a repeated byte. */
+  .set HANDED_EBX, 0x6B5EA3C1
+  .set HANDED_ESI, 0x7C2D91F5
+  .set HANDED_EDI, 0x5D3BE487
+  .set HANDED_EBP, 0x4E19C7A3
 
   /* Bits of ContractBreaks. */
   .set BREAK_EBX, 1

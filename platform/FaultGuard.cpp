@@ -37,15 +37,13 @@ void HandleFault(int signal, siginfo_t* info, void* context);
 static_assert(offsetof(RecoveryPoint, CandidateEsp) == 24);
 static_assert(offsetof(RecoveryPoint, StateBreaks) == 28);
 static_assert(offsetof(RecoveryPoint, Argument) == 32);
-static_assert(offsetof(RecoveryPoint, SavedEbx) == 36);
-static_assert(offsetof(RecoveryPoint, SavedEbp) == 48);
-static_assert(offsetof(RecoveryPoint, ControlWord) == 52);
-static_assert(offsetof(RecoveryPoint, ControlWordAfter) == 56);
-static_assert(offsetof(RecoveryPoint, Mxcsr) == 60);
-static_assert(offsetof(RecoveryPoint, MxcsrAfter) == 68);
-static_assert(offsetof(RecoveryPoint, FlagsAfter) == 72);
-static_assert(offsetof(RecoveryPoint, SegmentChange) == 76);
-static_assert(offsetof(RecoveryPoint, FaultWasWrite) == 80);
+static_assert(offsetof(RecoveryPoint, ControlWord) == 36);
+static_assert(offsetof(RecoveryPoint, ControlWordAfter) == 40);
+static_assert(offsetof(RecoveryPoint, Mxcsr) == 44);
+static_assert(offsetof(RecoveryPoint, MxcsrAfter) == 52);
+static_assert(offsetof(RecoveryPoint, FlagsAfter) == 56);
+static_assert(offsetof(RecoveryPoint, SegmentChange) == 60);
+static_assert(offsetof(RecoveryPoint, FaultWasWrite) == 64);
 
 namespace {
 

@@ -12,7 +12,8 @@
  * After the call, before anything else, the thunk puts back and checks, in
  * this order: the segment registers (read through CS, so that a changed DS
  * or GS cannot derail the check itself), the stack pointer, the bytes above
- * the return address, EBX, ESI, EDI, EBP, the flags user code can set (TF,
+ * the return address, EBX, ESI, EDI, EBP (against the values it handed
+ * over), the flags user code can set (TF,
  * DF, NT, AC, ID) and the x87 control word. Whatever was changed is put
  * back; register and direction-flag changes are or-ed into ContractBreaks
  * for the register check, the rest into StateBreaks with the first change's
@@ -42,10 +43,6 @@
    * 16-byte boundary. */
   .set PAD, 12
   .set SCRATCH, 0
-  .set SAVED_EDI, PAD + 0
-  .set SAVED_ESI, PAD + 4
-  .set SAVED_EBX, PAD + 8
-  .set SAVED_EBP, PAD + 12
 
   .section .rodata
   .balign 2
@@ -64,11 +61,14 @@ tool_control_word: .word 0x1332
   mov RP(RP_ESP), esp
   add dword ptr RP(RP_CALLS), 1
   mov RP(RP_ARGUMENT), edx
-  mov RP(RP_SAVED_EBX), ebx
-  mov RP(RP_SAVED_ESI), esi
-  mov RP(RP_SAVED_EDI), edi
-  mov RP(RP_SAVED_EBP), ebp
   fnstcw word ptr RP(RP_CW)
+  /* The called code gets values of the thunk's own in the registers it must
+   * keep, not the caller's (CandidateStateMacros.h says why); the caller's
+   * lie in this frame. */
+  mov ebx, HANDED_EBX
+  mov esi, HANDED_ESI
+  mov edi, HANDED_EDI
+  mov ebp, HANDED_EBP
   /* Unwinding never passes here (faults leave through the landing), so the
    * frame rule is left as it is while the candidate's stack is in use. */
   mov esp, RP(RP_CANDIDATE_ESP)
@@ -94,13 +94,13 @@ tool_control_word: .word 0x1332
   or edx, [ecx + 28]
   jnz .Lwrote_above_return
 .Labove_return_checked:
-  cmp ebx, [esp + SAVED_EBX]
+  cmp ebx, HANDED_EBX
   jne .Lrecord_breaks
-  cmp esi, [esp + SAVED_ESI]
+  cmp esi, HANDED_ESI
   jne .Lrecord_breaks
-  cmp edi, [esp + SAVED_EDI]
+  cmp edi, HANDED_EDI
   jne .Lrecord_breaks
-  cmp ebp, [esp + SAVED_EBP]
+  cmp ebp, HANDED_EBP
   jne .Lrecord_breaks
 .Lregisters_checked:
   pushfd
@@ -158,19 +158,19 @@ tool_control_word: .word 0x1332
    * put the tool's values back. */
 .Lrecord_breaks:
   xor edx, edx
-  cmp ebx, [esp + SAVED_EBX]
+  cmp ebx, HANDED_EBX
   je .Lebx_kept
   or edx, BREAK_EBX
 .Lebx_kept:
-  cmp esi, [esp + SAVED_ESI]
+  cmp esi, HANDED_ESI
   je .Lesi_kept
   or edx, BREAK_ESI
 .Lesi_kept:
-  cmp edi, [esp + SAVED_EDI]
+  cmp edi, HANDED_EDI
   je .Ledi_kept
   or edx, BREAK_EDI
 .Ledi_kept:
-  cmp ebp, [esp + SAVED_EBP]
+  cmp ebp, HANDED_EBP
   je .Lebp_kept
   or edx, BREAK_EBP
 .Lebp_kept:

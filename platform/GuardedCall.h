@@ -33,7 +33,6 @@ struct RecoveryPoint {
   uint32_t CandidateEsp;     // the stack pointer a candidate is called with, on the thread's candidate stack
   uint32_t StateBreaks;      // StateBreak bits, or-ed in until taken
   uint32_t Argument;         // EDX of the call running or last made: the string
-  uint32_t SavedEbx, SavedEsi, SavedEdi, SavedEbp;  // the caller's, during a call
   uint16_t ControlWord;      // the x87 control word before the call
   uint16_t ControlWordBefore, ControlWordAfter;  // the first change since the last take
   uint16_t Unused;

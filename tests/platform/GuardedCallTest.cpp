@@ -13,6 +13,7 @@
 #include "tests/support/BrokenCandidates.h"
 
 extern "C" uint32_t CallGuardedWithKnownRegisters(const void* code, uint32_t eax, const char* edx, uint32_t out[5]);
+extern "C" uint32_t CallGuardedHoldingTheString(const void* code, uint32_t eax, const char* edx, uint32_t out[5]);
 
 namespace {
 
@@ -69,6 +70,24 @@ TEST_F(GuardedCall, TheCallerKeepsItsRegistersAndTheBreaksAreNoted) {
 
 CHARPOS_CC int32_t FirstCharacterMatches(uint32_t chr, const char* str) {
   return str && static_cast<uint8_t>(str[0]) == static_cast<uint8_t>(chr) ? 1 : 0;
+}
+
+// What a candidate left in the registers it must keep is judged against what
+// it was handed, not against what the caller happens to hold: a caller that
+// keeps the string in all four sees every break noted as well, the copies of
+// the string into a register among them, and gets its own values back.
+TEST_F(GuardedCall, BreaksAreNotedWhateverTheCallerHolds) {
+  for (const BrokenCandidate& broken : BrokenCandidates()) {
+    if (!broken.Returns) continue;
+    uint32_t after[5];
+    const uint32_t result =
+        CallGuardedHoldingTheString(reinterpret_cast<const void*>(broken.Entry), 'W', text_.Data(), after);
+    EXPECT_EQ(result, 4u) << broken.Name;
+    EXPECT_EQ(TakeContractBreaks(), broken.Breaks) << broken.Name;
+    const uint32_t str = reinterpret_cast<uintptr_t>(text_.Data());
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(after[r], str) << broken.Name << ", register " << r;
+    EXPECT_EQ(after[4], 0u) << broken.Name << ": direction flag left set";
+  }
 }
 
 // Breaks stay noted until taken; a call that keeps the contract adds none.

@@ -3,13 +3,18 @@
  *
  * Loads known values into EBX, ESI, EDI and EBP, makes one guarded call of
  * `code`, and stores what the four registers and the direction flag hold
- * afterwards in out[0..4] (EBX, ESI, EDI, EBP, EFLAGS.DF). Returns EAX. */
+ * afterwards in out[0..4] (EBX, ESI, EDI, EBP, EFLAGS.DF). Returns EAX.
+ *
+ * uint32_t CallGuardedHoldingTheString(...): the same, with the string (EDX)
+ * itself in all four registers, as a caller that keeps it there would. */
   .intel_syntax noprefix
   .text
-  .globl CallGuardedWithKnownRegisters
-  .type CallGuardedWithKnownRegisters, @function
+
+.macro CALL_GUARDED_WITH name, in_ebx, in_esi, in_edi, in_ebp
+  .globl \name
+  .type \name, @function
   .balign 16
-CallGuardedWithKnownRegisters:
+\name:
   .cfi_startproc
   push ebp
   .cfi_adjust_cfa_offset 4
@@ -31,10 +36,10 @@ CallGuardedWithKnownRegisters:
   mov ecx, [esp + ARG_CODE]
   mov eax, [esp + ARG_EAX]
   mov edx, [esp + ARG_EDX]
-  mov ebx, 0x1B1B1B1B
-  mov esi, 0x5E5E5E5E
-  mov edi, 0xD1D1D1D1
-  mov ebp, 0xB9B9B9B9
+  mov ebx, \in_ebx
+  mov esi, \in_esi
+  mov edi, \in_edi
+  mov ebp, \in_ebp
   sub esp, 12                 /* the call on a 16-byte boundary */
   .cfi_adjust_cfa_offset 12
   call CallGuarded
@@ -66,6 +71,11 @@ CallGuardedWithKnownRegisters:
   .cfi_restore ebp
   ret
   .cfi_endproc
-  .size CallGuardedWithKnownRegisters, . - CallGuardedWithKnownRegisters
+  .size \name, . - \name
+
+.endm
+
+CALL_GUARDED_WITH CallGuardedWithKnownRegisters, 0x1B1B1B1B, 0x5E5E5E5E, 0xD1D1D1D1, 0xB9B9B9B9
+CALL_GUARDED_WITH CallGuardedHoldingTheString, edx, edx, edx, edx
 
   .section .note.GNU-stack, "", @progbits

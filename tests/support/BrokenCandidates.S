@@ -49,6 +49,28 @@ BROKEN Broken_InvertsEbp
   RIGHT_ANSWER_AND_RETURN
 END_BROKEN Broken_InvertsEbp
 
+/* Leave a copy of the string argument where a caller may well hold the
+ * string itself: only a check against values of its own catches these. */
+BROKEN Broken_CopiesStringToEbx
+  mov ebx, edx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_CopiesStringToEbx
+
+BROKEN Broken_CopiesStringToEsi
+  mov esi, edx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_CopiesStringToEsi
+
+BROKEN Broken_CopiesStringToEdi
+  mov edi, edx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_CopiesStringToEdi
+
+BROKEN Broken_CopiesStringToEbp
+  mov ebp, edx
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_CopiesStringToEbp
+
 /* Returns with the stack pointer 16 bytes lower than it should be. */
 BROKEN Broken_MovesEsp
   pop ecx
@@ -117,6 +139,7 @@ END_BROKEN Broken_LoopsForever
   .data
   .balign 4
 calls_until_ebx: .long 1000
+calls_until_esi: .long 1000
   .text
 
 /* Returns with EBX one higher on every thousandth call, right otherwise. */
@@ -128,6 +151,18 @@ BROKEN Broken_EbxOnceInAThousand
 1:
   RIGHT_ANSWER_AND_RETURN
 END_BROKEN Broken_EbxOnceInAThousand
+
+/* Copies its string argument into ESI on every thousandth call, right
+ * otherwise: the checked calls before a string is timed pass, and only the
+ * timed loop's own check can see it. */
+BROKEN Broken_StringToEsiOnceInAThousand
+  dec dword ptr [calls_until_esi]
+  jnz 1f
+  mov dword ptr [calls_until_esi], 1000
+  mov esi, edx
+1:
+  RIGHT_ANSWER_AND_RETURN
+END_BROKEN Broken_StringToEsiOnceInAThousand
 
 /* Lowers the length field of a non-empty string by one. */
 BROKEN Broken_WritesLengthField

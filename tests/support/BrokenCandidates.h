@@ -15,6 +15,10 @@ CHARPOS_CC int32_t Broken_IncrementsEsi(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_ClearsEsi(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_InvertsEdi(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_InvertsEbp(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_CopiesStringToEbx(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_CopiesStringToEsi(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_CopiesStringToEdi(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_CopiesStringToEbp(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_MovesEsp(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_SetsDirectionFlag(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_ReadsNull(uint32_t, const char*);
@@ -43,6 +47,7 @@ const std::vector<BrokenCandidate>& BrokenCandidates();
 
 extern "C" {
 CHARPOS_CC int32_t Broken_EbxOnceInAThousand(uint32_t, const char*);
+CHARPOS_CC int32_t Broken_StringToEsiOnceInAThousand(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_WritesLengthField(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_WritesCharacter(uint32_t, const char*);
 CHARPOS_CC int32_t Broken_UnmasksX87Exception(uint32_t, const char*);
