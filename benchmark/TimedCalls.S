@@ -67,7 +67,9 @@
   mov ebx, [esp + F_COUNT]
   mov edi, KNOWN_EDI
   xor ebp, ebp
-  .balign 16
+  /* Each loop on a cache line of its own (it is 27 bytes long), at the same
+   * place whatever code is linked before it, so that builds time alike. */
+  .balign 64
 .Lcalls_t:
   mov edx, [esp + F_STR]
   mov eax, 0x54
@@ -77,7 +79,7 @@
   sub ebx, 1
   jne .Lcalls_t
   mov ebx, [esp + F_COUNT]
-  .balign 16
+  .balign 64
 .Lcalls_x:
   mov edx, [esp + F_STR]
   mov eax, 0x58
