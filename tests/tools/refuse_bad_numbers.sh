@@ -36,5 +36,15 @@ check "--megabytes needs a whole number from 1 to 2047, not '4096'" load --megab
 check "--rounds needs a whole number of at least 2, not '1'" runner-floor x.so --rounds 1
 check "--repeat needs a whole number of at least 1, not '0'" standings-bench --repeat 0
 check "--rounds needs a whole number of at least 1, not '2x'" validation-bench --rounds 2x
+# The tools of the steadier figure's measurements answer --help on standard
+# output with their usage and exit 0, measuring nothing.
+for program in load peer-bench; do
+  out=$("$bin/$program" --help 2>"$errors" </dev/null)
+  code=$?
+  if [ "$code" -ne 0 ] || [ -s "$errors" ] || ! printf '%s\n' "$out" | grep -q "^usage: $program "; then
+    echo "FAIL: $program --help gave exit code $code, standard output '$out'"
+    fail=1
+  fi
+done
 [ "$fail" -eq 0 ] && echo "ok"
 exit "$fail"

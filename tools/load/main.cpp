@@ -50,7 +50,17 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      if (a == "--free") {
+      if (a == "-h" || a == "--help") {
+        std::printf(
+            "usage: load [--free N] [--seconds S] [--megabytes M]\n"
+            "A known background load for timing measurements: a memory-streaming loop on\n"
+            "every allowed processor but the first N, each thread pinned, until S seconds\n"
+            "have passed or the process is stopped (Ctrl-C, SIGTERM).\n"
+            "  --free N       processors left free, default 3\n"
+            "  --seconds S    how long, default until stopped\n"
+            "  --megabytes M  buffer per thread, default 64 (at most 2047)\n");
+        return 0;
+      } else if (a == "--free") {
         free = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, static_cast<int>(allowed.size()) - 1);
       } else if (a == "--seconds") {
         seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0, 1e6);

@@ -111,7 +111,18 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      if (a == "--runs") {
+      if (a == "-h" || a == "--help") {
+        std::printf(
+            "usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n"
+            "Times candidates with Google Benchmark (least of 10 repetitions of S/10 seconds\n"
+            "over the 255 strings) and with the steadier figure at the same wall time, taking\n"
+            "turns, N runs; prints both figures' medians and run spreads and their ratio.\n"
+            "  --runs N      runs, default 20 (at least 2)\n"
+            "  --seconds S   Google Benchmark's time per figure, default 3\n"
+            "  --only LIST   candidates by name, default six kinds of the catalogue\n"
+            "  --helpers K   helper processors beside the calling one\n");
+        return 0;
+      } else if (a == "--runs") {
         runs = WholeNumberArgument(a, OptionValue(argc, argv, i), 2);
       } else if (a == "--seconds") {
         seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0.1, 3600);
