@@ -13,8 +13,8 @@
  * this order: the segment registers (read through CS, so that a changed DS
  * or GS cannot derail the check itself), the stack pointer, the bytes above
  * the return address, EBX, ESI, EDI, EBP (against the values it handed
- * over), the flags user code can set (TF,
- * DF, NT, AC, ID) and the x87 control word. Whatever was changed is put
+ * over), the flags user code can set (TF, DF, NT, AC, ID) and the x87
+ * control word. Whatever was changed is put
  * back; register and direction-flag changes are or-ed into ContractBreaks
  * for the register check, the rest into StateBreaks with the first change's
  * values. None of this needs a system call. MXCSR is not read here: STMXCSR
