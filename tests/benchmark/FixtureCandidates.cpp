@@ -96,7 +96,14 @@ FixtureForm::FixtureForm(std::vector<std::pair<std::string, CharPosFunction>> ro
   for (const auto& row : Rows) names.push_back(row.first);
   Form.FunctionSelectRadioGroup.OnClick = nullptr;
   Form.FunctionSelectRadioGroup.SetItems(std::move(names));
-  Form.FunctionSelectRadioGroup.OnClick = [this] { CurrentCandidate = Rows[Form.FunctionSelectRadioGroup.ItemIndex()].second; };
+  // The row loops follow the registry's current row, as the window's list
+  // does; keep it in step with this list, or a row selected by an earlier
+  // test would be taken for ours and its real candidate timed instead.
+  Form.FunctionSelectRadioGroup.OnClick = [this] {
+    const int index = Form.FunctionSelectRadioGroup.ItemIndex();
+    SelectCandidate(index);
+    CurrentCandidate = Rows[index].second;
+  };
   // The constructor selected row 0 of the real list; select row 0 of ours.
   Form.FunctionSelectRadioGroup.SetItemIndex(-1);
   Form.FunctionSelectRadioGroup.SetItemIndex(0);
