@@ -12,8 +12,9 @@
  *   EBX  counts the calls down;
  *   EBP  counts them up (LEA, which sets no flags): unless EBX and EBP were
  *        both kept, EBP does not end at 2 x Count;
- *   ESI  and EDI hold known values: a candidate that leaves anything else
- *        there, a copy of its string argument included, is caught;
+ *   ESI  and EDI keep the values the guarded call handed over: a candidate
+ *        that leaves anything else there, a copy of its string argument
+ *        included, is caught;
  *   ESP  must come back where it was, the direction flag clear.
  * The string is read from this frame for each call (a load that does not
  * wait for the candidate, so it costs no time of its own), not kept in a
@@ -47,9 +48,6 @@
   .set F_BREAKS, 12
   .set F_STR, 16
 
-  .set KNOWN_ESI, 0x3A9C5E17
-  .set KNOWN_EDI, 0xD1D1D1D1
-
   ASM_ROUTINE_BEGIN TimedCandidateCalls
   sub esp, FRAME
   .cfi_adjust_cfa_offset FRAME
@@ -61,11 +59,11 @@
   test al, al
   jz .Lcounter_failed
   mov eax, RP(RP_ARGUMENT)
-  mov esi, [eax + M_STR]
-  mov [esp + F_STR], esi
-  mov esi, KNOWN_ESI
+  mov ecx, [eax + M_STR]
+  mov [esp + F_STR], ecx
+  mov esi, HANDED_ESI
   mov ebx, [esp + F_COUNT]
-  mov edi, KNOWN_EDI
+  mov edi, HANDED_EDI
   xor ebp, ebp
   /* Each loop on a cache line of its own (it is 27 bytes long), at the same
    * place whatever code is linked before it, so that builds time alike. */
@@ -127,11 +125,11 @@
 .Lcount_broken:
   or edx, BREAK_EBX | BREAK_EBP
 .Lcount_kept:
-  cmp esi, KNOWN_ESI
+  cmp esi, HANDED_ESI
   je .Lesi_kept
   or edx, BREAK_ESI
 .Lesi_kept:
-  cmp edi, KNOWN_EDI
+  cmp edi, HANDED_EDI
   je .Ledi_kept
   or edx, BREAK_EDI
 .Ledi_kept:

@@ -19,10 +19,6 @@ namespace {
   throw EFailure(ClockReadFailedText);
 }
 
-}  // namespace
-
-namespace {
-
 static_assert(offsetof(TimedCalls, Count) == 4);
 static_assert(offsetof(TimedCalls, Start) == 8);
 static_assert(offsetof(TimedCalls, Stop) == 16);

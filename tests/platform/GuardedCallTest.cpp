@@ -48,24 +48,32 @@ std::string FaultOf(CharPosFunction candidate, const char* str) {
   return "returned";
 }
 
-// The caller's EBX, ESI, EDI, EBP and direction flag come back whatever the
-// candidate did; what it changed is noted, and its result is handed through.
-TEST_F(GuardedCall, TheCallerKeepsItsRegistersAndTheBreaksAreNoted) {
+using GuardedCallerThunk = uint32_t (*)(const void*, uint32_t, const char*, uint32_t[5]);
+
+// Calls each broken candidate that returns through `caller` and checks that
+// its result is handed through, its breaks are noted, and the caller gets
+// `held` back in EBX, ESI, EDI, EBP with the direction flag clear; taking
+// the breaks clears them.
+void ExpectBreaksNotedAndRegistersBack(GuardedCallerThunk caller, const char* str,
+                                       const uint32_t (&held)[4]) {
   for (const BrokenCandidate& broken : BrokenCandidates()) {
     if (!broken.Returns) continue;
     uint32_t after[5];
-    const uint32_t result =
-        CallGuardedWithKnownRegisters(reinterpret_cast<const void*>(broken.Entry), 'W', text_.Data(), after);
+    const uint32_t result = caller(reinterpret_cast<const void*>(broken.Entry), 'W', str, after);
     EXPECT_EQ(result, 4u) << broken.Name;
     EXPECT_EQ(TakeContractBreaks(), broken.Breaks) << broken.Name;
-    EXPECT_EQ(after[0], 0x1B1B1B1Bu) << broken.Name;
-    EXPECT_EQ(after[1], 0x5E5E5E5Eu) << broken.Name;
-    EXPECT_EQ(after[2], 0xD1D1D1D1u) << broken.Name;
-    EXPECT_EQ(after[3], 0xB9B9B9B9u) << broken.Name;
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(after[r], held[r]) << broken.Name << ", register " << r;
     EXPECT_EQ(after[4], 0u) << broken.Name << ": direction flag left set";
     // Taken means cleared.
     EXPECT_EQ(TakeContractBreaks(), 0u) << broken.Name;
   }
+}
+
+// The caller's EBX, ESI, EDI, EBP and direction flag come back whatever the
+// candidate did; what it changed is noted, and its result is handed through.
+TEST_F(GuardedCall, TheCallerKeepsItsRegistersAndTheBreaksAreNoted) {
+  ExpectBreaksNotedAndRegistersBack(CallGuardedWithKnownRegisters, text_.Data(),
+                                    {0x1B1B1B1Bu, 0x5E5E5E5Eu, 0xD1D1D1D1u, 0xB9B9B9B9u});
 }
 
 CHARPOS_CC int32_t FirstCharacterMatches(uint32_t chr, const char* str) {
@@ -77,17 +85,8 @@ CHARPOS_CC int32_t FirstCharacterMatches(uint32_t chr, const char* str) {
 // keeps the string in all four sees every break noted as well, the copies of
 // the string into a register among them, and gets its own values back.
 TEST_F(GuardedCall, BreaksAreNotedWhateverTheCallerHolds) {
-  for (const BrokenCandidate& broken : BrokenCandidates()) {
-    if (!broken.Returns) continue;
-    uint32_t after[5];
-    const uint32_t result =
-        CallGuardedHoldingTheString(reinterpret_cast<const void*>(broken.Entry), 'W', text_.Data(), after);
-    EXPECT_EQ(result, 4u) << broken.Name;
-    EXPECT_EQ(TakeContractBreaks(), broken.Breaks) << broken.Name;
-    const uint32_t str = reinterpret_cast<uintptr_t>(text_.Data());
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(after[r], str) << broken.Name << ", register " << r;
-    EXPECT_EQ(after[4], 0u) << broken.Name << ": direction flag left set";
-  }
+  const uint32_t str = reinterpret_cast<uintptr_t>(text_.Data());
+  ExpectBreaksNotedAndRegistersBack(CallGuardedHoldingTheString, text_.Data(), {str, str, str, str});
 }
 
 // Breaks stay noted until taken; a call that keeps the contract adds none.

@@ -42,6 +42,8 @@ void Stream(int processor, size_t megabytes) {
 
 }  // namespace
 
+constexpr const char* Usage = "usage: load [--free N] [--seconds S] [--megabytes M]\n";
+
 int main(int argc, char** argv) {
   int free = 3;
   double seconds = 0;
@@ -51,8 +53,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
       if (a == "-h" || a == "--help") {
+        std::printf("%s", Usage);
         std::printf(
-            "usage: load [--free N] [--seconds S] [--megabytes M]\n"
             "A known background load for timing measurements: a memory-streaming loop on\n"
             "every allowed processor but the first N, each thread pinned, until S seconds\n"
             "have passed or the process is stopped (Ctrl-C, SIGTERM).\n"
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "load: %s\nusage: load [--free N] [--seconds S] [--megabytes M]\n", e.what());
+    std::fprintf(stderr, "load: %s\n%s", e.what(), Usage);
     return ExitUsage;
   }
   if (free < 0 || megabytes < 1 || free >= static_cast<int>(allowed.size())) {

@@ -103,6 +103,8 @@ struct Kind {
 
 }  // namespace
 
+constexpr const char* Usage = "usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n";
+
 int main(int argc, char** argv) {
   int runs = 20;
   double seconds = 3;
@@ -112,8 +114,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
       if (a == "-h" || a == "--help") {
+        std::printf("%s", Usage);
         std::printf(
-            "usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n"
             "Times candidates with Google Benchmark (least of 10 repetitions of S/10 seconds\n"
             "over the 255 strings) and with the steadier figure at the same wall time, taking\n"
             "turns, N runs; prints both figures' medians and run spreads and their ratio.\n"
@@ -137,8 +139,7 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "peer-bench: %s\nusage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n",
-                 e.what());
+    std::fprintf(stderr, "peer-bench: %s\n%s", e.what(), Usage);
     return ExitUsage;
   }
   if (runs < 2 || !(seconds >= 0.1)) {
