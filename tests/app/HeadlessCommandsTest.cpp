@@ -19,6 +19,11 @@ struct MatchCase {
   std::vector<int> Rows;
 };
 
+// The patterns tell the cases apart (and name them in test lists).
+void PrintTo(const MatchCase& c, std::ostream* os) {
+  for (size_t i = 0; i < c.Patterns.size(); ++i) *os << (i ? " " : "") << c.Patterns[i];
+}
+
 class RowsMatchingPatterns : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(RowsMatchingPatterns, InListOrderEachOnce) {

@@ -25,6 +25,10 @@ struct ParseCase {
   Strings Others;
 };
 
+// A case shows as what it shows in test lists and failure messages, not as
+// its raw bytes (which hold addresses and change from build to build).
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.What; }
+
 class ParsesLongOptions : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParsesLongOptions, IntoOptionsAndTheRest) {
@@ -71,6 +75,11 @@ struct UsageCase {
   Strings Arguments;
   const char* Message;
 };
+
+// The arguments, as typed, tell the cases apart.
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  for (size_t i = 0; i < c.Arguments.size(); ++i) *os << (i ? " " : "") << c.Arguments[i];
+}
 
 class RefusesLongOptions : public ::testing::TestWithParam<UsageCase> {};
 
@@ -132,6 +141,8 @@ struct HelpEntryCase {
   LongOptionSpec Option;
   const char* Entry;
 };
+
+void PrintTo(const HelpEntryCase& c, std::ostream* os) { *os << c.What; }
 
 class ListsAnOptionForHelp : public ::testing::TestWithParam<HelpEntryCase> {};
 

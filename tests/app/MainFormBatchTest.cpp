@@ -25,6 +25,10 @@ struct SwitchCase {
   bool Expected;
 };
 
+// The argument (quoted: it may be empty or end in a blank) and the letter
+// tell the cases apart, in test lists too.
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << '\'' << c.Argument << "' letter " << c.Letter; }
+
 class SwitchTest : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SwitchTest, RecognisesExactlyOneLetterAfterHyphenOrSlash) {
@@ -100,6 +104,8 @@ struct BatchCase {
   std::vector<std::string> FilesLeft;
   std::vector<std::string> Events;
 };
+
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.Title; }
 
 class BatchTable : public BatchRun, public ::testing::WithParamInterface<BatchCase> {};
 

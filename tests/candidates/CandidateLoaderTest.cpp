@@ -166,6 +166,10 @@ struct InitialisationFaultCase {
   const char* Named;
 };
 
+// A case shows as its file in test lists and failure messages, not as its
+// raw bytes (which hold addresses and change from build to build).
+void PrintTo(const InitialisationFaultCase& c, std::ostream* os) { *os << c.File; }
+
 class RefusesAFaultingInitialisation : public ::testing::TestWithParam<InitialisationFaultCase> {};
 
 // A constructor that faults or aborts while the file loads: the file is named

@@ -23,6 +23,10 @@ struct ChoiceCase {
   std::string Expected;
 };
 
+// A case shows as what it shows in test lists and failure messages, not as
+// its raw bytes (which hold addresses and change from build to build).
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.What; }
+
 class ChoosesSaveFolder : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ChoosesSaveFolder, FromTheFirstPlaceThatFits) {

@@ -4,6 +4,7 @@
 // them: one set for the guarded call, the validation tests, the register
 // check, the strict check, the timing run and the program with broken rows.
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "candidates/CharPosFunction.h"
@@ -76,6 +77,10 @@ struct MisbehavingCandidate {
   const char* CheckReason;
   const char* TimingReason;
 };
+
+// A routine shows as its name in test lists and failure messages, not as its
+// raw bytes (which hold addresses and change from build to build).
+inline void PrintTo(const MisbehavingCandidate& c, std::ostream* os) { *os << c.Name; }
 
 const std::vector<MisbehavingCandidate>& MisbehavingCandidates();
 

@@ -41,6 +41,10 @@ struct TargetCase {
   const char* Target;
 };
 
+// A case shows as its name in test lists and failure messages, not as its
+// raw bytes (which hold addresses and change from build to build).
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.Name; }
+
 class TargetTest : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(TargetTest, IdentifiesAndClassifies) {
@@ -121,6 +125,8 @@ struct FlagCase {
   const char* Flags;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.Name; }
+
 class FlagTest : public testing::TestWithParam<FlagCase> {};
 
 TEST_P(FlagTest, DecodesFlags) {
@@ -181,6 +187,8 @@ struct CacheCase {
   std::vector<CpuidRegisters> Leaf2;
   uint16_t L1Code, L1Data, L2, L3;
 };
+
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.Name; }
 
 class CacheTest : public testing::TestWithParam<CacheCase> {};
 
@@ -248,6 +256,8 @@ struct ExtendedCacheCase {
   uint32_t MaxExtended;
   uint16_t L1Code, L1Data, L2;
 };
+
+void PrintTo(const ExtendedCacheCase& c, std::ostream* os) { *os << c.Name; }
 
 class ExtendedCacheTest : public testing::TestWithParam<ExtendedCacheCase> {};
 

@@ -41,6 +41,10 @@ struct IdentificationCase {
   const char* Text;
 };
 
+// A case shows as its name in test lists and failure messages, not as its
+// raw bytes (which hold addresses and change from build to build).
+void PrintTo(const IdentificationCase& c, std::ostream* os) { *os << c.Name; }
+
 class IdentificationTextTest : public testing::TestWithParam<IdentificationCase> {};
 
 TEST_P(IdentificationTextTest, Formats) {
@@ -141,6 +145,11 @@ struct SuffixCase {
   const char* Suffix;
 };
 
+// The three counts tell the cases apart (and name them in test lists).
+void PrintTo(const SuffixCase& c, std::ostream* os) {
+  *os << c.Logical << " logical, " << c.Threads << " threads per core, " << c.Cores << " cores per package";
+}
+
 class CountSuffixTest : public testing::TestWithParam<SuffixCase> {};
 
 TEST_P(CountSuffixTest, Suffix) {
@@ -174,6 +183,8 @@ struct CountCase {
   uint32_t Threads, Cores;
   int Checks;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.Name; }
 
 class CountTest : public testing::TestWithParam<CountCase> {};
 
@@ -395,6 +406,12 @@ struct OsCase {
   OsVersionRecord Version;
   const char* Text;
 };
+
+// The platform and the version numbers tell the cases apart.
+void PrintTo(const OsCase& c, std::ostream* os) {
+  *os << "platform " << c.Version.PlatformId << ", version " << c.Version.MajorVersion << '.' << c.Version.MinorVersion
+      << '.' << c.Version.BuildNumber;
+}
 
 class OsTextTest : public testing::TestWithParam<OsCase> {};
 

@@ -17,6 +17,12 @@ struct WholeCase {
   const char* Refusal;  // empty: taken
 };
 
+// A case shows as the text it gives (quoted: it may be empty or hold
+// blanks) and the range, not as its raw bytes, which hold addresses.
+void PrintTo(const WholeCase& c, std::ostream* os) {
+  *os << '\'' << c.Text << "' from " << c.Least << " to " << c.Most;
+}
+
 class TakesWholeNumbers : public ::testing::TestWithParam<WholeCase> {};
 
 TEST_P(TakesWholeNumbers, OrRefusesThemByName) {
@@ -59,6 +65,8 @@ struct DecimalCase {
   const char* Refusal;  // empty: taken
 };
 
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << '\'' << c.Text << '\''; }
+
 class TakesDecimalNumbers : public ::testing::TestWithParam<DecimalCase> {};
 
 TEST_P(TakesDecimalNumbers, OrRefusesThemByName) {
@@ -96,6 +104,8 @@ struct SliceCase {
   int Index;  // -1: refused
   int Count;
 };
+
+void PrintTo(const SliceCase& c, std::ostream* os) { *os << '\'' << c.Text << '\''; }
 
 class TakesSlices : public ::testing::TestWithParam<SliceCase> {};
 
