@@ -11,6 +11,7 @@
 # changes in phases of seconds both then meet the same phases, and the ratio
 # shows what the window adds rather than which run met the slower minutes.
 set -eu
+case "${1:-}" in -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 together=no
 if [ "${1:-}" = "--together" ]; then together=yes; shift; fi
 exe=$(readlink -f "${1:-build/bin/charpos}")

@@ -4,7 +4,7 @@
 # standard output.
 #   refuse_bad_numbers.sh BIN_FOLDER
 set -u
-bin=$1
+bin=$(cd "$1" && pwd) || exit 1
 fail=0
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
@@ -36,15 +36,46 @@ check "--megabytes needs a whole number from 1 to 2047, not '4096'" load --megab
 check "--rounds needs a whole number of at least 2, not '1'" runner-floor x.so --rounds 1
 check "--repeat needs a whole number of at least 1, not '0'" standings-bench --repeat 0
 check "--rounds needs a whole number of at least 1, not '2x'" validation-bench --rounds 2x
-# The tools of the steadier figure's measurements answer --help on standard
-# output with their usage and exit 0, measuring nothing.
-for program in load peer-bench; do
-  out=$("$bin/$program" --help 2>"$errors" </dev/null)
-  code=$?
-  if [ "$code" -ne 0 ] || [ -s "$errors" ] || ! printf '%s\n' "$out" | grep -q "^usage: $program "; then
-    echo "FAIL: $program --help gave exit code $code, standard output '$out'"
-    fail=1
-  fi
+# A misspelt option is refused, not taken for a file name or let pass.
+check "unknown option --round" validation-bench --round 3
+check "unknown option extra" strict-check-bench extra
+# Every tool answers --help and -h on standard output with its usage and a
+# sentence or more on what it does, and exits 0, measuring and writing
+# nothing: its working folder stays empty, and with no display it does not
+# try to open one.
+here=$(mktemp -d)
+trap 'rm -f "$errors"; rm -rf "$here"' EXIT
+for program in benchmark-bench stable-bench tried-figures validation-bench strict-check-bench runner-floor \
+               standings-bench screen-grab load peer-bench charpos-cpuinfo; do
+  for option in --help -h; do
+    out=$(cd "$here" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/$program" "$option" \
+          2>"$errors" </dev/null)
+    code=$?
+    left=$(ls -A "$here")
+    if [ "$code" -ne 0 ] || [ -s "$errors" ] || [ -n "$left" ] ||
+       ! printf '%s\n' "$out" | grep -Eq "^usage: $program( |\$)" || ! printf '%s\n' "$out" | grep -q '^[A-Z]'; then
+      echo "FAIL: $program $option gave exit code $code, left '$left', standard output '$out', standard error:"
+      cat "$errors"
+      fail=1
+    fi
+    rm -rf "$here"/* "$here"/.[!.]* 2>/dev/null
+  done
+done
+# So do the two scripts beside them, with the usage in their opening comment.
+tools=$(cd "$(dirname "$0")/../../tools" && pwd) || exit 1
+for script in window-vs-headless.sh figure-goals.sh; do
+  for option in --help -h; do
+    out=$(cd "$here" && sh "$tools/$script" "$option" 2>"$errors" </dev/null)
+    code=$?
+    left=$(ls -A "$here")
+    if [ "$code" -ne 0 ] || [ -s "$errors" ] || [ -n "$left" ] ||
+       ! printf '%s\n' "$out" | grep -q "tools/$script \[" || ! printf '%s\n' "$out" | grep -q '^[A-Z]'; then
+      echo "FAIL: $script $option gave exit code $code, left '$left', standard output '$out', standard error:"
+      cat "$errors"
+      fail=1
+    fi
+    rm -rf "$here"/* "$here"/.[!.]* 2>/dev/null
+  done
 done
 [ "$fail" -eq 0 ] && echo "ok"
 exit "$fail"

@@ -97,6 +97,8 @@ void PrintFloor() {
   std::printf(")\n");
 }
 
+constexpr const char* Usage = "usage: benchmark-bench [--runs N] [--only TEXT] [--slice K/N] [--cpu C] [--no-pin] [--floor-only]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +109,14 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
+      if (option == "--help" || option == "-h") {
+        std::printf("%s", Usage);
+        std::printf(
+            "Prints the timing harness's own cost per call and, for every candidate, its\n"
+            "benchmark value and its run spread over N runs (default 20), pinned to one\n"
+            "processor (C, or the one it starts on) at the highest priority allowed.\n");
+        return 0;
+      } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
       else if (option == "--only") only = OptionValue(argc, argv, i);
       else if (option == "--slice") {
         const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
@@ -118,8 +127,7 @@ int main(int argc, char** argv) {
       else throw EToolUsage("unknown option " + option);
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "%s: %s\nusage: %s [--runs N] [--only TEXT] [--slice K/N] [--cpu C] [--no-pin] [--floor-only]\n",
-                 argv[0], e.what(), argv[0]);
+    std::fprintf(stderr, "%s: %s\n%s", argv[0], e.what(), Usage);
     return ExitUsage;
   }
   SetX87ControlWord(ToolControlWord);

@@ -41,7 +41,9 @@ void Print(const CpuInfo& cpu, CpuTarget target) {
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))) {
-    std::fprintf(stderr,
+    // Asked for, the text goes to standard output; after a wrong command line,
+    // to standard error.
+    std::fprintf(argc > 2 ? stderr : stdout,
                  "usage: charpos-cpuinfo [DUMPFILE]\n"
                  "Prints what the CharPos tool makes of this processor, or of the CPUID answers in\n"
                  "DUMPFILE: one line per answer, \"leaf LLLLLLLL eax=XXXXXXXX ebx=XXXXXXXX ecx=XXXXXXXX "

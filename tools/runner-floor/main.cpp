@@ -37,11 +37,21 @@ int RowNamed(const std::string& name) {
     if (CandidateRowAt(row).Name == name) return row;
   return -1;
 }
+constexpr const char* Usage = "usage: runner-floor FILE-WITH-CharPos_Empty [--rounds N]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", Usage);
+      std::printf(
+          "The benchmark value of an empty routine (CharPos_Empty from the file) loaded\n"
+          "into this program and into a runner, in N paired rounds (default 8).\n");
+      return 0;
+    }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FILE-WITH-CharPos_Empty [--rounds N]\n", argv[0]);
+    std::fprintf(stderr, "%s", Usage);
     return 2;
   }
   int rounds = 8;
@@ -52,7 +62,7 @@ int main(int argc, char** argv) {
       else throw EToolUsage("unknown option " + option);
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "runner-floor: %s\nusage: %s FILE-WITH-CharPos_Empty [--rounds N]\n", e.what(), argv[0]);
+    std::fprintf(stderr, "runner-floor: %s\n%s", e.what(), Usage);
     return ExitUsage;
   }
   SetX87ControlWord(ToolControlWord);

@@ -6,14 +6,25 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
 
+constexpr const char* Usage = "usage: screen-grab <file.png> [x y width height]\n";
+
 int main(int argc, char** argv) {
+  // Before the display is opened: help needs none.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s", Usage);
+    std::printf(
+        "Saves the whole screen of the current display, or the part of the given size\n"
+        "whose top left corner is at x y, as a picture file (PNG by its name).\n");
+    return 0;
+  }
   QGuiApplication app(argc, argv);
   if (argc != 2 && argc != 6) {
-    std::fprintf(stderr, "usage: screen-grab <file.png> [x y width height]\n");
+    std::fprintf(stderr, "%s", Usage);
     return 2;
   }
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -27,7 +38,7 @@ int main(int argc, char** argv) {
     const char* names[] = {"x", "y", "width", "height"};
     for (int k = 0; argc == 6 && k < 4; ++k) part[k] = WholeNumberArgument(names[k], argv[2 + k], k < 2 ? 0 : 1);
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "screen-grab: %s\nusage: screen-grab <file.png> [x y width height]\n", e.what());
+    std::fprintf(stderr, "screen-grab: %s\n%s", e.what(), Usage);
     return ExitUsage;
   }
   QPixmap picture = screen->grabWindow(0);

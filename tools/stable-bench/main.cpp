@@ -63,7 +63,14 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
+      if (option == "--help" || option == "-h") {
+        std::printf("%s", Usage);
+        std::printf(
+            "For copy a of every group, run by run: the run spread of the benchmark value\n"
+            "beside that of the steadier figure the tool reports, and the wall time of each;\n"
+            "--compare times B against A on the steadier figure in A B B A rounds.\n");
+        return 0;
+      } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
       else if (option == "--slice") {
         const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
         sliceIndex = slice.Index, sliceCount = slice.Count;

@@ -129,6 +129,9 @@ double RunProgram(const std::vector<std::string>& arguments, rusage& usage) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+constexpr const char* Usage =
+    "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR] [--charpos PATH]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +140,14 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--reports") reports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
+      if (option == "--help" || option == "-h") {
+        std::printf("%s", Usage);
+        std::printf(
+            "How fast --standings reads and ranks a large collection of synthetic results\n"
+            "(default 10000 report files and 1000 exports), R rounds (default 5) on one\n"
+            "processor, and how much memory it takes.\n");
+        return 0;
+      } else if (option == "--reports") reports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
       else if (option == "--exports") exports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
       else if (option == "--repeat") repeat = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
       else if (option == "--keep") keep = OptionValue(argc, argv, i);
@@ -145,10 +155,7 @@ int main(int argc, char** argv) {
       else throw EToolUsage("unknown option " + option);
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr,
-                 "standings-bench: %s\n"
-                 "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR] [--charpos PATH]\n",
-                 e.what());
+    std::fprintf(stderr, "standings-bench: %s\n%s", e.what(), Usage);
     return ExitUsage;
   }
   // One processor: the one this started on.

@@ -4,13 +4,29 @@
 //   strict-check-bench
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/GuardedCall.h"
+#include "platform/ExitCodes.h"
 #include "platform/X87.h"
 #include "validation/StrictCheck.h"
 
-int main() {
+constexpr const char* Usage = "usage: strict-check-bench\n";
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+      std::printf("%s", Usage);
+      std::printf(
+          "Prints how long the strict check takes for each of the eighty built-in\n"
+          "candidates and for all of them, and whether each one passed.\n");
+      return 0;
+    }
+    // It takes no arguments: one it does not know stops it before the long run.
+    std::fprintf(stderr, "strict-check-bench: unknown option %s\n%s", argv[1], Usage);
+    return ExitUsage;
+  }
   using Clock = std::chrono::steady_clock;
   PrepareThreadForGuardedCalls();
   SetX87ControlWord(ToolControlWord);

@@ -71,6 +71,8 @@ CHARPOS_CC int32_t RecordingCandidate(uint32_t chr, const char* str) {
   return ReferenceCharPos(static_cast<uint8_t>(chr), str);
 }
 
+constexpr const char* Usage = "usage: validation-bench [--rounds N] [report-file]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,13 +82,24 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--rounds")
+      if (option == "--help" || option == "-h") {
+        std::printf("%s", Usage);
+        std::printf(
+            "Validate All's wall time for the eighty candidates against that of the bare\n"
+            "candidate calls of the same probes, taking turns for N rounds (default 3); the\n"
+            "report goes to report-file (default: a file in the temp folder).\n");
+        return 0;
+      } else if (option == "--rounds")
         rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
+      else if (option.size() > 1 && option[0] == '-')
+        // A misspelt option is no report file: that file would be removed
+        // and written over.
+        throw EToolUsage("unknown option " + option);
       else
         reportFile = argv[i];
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "validation-bench: %s\n", e.what());
+    std::fprintf(stderr, "validation-bench: %s\n%s", e.what(), Usage);
     return ExitUsage;
   }
   std::filesystem::remove(reportFile);

@@ -270,6 +270,10 @@ std::vector<double> Figures(double value, const Extended& e, const std::vector<E
   return figures;
 }
 
+constexpr const char* Usage =
+    "usage: tried-figures [--runs R] [--passes P] [--slice K/N] [--cpu C] [--raw FILE] [--only TEXT]\n"
+    "                     [--threads K] [--helpers C,C] [--short-calls N] [--no-pin]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -282,7 +286,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
       const int lastProcessor = LastProcessorNumber();
-      if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
+      if (option == "--help" || option == "-h") {
+        std::printf("%s", Usage);
+        std::printf(
+            "The steadier figures that were tried before the one the tool reports, their run\n"
+            "spreads beside the benchmark value's over R runs, for copy a of every group\n"
+            "(tools/experiments/README.md says what each measured).\n");
+        return 0;
+      } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
       else if (option == "--passes") passes = WholeNumberArgument(option, OptionValue(argc, argv, i), 3);
       else if (option == "--slice") {
         const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
@@ -298,11 +309,7 @@ int main(int argc, char** argv) {
       else throw EToolUsage("unknown option " + option);
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr,
-                 "tried-figures: %s\n"
-                 "usage: tried-figures [--runs R] [--passes P] [--slice K/N] [--cpu C] [--raw FILE] [--only TEXT]\n"
-                 "                     [--threads K] [--helpers C,C] [--short-calls N] [--no-pin]\n",
-                 e.what());
+    std::fprintf(stderr, "tried-figures: %s\n%s", e.what(), Usage);
     return ExitUsage;
   }
   SetX87ControlWord(ToolControlWord);
