@@ -78,7 +78,15 @@ TEST(SortReport, AVerdictAmongNumbersRaisesAfterTheExchangesMadeSoFar) {
 TEST(SortReport, SortsAReversedPaneOfSomeHundredLines) {
   SeparatorScope dot('.');
   std::vector<std::string> lines;
-  for (int i = 400; i > 0; --i) lines.push_back("F" + std::to_string(i) + "\t0\t" + std::to_string(i % 7));
+  for (int i = 400; i > 0; --i) {
+    // Appended piece by piece: "F" + std::to_string(i) trips a false
+    // overlap warning of the compiler's string inlining.
+    std::string line = "F";
+    line += std::to_string(i);
+    line += "\t0\t";
+    line += std::to_string(i % 7);
+    lines.push_back(line);
+  }
   PaneWith pane(lines);
   SortReport(pane);
   ASSERT_EQ(pane.Count(), 400);

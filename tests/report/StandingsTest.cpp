@@ -12,6 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+// The runs below are written {value, stable, value points, stable points}:
+// the fields after them (uncertainty, settled, time per call) stay unset on
+// purpose, as in a file written before the tool measured them.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "report/Export.h"
 #include "report/StandingsPage.h"
 #include "tests/report/TempFolder.h"
