@@ -46,7 +46,7 @@ check "unknown option extra" strict-check-bench extra
 here=$(mktemp -d)
 trap 'rm -f "$errors"; rm -rf "$here"' EXIT
 for program in benchmark-bench stable-bench tried-figures validation-bench strict-check-bench runner-floor \
-               standings-bench screen-grab load peer-bench charpos-cpuinfo; do
+               standings-bench screen-grab load peer-bench charpos-cpuinfo drift-refs; do
   for option in --help -h; do
     out=$(cd "$here" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/$program" "$option" \
           2>"$errors" </dev/null)
@@ -77,5 +77,17 @@ for script in window-vs-headless.sh figure-goals.sh; do
     rm -rf "$here"/* "$here"/.[!.]* 2>/dev/null
   done
 done
+# And the experiment's analysis, when there is a Python to run it.
+if command -v python3 >/dev/null 2>&1; then
+  for option in --help -h; do
+    out=$(cd "$here" && python3 "$tools/experiments/drift-refs/spreads.py" "$option" 2>"$errors" </dev/null)
+    code=$?
+    if [ "$code" -ne 0 ] || [ -s "$errors" ] || ! printf '%s\n' "$out" | grep -q "^usage: spreads.py "; then
+      echo "FAIL: spreads.py $option gave exit code $code, standard output '$out', standard error:"
+      cat "$errors"
+      fail=1
+    fi
+  done
+fi
 [ "$fail" -eq 0 ] && echo "ok"
 exit "$fail"

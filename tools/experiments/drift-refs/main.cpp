@@ -40,7 +40,13 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: drift-refs [--runs R] [--budget S] [--helpers K] [--modes M,M] [--only NAME,NAME,...] [--out FILE]\n";
+constexpr const char* Usage =
+    "usage: drift-refs [--runs R] [--budget S] [--helpers K] [--modes M,M] [--only NAME,NAME,...] [--out FILE]\n";
+constexpr const char* About =
+    "Measures the steadier figure's passes as the tool does, with four more routines timed beside its drift\n"
+    "reference, R runs (default 20) of a budget of S seconds (default 5) per figure and mode; a mode is a\n"
+    "processor count, with r for extra measurements of the heaviest strings (default 3). One line per figure;\n"
+    "--out keeps every least and reference measurement for tools/experiments/drift-refs/spreads.py.\n";
 
 constexpr int Slices = 20;       // fine stretches of the budget
 constexpr int References = 5;    // 0 the tool's byte scan, 1 vector, 2 scalar asm, 3 MMX, 4 the candidate
@@ -176,6 +182,7 @@ int main(int argc, char** argv) {
       } else if (option == "--out") outPath = OptionValue(argc, argv, i);
       else if (option == "-h" || option == "--help") {
         std::fputs(Usage, stdout);
+        std::fputs(About, stdout);
         return ExitSuccess;
       } else throw EToolUsage("unknown option " + option);
     }

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Run spreads of the steadier figure from what drift-refs wrote.
+"""usage: spreads.py refs|threads|modes FILE
+Run spreads of the steadier figure from what drift-refs wrote.
 
   spreads.py refs TABLE      per kind and mode: the figure scaled by each
                              reference and by mixes of them (geometric mean)
@@ -114,6 +115,15 @@ def modes(path):
 
 if __name__ == '__main__':
     commands = {'refs': refs, 'threads': threads, 'modes': modes}
+    if sys.argv[1:] in (['--help'], ['-h']):
+        print(__doc__.strip())
+        sys.exit(0)
     if len(sys.argv) != 3 or sys.argv[1] not in commands:
-        sys.exit(__doc__)
-    commands[sys.argv[1]](sys.argv[2])
+        print(__doc__.strip(), file=sys.stderr)
+        sys.exit(2)
+    try:
+        commands[sys.argv[1]](sys.argv[2])
+    except OSError as error:
+        sys.exit('spreads.py: cannot read %s: %s' % (sys.argv[2], error.strerror))
+    except (ValueError, IndexError, KeyError, ZeroDivisionError, statistics.StatisticsError):
+        sys.exit('spreads.py: %s is not what drift-refs wrote for the %s step' % (sys.argv[2], sys.argv[1]))
