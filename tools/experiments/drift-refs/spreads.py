@@ -123,6 +123,9 @@ if __name__ == '__main__':
         sys.exit(2)
     try:
         commands[sys.argv[1]](sys.argv[2])
+    except BrokenPipeError:  # the reader stopped early (| head): nothing to say
+        sys.stderr.close()
+        sys.exit(0)
     except OSError as error:
         sys.exit('spreads.py: cannot read %s: %s' % (sys.argv[2], error.strerror))
     except (ValueError, IndexError, KeyError, ZeroDivisionError, statistics.StatisticsError):
