@@ -89,10 +89,7 @@ int StableStretchOf(int budget, int64_t sinceStart, int64_t stretchTicks) {
   return budget * StableStretchesPerBudget + static_cast<int>(std::clamp<int64_t>(within, 0, StableStretchesPerBudget - 1));
 }
 
-namespace {
-
-// Sum over strings of 30000 x seconds / string number of least counts.
-double TotalOf(const std::vector<int64_t>& least, int64_t frequency, std::vector<double>* points = nullptr) {
+double StableTotalOf(const std::vector<int64_t>& least, int64_t frequency, std::vector<double>* points) {
   double total = 0;
   for (int i = 1; i <= BenchmarkStringCount; ++i) {
     const double ticks = static_cast<double>(least[i - 1]) * (static_cast<double>(BenchCallCount) / StableCallCount);
@@ -103,7 +100,15 @@ double TotalOf(const std::vector<int64_t>& least, int64_t frequency, std::vector
   return total;
 }
 
-}  // namespace
+double StableReferenceTicks(const std::vector<int64_t>& measurements, size_t groups) {
+  groups = std::min(groups, measurements.size());
+  if (groups == 0) return 0;
+  std::vector<int64_t> least(groups, BenchLeastStart);
+  for (size_t j = 0; j < measurements.size(); ++j) least[j % groups] = std::min(least[j % groups], measurements[j]);
+  double mean = 0;
+  for (const int64_t l : least) mean += static_cast<double>(l) / static_cast<double>(groups);
+  return mean;
+}
 
 StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   if (passes.Elapsed.empty()) throw EFailure("No measurement passes");
@@ -140,7 +145,7 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
 
   StableFigure figure;
   figure.Passes = static_cast<int>(passes.Elapsed.size());
-  figure.Total = TotalOf(least, frequency, &figure.Points);
+  figure.Total = StableTotalOf(least, frequency, &figure.Points);
   figure.Stretches = stretches;
   figure.Seconds = static_cast<double>(passes.Ticks) / static_cast<double>(frequency);
   figure.Budgets = passes.Budgets;
@@ -153,14 +158,10 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
     // low. So the reference's measurements are dealt round into groups, each
     // with about one per pass and thread like a string, and its time is the
     // mean of the groups' leasts.
-    const size_t groups = std::min<size_t>(StableReferenceGroups, passes.Reference.size());
-    std::vector<int64_t> least(groups, BenchLeastStart);
-    for (size_t j = 0; j < passes.Reference.size(); ++j) least[j % groups] = std::min(least[j % groups], passes.Reference[j]);
-    double mean = 0;
-    for (const int64_t l : least) mean += static_cast<double>(l) / static_cast<double>(groups);
+    const double mean = StableReferenceTicks(passes.Reference);
     const double perCall = 1e9 / (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
     if (mean > 0) figure.ReferenceNs = mean * perCall;
-    const int64_t leastOfAll = *std::min_element(least.begin(), least.end());
+    const int64_t leastOfAll = *std::min_element(passes.Reference.begin(), passes.Reference.end());
     if (leastOfAll > 0) figure.ReferenceLeastNs = static_cast<double>(leastOfAll) * perCall;
   }
   // Leave each stretch out in turn: a string measured in no other stretch
@@ -177,7 +178,7 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
       }
       for (int i = 0; i < BenchmarkStringCount; ++i)
         if (without[i] == BenchLeastStart) without[i] = least[i];
-      worst = std::max(worst, TotalOf(without, frequency) / figure.Total - 1);
+      worst = std::max(worst, StableTotalOf(without, frequency) / figure.Total - 1);
     }
     figure.ErrorPercent = worst * 100;
   }
@@ -272,6 +273,39 @@ std::vector<int> StableHelperProcessors(int count) {
   return helpers;
 }
 
+void MeasureTogether(const std::vector<int>& helpers, const std::function<void(int thread)>& measure) {
+  const uint16_t controlWord = GetX87ControlWord();
+  std::vector<std::exception_ptr> errors(helpers.size() + 1);  // the calling thread's first
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (size_t h = 0; h < helpers.size(); ++h)
+    threads.emplace_back([&, h] {
+      PinCallingThread(helpers[h]);
+      SetCurrentThreadPriority(ThreadPriority::Highest);
+      SetX87ControlWord(controlWord);
+      PrepareThreadForGuardedCalls();
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      try {
+        FaultGuard guard;
+        measure(static_cast<int>(h) + 1);
+      } catch (...) {
+        errors[h + 1] = std::current_exception();
+      }
+    });
+  while (ready.load() < static_cast<int>(helpers.size())) std::this_thread::yield();
+  go = true;
+  try {
+    measure(0);
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
 StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {
   if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount)
     throw EFailure("Benchmark strings not built");
@@ -290,7 +324,6 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
   // Every thread of the measurement on a processor of its own for as long as
   // it lasts: the calling thread stays where it is unless that is a helper's.
   const CallingThreadPin pin(helpers);
-  const uint16_t controlWord = GetX87ControlWord();
   std::vector<PassOrders> orders;
   for (size_t t = 0; t <= helpers.size(); ++t) orders.emplace_back(static_cast<int>(t));
   std::vector<ThreadPasses> measured(helpers.size() + 1);  // the calling thread's first
@@ -298,40 +331,7 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
   StablePasses result;
   result.Processors = helpers;
   for (int b = 0; b < budget.MostBudgets; ++b) {
-    // The helpers start together with the calling thread: each is pinned,
-    // raised and ready first, so that all measure the same stretch of time.
-    std::vector<std::exception_ptr> errors(helpers.size());
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (size_t h = 0; h < helpers.size(); ++h)
-      threads.emplace_back([&, h] {
-        PinCallingThread(helpers[h]);
-        SetCurrentThreadPriority(ThreadPriority::Highest);
-        SetX87ControlWord(controlWord);
-        PrepareThreadForGuardedCalls();
-        ++ready;
-        while (!go.load()) std::this_thread::yield();
-        try {
-          FaultGuard guard;
-          MeasureBudget(orders[h + 1], b, budgetTicks, mostPasses, measured[h + 1]);
-        } catch (...) {
-          errors[h] = std::current_exception();
-        }
-      });
-    std::exception_ptr ownError;
-    while (ready.load() < static_cast<int>(helpers.size())) std::this_thread::yield();
-    go = true;
-    try {
-      MeasureBudget(orders[0], b, budgetTicks, mostPasses, measured[0]);
-    } catch (...) {
-      ownError = std::current_exception();
-    }
-    for (std::thread& t : threads) t.join();
-    if (ownError) std::rethrow_exception(ownError);
-    for (const std::exception_ptr& e : errors)
-      if (e) std::rethrow_exception(e);
-
+    MeasureTogether(helpers, [&](int t) { MeasureBudget(orders[t], b, budgetTicks, mostPasses, measured[t]); });
     result.Elapsed.clear();
     result.Stretch.clear();
     result.Reference.clear();

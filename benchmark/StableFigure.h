@@ -24,7 +24,9 @@
 // than StableSettledPercent, one stretch decided the figure (the machine was
 // busy the rest of the time): the figure is "unsettled" and the passes go on
 // for another budget, up to StableMostBudgets in all.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -123,6 +125,25 @@ struct StablePasses {
   int64_t Ticks = 0;            // the calling thread's measuring time, in counter ticks
   int Budgets = 1;
 };
+
+// Sum over the strings of 30000 x seconds / string number of the least
+// counts per string (at StableCallCount calls, scaled to BenchCallCount), with
+// each string's 30000 x seconds in *points when given.
+double StableTotalOf(const std::vector<int64_t>& least, int64_t frequency, std::vector<double>* points = nullptr);
+
+// The drift reference's time from its measurements, in counter ticks: dealt
+// round into `groups` groups in the order taken, the mean of the groups'
+// leasts (see StableFigure::ReferenceNs); 0 with no measurement.
+double StableReferenceTicks(const std::vector<int64_t>& measurements, size_t groups = StableReferenceGroups);
+
+// The measuring threads of one stretch of time: measure(0) on the calling
+// thread and, at the same moment, measure(h + 1) on a thread pinned to each
+// of `helpers`, raised to the highest priority, with the calling thread's x87
+// control word, ready for guarded calls and inside a FaultGuard of its own
+// (the calling thread must be inside one). Each helper is ready before any
+// thread starts, so that all measure the same stretch. When all have ended,
+// the calling thread's error is raised, else the first helper's.
+void MeasureTogether(const std::vector<int>& helpers, const std::function<void(int thread)>& measure);
 
 // The arithmetic alone: per string the least elapsed count over the passes,
 // scaled from StableCallCount to BenchCallCount calls and turned into seconds

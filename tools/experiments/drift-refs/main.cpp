@@ -12,7 +12,6 @@
 // twentieth of the budget and each reference's measurements there (count,
 // least, median), as text lines for later analysis.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -20,7 +19,6 @@
 #include <numeric>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "benchmark/BenchmarkCounter.h"
@@ -31,7 +29,6 @@
 #include "platform/ExitCodes.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
-#include "platform/GuardedCall.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
@@ -131,23 +128,57 @@ void MeasureThread(int thread, int64_t budgetTicks, const std::vector<RefMeasure
   }
 }
 
-// The tool's reference estimate: dealt round into groups, mean of the groups' leasts.
-double GroupedMean(const std::vector<int64_t>& values, size_t groups) {
-  groups = std::min(groups, values.size());
-  if (groups == 0) return 0;
-  std::vector<int64_t> least(groups, BenchLeastStart);
-  for (size_t j = 0; j < values.size(); ++j) least[j % groups] = std::min(least[j % groups], values[j]);
-  double mean = 0;
-  for (int64_t l : least) mean += static_cast<double>(l) / static_cast<double>(groups);
-  return mean;
+// One line: the tool's figure (least per string over everything), each
+// reference's time per call (the byte scan also as its least), and the first
+// three threads' own figures and byte-scan times.
+void PrintFigureLine(int run, const std::string& label, const std::vector<ThreadData>& data,
+                     const std::vector<RefMeasure>& refs, int64_t frequency) {
+  const auto perCall = [&](int k) { return 1e9 / (static_cast<double>(frequency) * 2 * refs[k].Calls); };
+  std::vector<int64_t> least(BenchmarkStringCount, BenchLeastStart);
+  std::vector<double> threadTotals, threadRef0;
+  int passes = 0;
+  std::vector<std::vector<int64_t>> allRefs(References);
+  for (const ThreadData& t : data) {
+    std::vector<int64_t> own(BenchmarkStringCount, BenchLeastStart);
+    for (const auto& slice : t.Least)
+      for (int i = 0; i < BenchmarkStringCount; ++i) own[i] = std::min(own[i], slice[i]);
+    for (int i = 0; i < BenchmarkStringCount; ++i) least[i] = std::min(least[i], own[i]);
+    threadTotals.push_back(StableTotalOf(own, frequency));
+    threadRef0.push_back(StableReferenceTicks(t.Ref[0], StableReferenceGroups / 3) * perCall(0));
+    passes += t.Passes;
+    for (int k = 0; k < References; ++k) allRefs[k].insert(allRefs[k].end(), t.Ref[k].begin(), t.Ref[k].end());
+  }
+  std::printf("%d\t%s\t%.3f\t%d", run, label.c_str(), StableTotalOf(least, frequency), passes);
+  for (int k = 0; k < References; ++k) {
+    // The byte scan is measured three times as often as each of the others.
+    std::printf("\t%.4f", StableReferenceTicks(allRefs[k], StableReferenceGroups / (k == 0 ? 1 : 3)) * perCall(k));
+    if (k == 0)
+      std::printf("\t%.4f", static_cast<double>(*std::min_element(allRefs[0].begin(), allRefs[0].end())) * perCall(0));
+  }
+  for (size_t t = 0; t < 3; ++t) std::printf("\t%.3f", threadTotals[std::min(t, threadTotals.size() - 1)]);
+  for (size_t t = 0; t < 3; ++t) std::printf("\t%.4f", threadRef0[std::min(t, threadRef0.size() - 1)]);
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
-double TotalOf(const std::vector<int64_t>& least, int64_t frequency) {
-  double total = 0;
-  for (int i = 1; i <= BenchmarkStringCount; ++i)
-    total += BenchScale * (static_cast<double>(least[i - 1]) * (static_cast<double>(BenchCallCount) / StableCallCount) /
-                           static_cast<double>(frequency)) / i;
-  return total;
+// Per thread its least per string in each slice ("L" lines, -1 where not
+// measured) and each reference's measurements with their slices ("R" lines).
+void WriteFigure(FILE* out, int run, const std::string& label, const std::vector<ThreadData>& data,
+                 const std::vector<RefMeasure>& refs) {
+  for (size_t t = 0; t < data.size(); ++t) {
+    for (int s = 0; s < Slices; ++s) {
+      std::fprintf(out, "L %d %s %zu %d", run, label.c_str(), t, s);
+      for (int64_t v : data[t].Least[s]) std::fprintf(out, " %lld", static_cast<long long>(v == BenchLeastStart ? -1 : v));
+      std::fprintf(out, "\n");
+    }
+    for (int k = 0; k < References; ++k) {
+      std::fprintf(out, "R %d %s %zu %d %u", run, label.c_str(), t, k, refs[k].Calls);
+      for (size_t j = 0; j < data[t].Ref[k].size(); ++j)
+        std::fprintf(out, " %d:%lld", data[t].RefSlice[k][j], static_cast<long long>(data[t].Ref[k][j]));
+      std::fprintf(out, "\n");
+    }
+  }
+  std::fflush(out);
 }
 
 const CandidateEntry* Find(const std::string& name) {
@@ -223,107 +254,34 @@ int main(int argc, char** argv) {
   BuildBenchmarkStrings();
   const int64_t frequency = ReadBenchmarkFrequency();
   const int64_t budgetTicks = std::llround(budget * static_cast<double>(frequency));
-  const double perCall0 = 1e9 / (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
   std::printf("# processor %d helpers", cpu);
   for (int h : allHelpers) std::printf(" %d", h);
   std::printf(", budget %.0f s, frequency %lld\n", budget, static_cast<long long>(frequency));
   std::printf("run\tkind\traw\tpasses\tr0g\tr0l\tr1g\tr2g\tr3g\tr4g\tt0\tt1\tt2\tt0r0\tt1r0\tt2r0\n");
-  const uint16_t controlWord = GetX87ControlWord();
   try {
     FaultGuard guard;
-    for (int r = 0; r < runs; ++r) {
-      for (const CandidateEntry* kind : kinds) {
-       for (size_t mi = 0; mi < modes.size(); ++mi) {
-        // Modes take turns, the first one first on odd runs.
-        const std::string& mode = modes[r % 2 == 0 ? mi : modes.size() - 1 - mi];
-        const int processors = std::max(1, std::atoi(mode.c_str()));
-        const bool repeats = mode.find('r') != std::string::npos;
-        const std::vector<int> helpers(allHelpers.begin(), allHelpers.begin() + std::min<size_t>(allHelpers.size(), processors - 1));
-        const std::string label = std::string(kind->Name) + "#" + mode;
-        CurrentCandidate = kind->Entry;
-        for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
-        const std::vector<RefMeasure> refs = {{StableReference, StableReferenceCallCount},
-                                              {vector->Entry, 4 * StableReferenceCallCount},
-                                              {scalar->Entry, StableReferenceCallCount},
-                                              {mmx->Entry, 2 * StableReferenceCallCount},
-                                              {kind->Entry, StableReferenceCallCount}};
-        std::vector<ThreadData> data(helpers.size() + 1);
-        std::vector<std::exception_ptr> errors(helpers.size() + 1);
-        std::atomic<int> ready{0};
-        std::atomic<bool> go{false};
-        std::vector<std::thread> threads;
-        for (size_t h = 0; h < helpers.size(); ++h)
-          threads.emplace_back([&, h] {
-            PinCallingThread(helpers[h]);
-            SetCurrentThreadPriority(ThreadPriority::Highest);
-            SetX87ControlWord(controlWord);
-            PrepareThreadForGuardedCalls();
-            ++ready;
-            while (!go.load()) std::this_thread::yield();
-            try {
-              FaultGuard g;
-              MeasureThread(static_cast<int>(h) + 1, budgetTicks, refs, repeats, data[h + 1]);
-            } catch (...) {
-              errors[h + 1] = std::current_exception();
-            }
-          });
-        while (ready.load() < static_cast<int>(helpers.size())) std::this_thread::yield();
-        go = true;
-        try {
-          MeasureThread(0, budgetTicks, refs, repeats, data[0]);
-        } catch (...) {
-          errors[0] = std::current_exception();
+    for (int r = 0; r < runs; ++r)
+      for (const CandidateEntry* kind : kinds)
+        for (size_t mi = 0; mi < modes.size(); ++mi) {
+          // Modes take turns, the first one first on odd runs.
+          const std::string& mode = modes[r % 2 == 0 ? mi : modes.size() - 1 - mi];
+          const int processors = std::max(1, std::atoi(mode.c_str()));
+          const bool repeats = mode.find('r') != std::string::npos;
+          const std::vector<int> helpers(allHelpers.begin(),
+                                         allHelpers.begin() + std::min<size_t>(allHelpers.size(), processors - 1));
+          CurrentCandidate = kind->Entry;
+          for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+          const std::vector<RefMeasure> refs = {{StableReference, StableReferenceCallCount},
+                                                {vector->Entry, 4 * StableReferenceCallCount},
+                                                {scalar->Entry, StableReferenceCallCount},
+                                                {mmx->Entry, 2 * StableReferenceCallCount},
+                                                {kind->Entry, StableReferenceCallCount}};
+          std::vector<ThreadData> data(helpers.size() + 1);
+          MeasureTogether(helpers, [&](int t) { MeasureThread(t, budgetTicks, refs, repeats, data[t]); });
+          const std::string label = std::string(kind->Name) + "#" + mode;
+          PrintFigureLine(r + 1, label, data, refs, frequency);
+          if (out) WriteFigure(out, r + 1, label, data, refs);
         }
-        for (std::thread& t : threads) t.join();
-        for (const std::exception_ptr& e : errors)
-          if (e) std::rethrow_exception(e);
-
-        // The tool's figure: least per string over everything.
-        std::vector<int64_t> least(BenchmarkStringCount, BenchLeastStart);
-        std::vector<double> threadTotals, threadRef0;
-        int passes = 0;
-        std::vector<std::vector<int64_t>> allRefs(References);
-        for (const ThreadData& t : data) {
-          std::vector<int64_t> own(BenchmarkStringCount, BenchLeastStart);
-          for (const auto& slice : t.Least)
-            for (int i = 0; i < BenchmarkStringCount; ++i) own[i] = std::min(own[i], slice[i]);
-          for (int i = 0; i < BenchmarkStringCount; ++i) least[i] = std::min(least[i], own[i]);
-          threadTotals.push_back(TotalOf(own, frequency));
-          threadRef0.push_back(GroupedMean(t.Ref[0], StableReferenceGroups / 3) * perCall0);
-          passes += t.Passes;
-          for (int k = 0; k < References; ++k) allRefs[k].insert(allRefs[k].end(), t.Ref[k].begin(), t.Ref[k].end());
-        }
-        std::printf("%d\t%s\t%.3f\t%d", r + 1, label.c_str(), TotalOf(least, frequency), passes);
-        for (int k = 0; k < References; ++k) {
-          const double g = GroupedMean(allRefs[k], StableReferenceGroups / (k == 0 ? 1 : 3)) *
-                           (1e9 / (static_cast<double>(frequency) * 2 * refs[k].Calls));
-          std::printf("\t%.4f", g);
-          if (k == 0)
-            std::printf("\t%.4f", static_cast<double>(*std::min_element(allRefs[0].begin(), allRefs[0].end())) * perCall0);
-        }
-        for (size_t t = 0; t < 3; ++t) std::printf("\t%.3f", threadTotals[std::min(t, threadTotals.size() - 1)]);
-        for (size_t t = 0; t < 3; ++t) std::printf("\t%.4f", threadRef0[std::min(t, threadRef0.size() - 1)]);
-        std::printf("\n");
-        std::fflush(stdout);
-        if (out) {
-          for (size_t t = 0; t < data.size(); ++t) {
-            for (int s = 0; s < Slices; ++s) {
-              std::fprintf(out, "L %d %s %zu %d", r + 1, label.c_str(), t, s);
-              for (int64_t v : data[t].Least[s]) std::fprintf(out, " %lld", static_cast<long long>(v == BenchLeastStart ? -1 : v));
-              std::fprintf(out, "\n");
-            }
-            for (int k = 0; k < References; ++k) {
-              std::fprintf(out, "R %d %s %zu %d %u", r + 1, label.c_str(), t, k, refs[k].Calls);
-              for (size_t j = 0; j < data[t].Ref[k].size(); ++j)
-                std::fprintf(out, " %d:%lld", data[t].RefSlice[k][j], static_cast<long long>(data[t].Ref[k][j]));
-              std::fprintf(out, "\n");
-            }
-          }
-          std::fflush(out);
-        }
-       }
-      }
-    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "drift-refs: %s\n", error.what());
     return ExitFailure;

@@ -89,14 +89,14 @@ def figure(least, ref, key, threads):
 
 def threads(path):
     least, ref = load(path)
-    random.seed(1)
+    shuffle = random.Random(1).shuffle  # the same subsets on every call
     for label in sorted({k for _, k in least}):
         keys = sorted(k for k in least if k[1] == label)
         count = len(least[keys[0]])
         cells = []
         for size in range(2, count + 1):
             subsets = list(itertools.combinations(range(count), size))
-            random.shuffle(subsets)
+            shuffle(subsets)
             figures = [[figure(least, ref, k, s) for k in keys] for s in subsets[:6]]
             cells.append('%d: sd %.2f range %.2f' % (size, statistics.mean(map(sd, figures)),
                                                      statistics.mean(map(spread, figures))))
@@ -128,5 +128,7 @@ if __name__ == '__main__':
         sys.exit(0)
     except OSError as error:
         sys.exit('spreads.py: cannot read %s: %s' % (sys.argv[2], error.strerror))
-    except (ValueError, IndexError, KeyError, ZeroDivisionError, statistics.StatisticsError):
+    except statistics.StatisticsError:  # a ValueError too: before it
+        sys.exit('spreads.py: %s holds fewer than two runs of a kind: no spread to work out' % sys.argv[2])
+    except (ValueError, IndexError, KeyError, ZeroDivisionError):
         sys.exit('spreads.py: %s is not what drift-refs wrote for the %s step' % (sys.argv[2], sys.argv[1]))
