@@ -35,6 +35,7 @@
 #include "platform/X87.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ void PrintFloor() {
 }
 
 constexpr const char* Usage = "usage: benchmark-bench [--runs N] [--only TEXT] [--slice K/N] [--cpu C] [--no-pin] [--floor-only]\n";
+constexpr const char* About =
+    "Prints the timing harness's own cost per call and, for every candidate, its\n"
+    "benchmark value and its run spread over N runs (default 20), pinned to one\n"
+    "processor (C, or the one it starts on) at the highest priority allowed.\n";
 
 }  // namespace
 
@@ -109,13 +114,8 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--help" || option == "-h") {
-        std::printf("%s", Usage);
-        std::printf(
-            "Prints the timing harness's own cost per call and, for every candidate, its\n"
-            "benchmark value and its run spread over N runs (default 20), pinned to one\n"
-            "processor (C, or the one it starts on) at the highest priority allowed.\n");
-        return 0;
+      if (IsHelpOption(option.c_str())) {
+        return PrintHelp(Usage, About);
       } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
       else if (option == "--only") only = OptionValue(argc, argv, i);
       else if (option == "--slice") {

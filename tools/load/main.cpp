@@ -21,6 +21,7 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 
 namespace {
 
@@ -43,6 +44,13 @@ void Stream(int processor, size_t megabytes) {
 }  // namespace
 
 constexpr const char* Usage = "usage: load [--free N] [--seconds S] [--megabytes M]\n";
+constexpr const char* About =
+    "A known background load for timing measurements: a memory-streaming loop on\n"
+    "every allowed processor but the first N, each thread pinned, until S seconds\n"
+    "have passed or the process is stopped (Ctrl-C, SIGTERM).\n"
+    "  --free N       processors left free, default 3\n"
+    "  --seconds S    how long, default until stopped\n"
+    "  --megabytes M  buffer per thread, default 64 (at most 2047)\n";
 
 int main(int argc, char** argv) {
   int free = 3;
@@ -52,16 +60,8 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      if (a == "-h" || a == "--help") {
-        std::printf("%s", Usage);
-        std::printf(
-            "A known background load for timing measurements: a memory-streaming loop on\n"
-            "every allowed processor but the first N, each thread pinned, until S seconds\n"
-            "have passed or the process is stopped (Ctrl-C, SIGTERM).\n"
-            "  --free N       processors left free, default 3\n"
-            "  --seconds S    how long, default until stopped\n"
-            "  --megabytes M  buffer per thread, default 64 (at most 2047)\n");
-        return 0;
+      if (IsHelpOption(a.c_str())) {
+        return PrintHelp(Usage, About);
       } else if (a == "--free") {
         free = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, static_cast<int>(allowed.size()) - 1);
       } else if (a == "--seconds") {

@@ -48,6 +48,7 @@
 #include "platform/X87.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 
 namespace {
 
@@ -104,6 +105,14 @@ struct Kind {
 }  // namespace
 
 constexpr const char* Usage = "usage: peer-bench [--runs N] [--seconds S] [--only NAME,NAME,...] [--helpers K]\n";
+constexpr const char* About =
+    "Times candidates with Google Benchmark (least of 10 repetitions of S/10 seconds\n"
+    "over the 255 strings) and with the steadier figure at the same wall time, taking\n"
+    "turns, N runs; prints both figures' medians and run spreads and their ratio.\n"
+    "  --runs N      runs, default 20 (at least 2)\n"
+    "  --seconds S   Google Benchmark's time per figure, default 3\n"
+    "  --only LIST   candidates by name, default six kinds of the catalogue\n"
+    "  --helpers K   helper processors beside the calling one\n";
 
 int main(int argc, char** argv) {
   int runs = 20;
@@ -113,17 +122,8 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
-      if (a == "-h" || a == "--help") {
-        std::printf("%s", Usage);
-        std::printf(
-            "Times candidates with Google Benchmark (least of 10 repetitions of S/10 seconds\n"
-            "over the 255 strings) and with the steadier figure at the same wall time, taking\n"
-            "turns, N runs; prints both figures' medians and run spreads and their ratio.\n"
-            "  --runs N      runs, default 20 (at least 2)\n"
-            "  --seconds S   Google Benchmark's time per figure, default 3\n"
-            "  --only LIST   candidates by name, default six kinds of the catalogue\n"
-            "  --helpers K   helper processors beside the calling one\n");
-        return 0;
+      if (IsHelpOption(a.c_str())) {
+        return PrintHelp(Usage, About);
       } else if (a == "--runs") {
         runs = WholeNumberArgument(a, OptionValue(argc, argv, i), 2);
       } else if (a == "--seconds") {

@@ -30,6 +30,7 @@
 #include "candidates/CandidateLoader.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 
 namespace {
 int RowNamed(const std::string& name) {
@@ -38,18 +39,15 @@ int RowNamed(const std::string& name) {
   return -1;
 }
 constexpr const char* Usage = "usage: runner-floor FILE-WITH-CharPos_Empty [--rounds N]\n";
+constexpr const char* About =
+    "The benchmark value of an empty routine (CharPos_Empty from the file) loaded\n"
+    "into this program and into a runner, in N paired rounds (default 8).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("%s", Usage);
-      std::printf(
-          "The benchmark value of an empty routine (CharPos_Empty from the file) loaded\n"
-          "into this program and into a runner, in N paired rounds (default 8).\n");
-      return 0;
-    }
+    if (IsHelpOption(argv[i])) return PrintHelp(Usage, About);
   if (argc < 2) {
     std::fprintf(stderr, "%s", Usage);
     return 2;

@@ -10,18 +10,16 @@
 
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 
 constexpr const char* Usage = "usage: screen-grab <file.png> [x y width height]\n";
+constexpr const char* About =
+    "Saves the whole screen of the current display, or the part of the given size\n"
+    "whose top left corner is at x y, as a picture file (PNG by its name).\n";
 
 int main(int argc, char** argv) {
   // Before the display is opened: help needs none.
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s", Usage);
-    std::printf(
-        "Saves the whole screen of the current display, or the part of the given size\n"
-        "whose top left corner is at x y, as a picture file (PNG by its name).\n");
-    return 0;
-  }
+  if (argc == 2 && IsHelpOption(argv[1])) return PrintHelp(Usage, About);
   QGuiApplication app(argc, argv);
   if (argc != 2 && argc != 6) {
     std::fprintf(stderr, "%s", Usage);

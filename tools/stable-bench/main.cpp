@@ -42,6 +42,7 @@
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 #include "tools/common/RunSpreads.h"
 
 namespace {
@@ -50,6 +51,10 @@ constexpr const char* Usage =
     "usage: stable-bench [--runs R] [--library] [--value-only] [--no-pin] [--cpu C] [--helpers C,C] [--slice K/N]\n"
     "                    [--only TEXT]\n"
     "       stable-bench --compare A B [--rounds N]\n";
+constexpr const char* About =
+    "For copy a of every group, run by run: the run spread of the benchmark value\n"
+    "beside that of the steadier figure the tool reports, and the wall time of each;\n"
+    "--compare times B against A on the steadier figure in A B B A rounds.\n";
 
 }  // namespace
 
@@ -63,13 +68,8 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--help" || option == "-h") {
-        std::printf("%s", Usage);
-        std::printf(
-            "For copy a of every group, run by run: the run spread of the benchmark value\n"
-            "beside that of the steadier figure the tool reports, and the wall time of each;\n"
-            "--compare times B against A on the steadier figure in A B B A rounds.\n");
-        return 0;
+      if (IsHelpOption(option.c_str())) {
+        return PrintHelp(Usage, About);
       } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
       else if (option == "--slice") {
         const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));

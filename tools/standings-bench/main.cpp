@@ -36,6 +36,7 @@
 #include "report/StandingsPage.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 
 namespace {
 
@@ -131,6 +132,10 @@ double RunProgram(const std::vector<std::string>& arguments, rusage& usage) {
 
 constexpr const char* Usage =
     "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR] [--charpos PATH]\n";
+constexpr const char* About =
+    "How fast --standings reads and ranks a large collection of synthetic results\n"
+    "(default 10000 report files and 1000 exports), R rounds (default 5) on one\n"
+    "processor, and how much memory it takes.\n";
 
 }  // namespace
 
@@ -140,13 +145,8 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--help" || option == "-h") {
-        std::printf("%s", Usage);
-        std::printf(
-            "How fast --standings reads and ranks a large collection of synthetic results\n"
-            "(default 10000 report files and 1000 exports), R rounds (default 5) on one\n"
-            "processor, and how much memory it takes.\n");
-        return 0;
+      if (IsHelpOption(option.c_str())) {
+        return PrintHelp(Usage, About);
       } else if (option == "--reports") reports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
       else if (option == "--exports") exports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
       else if (option == "--repeat") repeat = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);

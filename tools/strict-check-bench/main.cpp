@@ -10,19 +10,17 @@
 #include "platform/GuardedCall.h"
 #include "platform/ExitCodes.h"
 #include "platform/X87.h"
+#include "tools/common/ToolHelp.h"
 #include "validation/StrictCheck.h"
 
 constexpr const char* Usage = "usage: strict-check-bench\n";
+constexpr const char* About =
+    "Prints how long the strict check takes for each of the eighty built-in\n"
+    "candidates and for all of them, and whether each one passed.\n";
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-      std::printf("%s", Usage);
-      std::printf(
-          "Prints how long the strict check takes for each of the eighty built-in\n"
-          "candidates and for all of them, and whether each one passed.\n");
-      return 0;
-    }
+    if (IsHelpOption(argv[1])) return PrintHelp(Usage, About);
     // It takes no arguments: one it does not know stops it before the long run.
     std::fprintf(stderr, "strict-check-bench: unknown option %s\n%s", argv[1], Usage);
     return ExitUsage;

@@ -30,6 +30,7 @@
 #include "validation/ValidationTests.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ CHARPOS_CC int32_t RecordingCandidate(uint32_t chr, const char* str) {
 }
 
 constexpr const char* Usage = "usage: validation-bench [--rounds N] [report-file]\n";
+constexpr const char* About =
+    "Validate All's wall time for the eighty candidates against that of the bare\n"
+    "candidate calls of the same probes, taking turns for N rounds (default 3); the\n"
+    "report goes to report-file (default: a file in the temp folder).\n";
 
 }  // namespace
 
@@ -82,13 +87,8 @@ int main(int argc, char** argv) {
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
-      if (option == "--help" || option == "-h") {
-        std::printf("%s", Usage);
-        std::printf(
-            "Validate All's wall time for the eighty candidates against that of the bare\n"
-            "candidate calls of the same probes, taking turns for N rounds (default 3); the\n"
-            "report goes to report-file (default: a file in the temp folder).\n");
-        return 0;
+      if (IsHelpOption(option.c_str())) {
+        return PrintHelp(Usage, About);
       } else if (option == "--rounds")
         rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
       else if (option.size() > 1 && option[0] == '-')

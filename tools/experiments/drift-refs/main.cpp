@@ -34,6 +34,7 @@
 #include "platform/X87.h"
 #include "tools/common/NumberArguments.h"
 #include "tools/common/RunSpreads.h"
+#include "tools/common/ToolHelp.h"
 
 namespace {
 
@@ -211,11 +212,8 @@ int main(int argc, char** argv) {
           from = comma + 1;
         }
       } else if (option == "--out") outPath = OptionValue(argc, argv, i);
-      else if (option == "-h" || option == "--help") {
-        std::fputs(Usage, stdout);
-        std::fputs(About, stdout);
-        return ExitSuccess;
-      } else throw EToolUsage("unknown option " + option);
+      else if (IsHelpOption(argv[i])) return PrintHelp(Usage, About);
+      else throw EToolUsage("unknown option " + option);
     }
   } catch (const EToolUsage& e) {
     std::fprintf(stderr, "drift-refs: %s\n%s", e.what(), Usage);

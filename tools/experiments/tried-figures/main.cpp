@@ -72,6 +72,7 @@
 #include "platform/X87.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
+#include "tools/common/ToolHelp.h"
 #include "tools/common/RunSpreads.h"
 
 namespace {
@@ -273,6 +274,10 @@ std::vector<double> Figures(double value, const Extended& e, const std::vector<E
 constexpr const char* Usage =
     "usage: tried-figures [--runs R] [--passes P] [--slice K/N] [--cpu C] [--raw FILE] [--only TEXT]\n"
     "                     [--threads K] [--helpers C,C] [--short-calls N] [--no-pin]\n";
+constexpr const char* About =
+    "The steadier figures that were tried before the one the tool reports, their run\n"
+    "spreads beside the benchmark value's over R runs, for copy a of every group\n"
+    "(tools/experiments/README.md says what each measured).\n";
 
 }  // namespace
 
@@ -286,13 +291,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
       const int lastProcessor = LastProcessorNumber();
-      if (option == "--help" || option == "-h") {
-        std::printf("%s", Usage);
-        std::printf(
-            "The steadier figures that were tried before the one the tool reports, their run\n"
-            "spreads beside the benchmark value's over R runs, for copy a of every group\n"
-            "(tools/experiments/README.md says what each measured).\n");
-        return 0;
+      if (IsHelpOption(option.c_str())) {
+        return PrintHelp(Usage, About);
       } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
       else if (option == "--passes") passes = WholeNumberArgument(option, OptionValue(argc, argv, i), 3);
       else if (option == "--slice") {
