@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"

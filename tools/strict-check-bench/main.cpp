@@ -4,7 +4,6 @@
 //   strict-check-bench
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/GuardedCall.h"
