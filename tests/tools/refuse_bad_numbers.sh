@@ -45,49 +45,35 @@ check "unknown option extra" strict-check-bench extra
 # try to open one.
 here=$(mktemp -d)
 trap 'rm -f "$errors"; rm -rf "$here"' EXIT
-for program in benchmark-bench stable-bench tried-figures validation-bench strict-check-bench runner-floor \
-               standings-bench screen-grab load peer-bench charpos-cpuinfo drift-refs; do
+help_check() {  # help_check NAME USAGE_PATTERN COMMAND...  (run with --help, then -h)
+  name=$1
+  usage=$2
+  shift 2
   for option in --help -h; do
-    out=$(cd "$here" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/$program" "$option" \
-          2>"$errors" </dev/null)
+    out=$(cd "$here" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" "$option" 2>"$errors" </dev/null)
     code=$?
     left=$(ls -A "$here")
     if [ "$code" -ne 0 ] || [ -s "$errors" ] || [ -n "$left" ] ||
-       ! printf '%s\n' "$out" | grep -Eq "^usage: $program( |\$)" || ! printf '%s\n' "$out" | grep -q '^[A-Z]'; then
-      echo "FAIL: $program $option gave exit code $code, left '$left', standard output '$out', standard error:"
+       ! printf '%s\n' "$out" | grep -Eq -- "$usage" || ! printf '%s\n' "$out" | grep -q '^[A-Z]'; then
+      echo "FAIL: $name $option gave exit code $code, left '$left', standard output '$out', standard error:"
       cat "$errors"
       fail=1
     fi
     rm -rf "$here"/* "$here"/.[!.]* 2>/dev/null
   done
+}
+for program in benchmark-bench stable-bench tried-figures validation-bench strict-check-bench runner-floor \
+               standings-bench screen-grab load peer-bench charpos-cpuinfo drift-refs; do
+  help_check "$program" "^usage: $program( |\$)" "$bin/$program"
 done
 # So do the two scripts beside them, with the usage in their opening comment.
 tools=$(cd "$(dirname "$0")/../../tools" && pwd) || exit 1
 for script in window-vs-headless.sh figure-goals.sh; do
-  for option in --help -h; do
-    out=$(cd "$here" && sh "$tools/$script" "$option" 2>"$errors" </dev/null)
-    code=$?
-    left=$(ls -A "$here")
-    if [ "$code" -ne 0 ] || [ -s "$errors" ] || [ -n "$left" ] ||
-       ! printf '%s\n' "$out" | grep -q "tools/$script \[" || ! printf '%s\n' "$out" | grep -q '^[A-Z]'; then
-      echo "FAIL: $script $option gave exit code $code, left '$left', standard output '$out', standard error:"
-      cat "$errors"
-      fail=1
-    fi
-    rm -rf "$here"/* "$here"/.[!.]* 2>/dev/null
-  done
+  help_check "$script" "tools/$script \[" sh "$tools/$script"
 done
 # And the experiment's analysis, when there is a Python to run it.
 if command -v python3 >/dev/null 2>&1; then
-  for option in --help -h; do
-    out=$(cd "$here" && python3 "$tools/experiments/drift-refs/spreads.py" "$option" 2>"$errors" </dev/null)
-    code=$?
-    if [ "$code" -ne 0 ] || [ -s "$errors" ] || ! printf '%s\n' "$out" | grep -q "^usage: spreads.py "; then
-      echo "FAIL: spreads.py $option gave exit code $code, standard output '$out', standard error:"
-      cat "$errors"
-      fail=1
-    fi
-  done
+  help_check spreads.py "^usage: spreads.py " python3 "$tools/experiments/drift-refs/spreads.py"
 fi
 [ "$fail" -eq 0 ] && echo "ok"
 exit "$fail"
