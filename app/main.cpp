@@ -48,6 +48,10 @@ void PrintHelp() { std::fputs(CharPosHelpText().c_str(), stdout); }
 // not write, and with it the reason, before the end of the program can ask.
 int standardOutputError = 0;
 
+#ifdef _WIN32
+// The Windows C library keeps a failed write's error on the stream itself.
+void KeepStandardOutputErrors() {}
+#else
 ssize_t WriteStandardOutput(void*, const char* data, size_t size) {
   for (;;) {
     const ssize_t put = ::write(STDOUT_FILENO, data, size);
@@ -66,6 +70,7 @@ void KeepStandardOutputErrors() {
   std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
   stdout = stream;
 }
+#endif
 
 // What was printed on standard output must have arrived: a full disk behind
 // it is a failure, said on standard error, exit code 1.

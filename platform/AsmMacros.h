@@ -15,17 +15,23 @@
  * (Linux) and the PE/COFF (32-bit Windows) build:
  *   C_SYMBOL(name)   the assembler name of a C symbol: Windows' 32-bit C
  *                    names carry a leading underscore;
- *   RODATA_SECTION   read-only data (RODATA_SECTION_NAME for .pushsection);
+ *   RODATA_SECTION   read-only data;
+ *   RODATA_PUSH, SECTION_POP   read-only data in the middle of a routine, and
+ *                    back (COFF has no section stack: back to .text);
  *   ASM_FILE_END     what ends every .S file (on Linux: no executable stack).
  * On Windows, ASM_ROUTINE_BEGIN and ASM_ROUTINE_END put in the underscore
  * themselves, so routines are named as C++ declares them. */
 #ifdef _WIN32
 #define C_SYMBOL(name) _##name
 #define RODATA_SECTION_NAME .rdata, "dr"
+#define RODATA_PUSH .section RODATA_SECTION_NAME
+#define SECTION_POP .text
 #define ASM_FILE_END
 #else
 #define C_SYMBOL(name) name
 #define RODATA_SECTION_NAME .rodata
+#define RODATA_PUSH .pushsection RODATA_SECTION_NAME
+#define SECTION_POP .popsection
 #define ASM_FILE_END .section .note.GNU-stack, "", @progbits
 #endif
 #define RODATA_SECTION .section RODATA_SECTION_NAME

@@ -1,0 +1,31 @@
+#pragma once
+// pread for the Windows build: a read at an offset through the file's
+// handle, which leaves the descriptor's position alone as POSIX's does.
+#include_next <unistd.h>
+
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+inline ssize_t pread(int fd, void* buffer, size_t size, long long offset) {
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  if (!ReadFile(file, buffer, static_cast<DWORD>(size), &read, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<ssize_t>(read);
+}
+
+// setenv over the C library's _putenv_s.
+inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value) == 0 ? 0 : -1; }
