@@ -51,8 +51,25 @@ struct PendingFault {
   uintptr_t Address;
 };
 
-thread_local int guardDepth = 0;
-thread_local PendingFault pendingFault = {};
+class PreparedThread;
+
+// What the handler keeps per thread. Not in C++ thread-local variables: the
+// Windows C++ runtime keeps those in memory of its own that it frees while a
+// thread ends, when the handler may still need them. This lives in a
+// fiber-local slot, given back by the slot's callback when the thread ends.
+struct ThreadState {
+  int GuardDepth = 0;
+  PendingFault Pending = {};
+  bool MxcsrTaken = false;
+  PreparedThread* Prepared = nullptr;
+};
+
+DWORD threadStateSlot = FLS_OUT_OF_INDEXES;
+
+// Null on a thread that was never prepared.
+ThreadState* CurrentThreadState() {
+  return threadStateSlot == FLS_OUT_OF_INDEXES ? nullptr : static_cast<ThreadState*>(FlsGetValue(threadStateSlot));
+}
 std::atomic<int> timeoutSeconds{10};
 std::atomic<FatalFaultNotice> fatalFaultNotice{nullptr};
 
@@ -125,7 +142,7 @@ std::string FaultMessage(int signal, DWORD code, uintptr_t address) {
 
 [[noreturn]] __attribute__((force_align_arg_pointer, noinline)) void ThrowPendingFault() {
   ResetX87();
-  const PendingFault fault = pendingFault;
+  const PendingFault fault = CurrentThreadState()->Pending;
   throw EProcessorFault(fault.Signal, FaultMessage(fault.Signal, fault.Code, fault.Address));
 }
 
@@ -160,8 +177,9 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* pointers) {
     return EXCEPTION_CONTINUE_EXECUTION;
   }
   // A trap of the tool's own code is not a fault to throw from.
-  if (guardDepth > 0 && signal != SIGTRAP) {
-    pendingFault = {signal, record.ExceptionCode, address};
+  ThreadState* state = CurrentThreadState();
+  if (state && state->GuardDepth > 0 && signal != SIGTRAP) {
+    state->Pending = {signal, record.ExceptionCode, address};
     auto* esp = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(context.Esp));
     *--esp = context.Eip + 1;
     context.Esp = static_cast<DWORD>(reinterpret_cast<uintptr_t>(esp));
@@ -260,9 +278,12 @@ class PreparedThread {
   GuardedPages candidateStack_;
 };
 
+void CALLBACK EndThreadState(void* data);
+
 void InstallHandlersOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
+    threadStateSlot = FlsAlloc(EndThreadState);
     if (!ReserveRecoveryPointSlots()) {
       std::fputs("charpos: the thread-local slots of the guarded call are taken by another part of the process\n",
                  stderr);
@@ -283,6 +304,23 @@ void InstallHandlersOnce() {
     AddVectoredExceptionHandler(1, OnException);
     std::thread(RunWatchdog).detach();
   });
+}
+
+void CALLBACK EndThreadState(void* data) {
+  auto* state = static_cast<ThreadState*>(data);
+  delete state->Prepared;
+  delete state;
+}
+
+// The calling thread's state, made on first use.
+ThreadState& PreparedThreadState() {
+  InstallHandlersOnce();
+  auto* state = static_cast<ThreadState*>(FlsGetValue(threadStateSlot));
+  if (!state) {
+    state = new ThreadState;
+    FlsSetValue(threadStateSlot, state);
+  }
+  return *state;
 }
 
 }  // namespace
@@ -320,12 +358,11 @@ extern "C" [[noreturn]] __attribute__((force_align_arg_pointer, used)) void Rais
 }
 
 void PrepareThreadForGuardedCalls() {
-  InstallHandlersOnce();
-  thread_local PreparedThread prepared;
-  thread_local bool mxcsrTaken = false;
-  if (!mxcsrTaken && ThunkChecksMxcsr) {
+  ThreadState& state = PreparedThreadState();
+  if (!state.Prepared) state.Prepared = new PreparedThread;
+  if (!state.MxcsrTaken && ThunkChecksMxcsr) {
     asm volatile("stmxcsr %0" : "=m"(CurrentRecoveryPoint.Mxcsr));
-    mxcsrTaken = true;
+    state.MxcsrTaken = true;
   }
 }
 
@@ -347,7 +384,7 @@ void SetFatalFaultNotice(FatalFaultNotice notice) { fatalFaultNotice.store(notic
 
 FaultGuard::FaultGuard() {
   PrepareThreadForGuardedCalls();
-  ++guardDepth;
+  ++CurrentThreadState()->GuardDepth;
 }
 
-FaultGuard::~FaultGuard() { --guardDepth; }
+FaultGuard::~FaultGuard() { --CurrentThreadState()->GuardDepth; }

@@ -86,6 +86,9 @@ std::optional<FileRefusal> CheckAppendable(const std::string& name, bool deleted
   if (target.Refused) return target.Refused;
   if (!target.Exists) return FolderRefusal("create", name, target.Path);
   if (!S_ISREG(target.Info.st_mode)) return NotRegularRefusal(name, target.Info.st_mode);
+  // Read-only is refused as Windows refuses it, also where the process
+  // could open it all the same (an administrator's, or under Wine as root).
+  if (GetFileAttributesA(target.Path.c_str()) & FILE_ATTRIBUTE_READONLY) return Refusal("write", name, EACCES);
   OwnedHandle file(CreateFileA(target.Path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));

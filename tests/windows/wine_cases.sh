@@ -1,0 +1,134 @@
+#!/bin/sh
+# One case of charpos.exe under Wine, in a fresh temporary folder:
+#   wine_cases.sh CHARPOS_EXE LINUX_CHARPOS CASE
+# Exit code 77 (skipped) when Wine or charpos.exe is missing, with the reason.
+set -eu
+exe="$1"
+linux="$2"
+case="$3"
+if ! command -v wine >/dev/null 2>&1; then
+  echo "SKIPPED: wine is not installed (scripts/install-deps.sh installs it)"
+  exit 77
+fi
+if [ ! -f "$exe" ]; then
+  echo "SKIPPED: $exe is not built (scripts/build-windows.sh builds it)"
+  exit 77
+fi
+# The build folder's own prefix, quiet.
+WINEPREFIX="$(cd "$(dirname "$exe")/.." && pwd)/wineprefix"
+WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG
+work=$(mktemp -d "${TMPDIR:-/tmp}/charpos-wine.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cr=$(printf '\r')
+tab=$(printf '\t')
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in stdout.txt stderr.txt; do
+    [ -f "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }
+  done
+  exit 1
+}
+
+# Runs charpos.exe; sets $code, standard output without its CRs in stdout.txt.
+run_exe() {
+  code=0
+  wine "$exe" "$@" >raw.txt 2>stderr.txt || code=$?
+  tr -d '\r' <raw.txt >stdout.txt
+}
+
+# The report file names, from -C in a folder without them.
+report_names() {
+  run_exe -C
+  validation=$(sed -n 's/^charpos: no report file to delete: neither \(.*_Validation_.*\) nor \(.*_Benchmark_.*\) exists\.\r*$/\1/p' stderr.txt)
+  benchmark=$(sed -n 's/^charpos: no report file to delete: neither \(.*_Validation_.*\) nor \(.*_Benchmark_.*\) exists\.\r*$/\2/p' stderr.txt)
+  [ -n "$validation" ] && [ -n "$benchmark" ] || fail "-C did not name the report files"
+}
+
+# Every line of the file ends in CR LF.
+crlf_only() {
+  [ "$(grep -c "$cr\$" "$1")" -eq "$(wc -l <"$1")" ] || fail "$1 has lines without CR LF"
+}
+
+case "$case" in
+  prefix)
+    wine cmd /c exit >/dev/null 2>&1 || true
+    [ -d "$WINEPREFIX" ] || fail "no Wine prefix at $WINEPREFIX"
+    ;;
+  list)
+    run_exe --list
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    [ "$(wc -l <stdout.txt)" -eq 80 ] || fail "not 80 rows"
+    [ "$(cut -f1 stdout.txt | tail -n 1)" = 80 ] || fail "the last row is not number 80"
+    ;;
+  validate | check)
+    run_exe "--$case" '*'
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    [ "$(grep -c "^CharPos_[^$tab]*${tab}Passed\$" stdout.txt)" -eq 80 ] || fail "not 80/80 Passed"
+    ;;
+  bench)
+    run_exe --bench CharPos_WQB_SSE2_1_a --runs 2 --budget 0.2
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    [ "$(wc -l <stdout.txt)" -eq 2 ] || fail "not a header line and one row"
+    tail -n 1 stdout.txt | grep -qE "^CharPos_WQB_SSE2_1_a${tab}[0-9A-F]${tab}[0-9]+\.[0-9]+${tab}" ||
+      fail "the row holds no figures"
+    ;;
+  report_files)
+    report_names
+    run_exe -V
+    [ "$code" -eq 0 ] || fail "exit code $code of -V"
+    run_exe -V
+    [ "$code" -eq 0 ] || fail "exit code $code of the second -V"
+    crlf_only "$validation"
+    # Two blocks: two header lines, 80 rows and an empty line each.
+    [ "$(wc -l <"$validation")" -eq 166 ] || fail "$validation does not hold two blocks"
+    [ "$(grep -c "${tab}Passed$cr\$" "$validation")" -eq 160 ] || fail "not 2 x 80 Passed in $validation"
+    run_exe -B
+    [ "$code" -eq 0 ] || fail "exit code $code of -B"
+    crlf_only "$benchmark"
+    [ "$(grep -c "^CharPos_[^$tab]*${tab}[0-9A-F]${tab}[0-9]" "$benchmark")" -eq 80 ] || fail "not 80 timed rows"
+    # The Linux build reads what the Windows build wrote.
+    mkdir handed-in
+    cp "$benchmark" handed-in/
+    code=0
+    "$linux" --standings handed-in >standings.txt 2>standings-err.txt || code=$?
+    [ "$code" -eq 0 ] || { cat standings-err.txt >&2; fail "exit code $code of the Linux build's --standings"; }
+    target=$(echo "$benchmark" | sed 's/^CharPos_[^_]*_Benchmark_\(.*\)\.txt$/\1/')
+    [ "$(grep -c "^$target$tab" standings.txt)" -eq 80 ] || fail "--standings did not rank 80 rows of $target"
+    ;;
+  file_rules)
+    report_names
+    # A folder of the report file's name is refused, named, before the run.
+    mkdir "$validation"
+    run_exe -V
+    [ "$code" -eq 1 ] || fail "exit code $code with a folder as the report file"
+    grep -q "$validation" stderr.txt || fail "the folder is not named"
+    grep -q "Passed" stderr.txt && fail "the run went on"
+    rmdir "$validation"
+    # The old bytes stay as they are, even without a line end.
+    printf 'kept\r\nlast line without end' >"$validation"
+    cp "$validation" before.txt
+    run_exe -V
+    [ "$code" -eq 0 ] || fail "exit code $code of -V after old lines"
+    cmp -n "$(wc -c <before.txt)" before.txt "$validation" || fail "the old bytes changed"
+    sed -n 2p "$validation" | grep -q "^last line without end$cr\$" || fail "the old last line was not ended with CR LF"
+    # A read-only report file is refused before the run.
+    attrib_file=$(printf '%s' "$validation")
+    wine cmd /c attrib +r "$attrib_file" >/dev/null 2>&1
+    run_exe -V
+    [ "$code" -eq 1 ] || fail "exit code $code with a read-only report file"
+    grep -q "$validation" stderr.txt || fail "the read-only file is not named"
+    wine cmd /c attrib -r "$attrib_file" >/dev/null 2>&1
+    ;;
+  own_candidates)
+    printf 'not a library' >mine.dll
+    run_exe --candidate mine.dll --list
+    [ "$code" -eq 2 ] || fail "exit code $code for a file that is no DLL"
+    grep -q "mine.dll" stderr.txt || fail "the file is not named"
+    ;;
+  *)
+    fail "no case $case"
+    ;;
+esac
