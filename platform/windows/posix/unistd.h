@@ -29,3 +29,18 @@ inline ssize_t pread(int fd, void* buffer, size_t size, long long offset) {
 
 // setenv over the C library's _putenv_s.
 inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value) == 0 ? 0 : -1; }
+
+// sysconf for the two values the tools ask: the page size and the number of
+// processors the system has.
+#ifndef _SC_PAGESIZE
+#define _SC_PAGESIZE 30
+#define _SC_NPROCESSORS_CONF 83
+inline long sysconf(int name) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  if (name == _SC_PAGESIZE) return static_cast<long>(info.dwPageSize);
+  if (name == _SC_NPROCESSORS_CONF) return static_cast<long>(info.dwNumberOfProcessors);
+  errno = EINVAL;
+  return -1;
+}
+#endif
