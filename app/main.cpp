@@ -142,6 +142,12 @@ int RunWithoutWindow(const std::vector<std::string>& arguments, const DisplayAva
       exitCode = ExitFailure;
     }
   }
+#ifdef _WIN32
+  (void)display;
+  if (true) {
+    std::fputs("charpos: this build for Windows has no window.\n", stderr);
+  } else
+#endif
   if (display.Unreachable.empty()) {
     std::fputs("charpos: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
   } else {

@@ -3,6 +3,7 @@
 #   wine_cases.sh CHARPOS_EXE LINUX_CHARPOS CASE
 # Exit code 77 (skipped) when Wine or charpos.exe is missing, with the reason.
 set -eu
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 exe="$1"
 linux="$2"
 case="$3"
@@ -121,6 +122,27 @@ case "$case" in
     [ "$code" -eq 1 ] || fail "exit code $code with a read-only report file"
     grep -q "$validation" stderr.txt || fail "the read-only file is not named"
     wine cmd /c attrib -r "$attrib_file" >/dev/null 2>&1
+    ;;
+  no_window)
+    # Without -V or -B the program says there is no window: exit code 2,
+    # or 0 when -C had something to do (here: nothing to delete).
+    for switches in "" -C; do
+      run_exe $switches
+      [ "$code" -eq "$([ -z "$switches" ] && echo 2 || echo 0)" ] || fail "exit code $code with '$switches'"
+      grep -q "^charpos: this build for Windows has no window\.$cr*\$" stderr.txt || fail "no word that there is no window"
+    done
+    ;;
+  package)
+    "$scripts/package-windows.sh" "$work/charpos.zip" 2>stderr.txt || fail "package-windows.sh failed"
+    unzip -q charpos.zip
+    folder=$(ls -d charpos-*-windows-x86)
+    for f in charpos.exe benchmark-bench.exe README.md docs/windows.md examples/charpos_example.S; do
+      [ -f "$folder/$f" ] || fail "the zip holds no $f"
+    done
+    # Nothing but the system's DLLs: it runs from the unpacked folder alone.
+    code=0
+    wine "$folder/charpos.exe" --version >stdout.txt 2>stderr.txt || code=$?
+    [ "$code" -eq 0 ] && grep -q "^charpos [0-9]" stdout.txt || fail "the unpacked charpos.exe does not run"
     ;;
   own_candidates)
     printf 'not a library' >mine.dll
