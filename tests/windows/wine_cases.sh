@@ -145,10 +145,30 @@ case "$case" in
     [ "$code" -eq 0 ] && grep -q "^charpos [0-9]" stdout.txt || fail "the unpacked charpos.exe does not run"
     ;;
   own_candidates)
+    # A file that is no DLL is refused, named, before anything runs.
     printf 'not a library' >mine.dll
     run_exe --candidate mine.dll --list
     [ "$code" -eq 2 ] || fail "exit code $code for a file that is no DLL"
-    grep -q "mine.dll" stderr.txt || fail "the file is not named"
+    grep -q "mine.dll: is not a DLL" stderr.txt || fail "the file is not named with the reason"
+    # Each row in its runner process: the right one passes, the others fail
+    # with their reason, and the run goes on past each.
+    dll="$(cd "$(dirname "$exe")/../owncandidates" && pwd)/windows-candidates.dll"
+    [ -f "$dll" ] || fail "no $dll"
+    for command in validate check; do
+      run_exe --candidate "$dll" "--$command" 'CharPos_Win_*'
+      [ "$code" -eq 1 ] || fail "--$command: exit code $code"
+      for expected in \
+          "CharPos_Win_Right${tab}Passed" \
+          "CharPos_Win_Faults${tab}Failed${tab}.*Access violation at address 00000010" \
+          "CharPos_Win_Hangs${tab}Failed${tab}.*Candidate did not return within 10 s" \
+          "CharPos_Win_BreaksEbx${tab}Failed${tab}.*EBX.* not preserved"; do
+        grep -q "^$expected" stdout.txt || fail "--$command: no line '$expected'"
+      done
+    done
+    # And it is timed there.
+    run_exe --candidate "$dll" --bench CharPos_Win_Right --runs 2 --budget 0.2
+    [ "$code" -eq 0 ] || fail "--bench: exit code $code"
+    tail -n 1 stdout.txt | grep -qE "^CharPos_Win_Right${tab}[0-9A-F]${tab}[0-9]+\.[0-9]+${tab}" || fail "no figures"
     ;;
   *)
     fail "no case $case"
