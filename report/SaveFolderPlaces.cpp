@@ -1,46 +1,22 @@
-// The places Save may propose on Linux: the program's folder, the working
-// folder, the home folder, and the folders of installed programs.
+// The places Save may propose, as Linux has them: the home folder, the
+// folders of installed programs, and what the user may write in.
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
-#include "platform/ProgramPath.h"
 #include "report/SaveFolder.h"
 
-namespace {
-
-std::string Canonical(const std::string& folder) {
-  if (folder.empty()) return {};
-  std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
-  return error ? folder : canonical.string();
-}
-
-std::string HomeFolder() {
+std::string UserHomeFolder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return home;
   const passwd* entry = getpwuid(geteuid());
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
-}  // namespace
-
-bool UserMayWriteIn(const std::string& folder) {
-  // The effective ids decide what the process may do, not the real ones.
-  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-SaveFolderPlaces CurrentSaveFolderPlaces() {
-  SaveFolderPlaces places;
-  places.Program = Canonical(ProgramFolder());
-  std::error_code error;
-  const std::filesystem::path working = std::filesystem::current_path(error);
-  if (!error) places.Working = Canonical(working.string());
-  places.Home = Canonical(HomeFolder());
+std::vector<std::string> InstalledProgramFolders() {
   std::vector<std::string> folders{"/bin",           "/sbin",           "/usr/bin",   "/usr/sbin",
                                    "/usr/local/bin", "/usr/local/sbin", "/usr/games", "/usr/local/games"};
   if (const char* path = std::getenv("PATH")) {
@@ -53,6 +29,10 @@ SaveFolderPlaces CurrentSaveFolderPlaces() {
       start = colon + 1;
     }
   }
-  for (const std::string& folder : folders) places.Programs.push_back(Canonical(folder));
-  return places;
+  return folders;
+}
+
+bool UserMayWriteIn(const std::string& folder) {
+  // The effective ids decide what the process may do, not the real ones.
+  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

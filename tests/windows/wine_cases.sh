@@ -19,19 +19,8 @@ fi
 WINEPREFIX="$(cd "$(dirname "$exe")/.." && pwd)/wineprefix"
 WINEDEBUG=-all
 export WINEPREFIX WINEDEBUG
-work=$(mktemp -d "${TMPDIR:-/tmp}/charpos-wine.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-cr=$(printf '\r')
-tab=$(printf '\t')
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in stdout.txt stderr.txt; do
-    [ -f "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }
-  done
-  exit 1
-}
+# The end-to-end scripts' fresh folder, $cr, $tab and fail.
+. "$(dirname "$0")/../e2e/common.sh"
 
 # Runs charpos.exe; sets $code, standard output without its CRs in stdout.txt.
 run_exe() {
