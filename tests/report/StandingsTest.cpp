@@ -26,6 +26,14 @@ namespace {
 using ::testing::HasSubstr;
 
 const std::vector<std::string> Table{"A_a", "B_a", "C_a", "D_a"};
+// The tables here are small: every target with a candidate counts overall.
+StandingsOptions Options(std::vector<std::string> mine = {}, int completeEnough = 1) {
+  StandingsOptions options;
+  options.TableOrder = Table;
+  options.Mine = std::move(mine);
+  options.CompleteEnough = completeEnough;
+  return options;
+}
 
 const char* const CpuX = "Vendor X (GenuineIntel, type 0, family 6, model D, stepping 8)";
 const char* const CpuY = "Vendor Y (AuthenticAMD, type 0, family 00F, model 2B, stepping 1)";
@@ -96,7 +104,7 @@ void WriteThreeTargets() {
 TEST_F(StandingsTest, RanksEachTargetByItsBestAndOverallByTheGeometricMean) {
   WriteThreeTargets();
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   EXPECT_EQ(Notes(), "");
   ASSERT_EQ(s.Targets.size(), 3u);
   EXPECT_EQ(Order(TargetOf(s, "AMD_64")), (std::vector<std::string>{"A_a", "B_a", "C_a"}));
@@ -122,9 +130,10 @@ TEST_F(StandingsTest, RanksEachTargetByItsBestAndOverallByTheGeometricMean) {
   EXPECT_DOUBLE_EQ(s.Overall[3].Score, 1.0);
 
   const std::string text = StandingsText(s);
-  EXPECT_THAT(text, HasSubstr("target\trank\tcandidate\tfigure\ttimes_best\tmachines\tkind\n"
-                              "AMD_64\t1\tA_a\t100.00\t1.000\t1\tvalue\n"));
-  EXPECT_THAT(text, HasSubstr("\n\nrank\tcandidate\tscore\ttargets\n1\tB_a\t1.587\t3\n2\tA_a\t1.817\t3\n"));
+  EXPECT_THAT(text, HasSubstr("target\trank\tcandidate\tfigure\ttimes_best\tmachines\tkind\tin_overall\tmine\n"
+                              "AMD_64\t1\tA_a\t100.00\t1.000\t1\tvalue\tyes\t\n"));
+  EXPECT_THAT(text, HasSubstr("\n\nrank\tcandidate\tscore\ttargets\tcounted_targets\tmine\n1\tB_a\t1.587\t3\t3\t\n"
+                              "2\tA_a\t1.817\t3\t3\t\n"));
 }
 
 TEST_F(StandingsTest, AMachineGivesTheMedianOfItsBlocksAndATargetTheMedianOfItsMachines) {
@@ -135,7 +144,7 @@ TEST_F(StandingsTest, AMachineGivesTheMedianOfItsBlocksAndATargetTheMedianOfItsM
   std::filesystem::create_directory("other");
   WriteBytes("other/" + ReportName("Dothan"), Block({{"A_a", "300"}}, CpuY));
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Dothan");
   ASSERT_EQ(t.Machines.size(), 2u);
   EXPECT_DOUBLE_EQ(t.Rows.at(0).Figure, (120.0 + 300.0) / 2);
@@ -159,44 +168,78 @@ TEST_F(StandingsTest, TheSameBlockReadTwiceCountsOnce) {
   reader_.AddPath(folder_.string());
   EXPECT_EQ(Notes(), "");
   EXPECT_EQ(reader_.UsableInputs(), 2);
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Dothan");
   EXPECT_EQ(t.Machines.size(), 1u);
   EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 150.0);  // median of 100 and 200, not of 100, 100, 200, 200, 200
 }
 
-TEST_F(StandingsTest, ABenchExportGivesTheSteadierFigureAndTheCurvesOfTheBest) {
-  WriteBytes(ReportName("AMD_64"), Block({{"A_a", "100"}, {"B_a", "200"}, {"C_a", "400"}}, CpuY));
-  ExportDocument d;
-  d.Command = "bench";
-  d.ToolVersion = "5.2.0";
-  d.CpuText = CpuY;
+// The steadier figure is some 15 % below the value of the same routine: a
+// target is ranked on one kind, the steadier one only where every candidate
+// has it, and a candidate with only the other kind stands apart.
+TEST_F(StandingsTest, ATargetIsRankedOnOneKindOfFigure) {
   const std::vector<double> rising{1, 2, 3}, flat{5, 5, 5};
-  d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, rising}, {100.0, 300.0, {}, rising}, {100.0, 95.0, {}, rising}}),
-                  Exported("B_a", {{200.0, 60.0, flat, {}}})};
-  // Fields a later version may add are passed over.
-  std::string json = ExportJsonText(d);
-  json.replace(json.find("\"command\""), 0, "\"interrupted\": false, \"failure\": {\"row\": [1, {\"x\": null}]},\n  ");
-  json.replace(json.find("\"value\": 200"), 0, "\"stable_err_pct\": 0.5, \"settled\": true, ");
-  WriteBytes("bench.json", json);
-  reader_.AddPath(folder_.string());
+  const auto write = [&](const std::string& folder, bool everyStable) {
+    std::filesystem::create_directory(folder);
+    WriteBytes(folder + "/" + ReportName("AMD_64"), Block({{"A_a", "100"}, {"B_a", "200"}, {"C_a", "400"}}, CpuY));
+    ExportDocument d;
+    d.Command = "bench";
+    d.ToolVersion = "5.2.0";
+    d.CpuText = CpuY;
+    d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, rising}, {100.0, 300.0, {}, rising}, {100.0, 95.0, {}, rising}}),
+                    Exported("B_a", {{200.0, 60.0, flat, flat}}),
+                    Exported("D_a", {{std::nullopt, 10.0, {}, {}}})};
+    if (everyStable) d.Candidates.push_back(Exported("C_a", {{400.0, 70.0, {}, {}}}));
+    // Fields a later version may add are passed over.
+    std::string json = ExportJsonText(d);
+    json.replace(json.find("\"command\""), 0, "\"interrupted\": false, \"failure\": {\"row\": [1, {\"x\": null}]},\n  ");
+    json.replace(json.find("\"value\": 200"), 0, "\"stable_err_pct\": 0.5, \"settled\": true, \"later\": [[]], ");
+    WriteBytes(folder + "/bench.json", json);
+  };
+  write("mixed", false);
+  write("steady", true);
+
+  // C_a has a value only: the target is ranked on the values; D_a, with a
+  // steadier figure only, stands apart.
+  StandingsReader mixed([this](const StandingsNote& n) { notes_.push_back(n); });
+  mixed.AddPath("mixed");
   EXPECT_EQ(Notes(), "");
-  Standings s = reader_.Rank(Table);
+  Standings s = mixed.Rank(Options({"B_*"}));
   ASSERT_EQ(s.Targets.size(), 1u);  // the export joined the report file's machine
   const TargetStandings& t = s.Targets[0];
   EXPECT_EQ(t.Machines.size(), 1u);
-  EXPECT_EQ(Order(t), (std::vector<std::string>{"B_a", "A_a", "C_a"}));
-  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 95.0);
-  EXPECT_EQ(RowOf(t, "A_a")->Kind, "stable");
-  EXPECT_EQ(RowOf(t, "C_a")->Kind, "value");
-  reader_.FillCurves(s);
-  ASSERT_EQ(s.Targets[0].Curves.size(), 2u);
+  EXPECT_EQ(t.Kind, "value");
+  EXPECT_EQ(Order(t), (std::vector<std::string>{"A_a", "B_a", "C_a"}));
+  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 100.0);
+  EXPECT_EQ(RowOf(t, "A_a")->Kind, "value");
+  ASSERT_EQ(t.Apart.size(), 1u);
+  EXPECT_EQ(t.Apart[0].Candidate, "D_a");
+  EXPECT_EQ(t.Apart[0].Kind, "stable");
+  EXPECT_EQ(t.Apart[0].Rank, 0);
+  EXPECT_TRUE(RowOf(t, "B_a")->Mine);
+  EXPECT_THAT(StandingsText(s), HasSubstr("AMD_64\tapart\tD_a\t10.00\t\t1\tstable\tno\t\n"));
+  mixed.FillCurves(s);
+  // The values' points: A_a has steadier ones only.
+  ASSERT_EQ(s.Targets[0].Curves.size(), 1u);
   EXPECT_EQ(s.Targets[0].Curves[0].Candidate, "B_a");
-  EXPECT_EQ(s.Targets[0].Curves[0].Points, flat);  // the value's points where no steadier ones exist
-  EXPECT_EQ(s.Targets[0].Curves[1].Points, rising);
+  EXPECT_EQ(s.Targets[0].Curves[0].Points, flat);
   const std::string page = StandingsPage(s);
   EXPECT_EQ(page.find("http"), std::string::npos);
-  EXPECT_THAT(page, HasSubstr("<polyline class=\"curve\""));
+  EXPECT_THAT(page, HasSubstr("<polyline class=\"curve mine\""));
+  EXPECT_THAT(page, HasSubstr("Ranked on the benchmark value of 3 candidates"));
+  EXPECT_THAT(page, HasSubstr("Listed apart, with only a steadier figure: D_a 10.00"));
+
+  StandingsReader steady([this](const StandingsNote& n) { notes_.push_back(n); });
+  steady.AddPath("steady");
+  s = steady.Rank(Options());
+  EXPECT_EQ(s.Targets.at(0).Kind, "stable");
+  EXPECT_EQ(Order(s.Targets[0]), (std::vector<std::string>{"D_a", "B_a", "C_a", "A_a"}));
+  EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 95.0);
+  EXPECT_TRUE(s.Targets[0].Apart.empty());
+  steady.FillCurves(s);
+  ASSERT_EQ(s.Targets[0].Curves.size(), 2u);  // the best three with points: D_a has none
+  EXPECT_EQ(s.Targets[0].Curves[1].Candidate, "A_a");
+  EXPECT_EQ(s.Targets[0].Curves[1].Points, rising);
 }
 
 TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
@@ -211,7 +254,7 @@ TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
   d.Candidates = {Exported("N7", {{700.0, std::nullopt, {7, 7}, {}}}), Exported("N2", {{200.0, std::nullopt, {2, 2}, {}}})};
   WriteExportJson(d, "points.json");
   reader_.AddPath(folder_.string());
-  Standings s = reader_.Rank(Table);
+  Standings s = reader_.Rank(Options());
   reader_.FillCurves(s);
   ASSERT_EQ(s.Targets.at(0).Curves.size(), 2u);
   EXPECT_EQ(s.Targets[0].Curves[0].Candidate, "N2");
@@ -234,7 +277,7 @@ TEST_F(StandingsTest, ACandidateWithWrongResultsOnAMachineHasNoFigureThere) {
   EXPECT_THAT(Notes(), HasSubstr("bench.json:1: A_a failed its validation or gave wrong results on the benchmark "
                                  "strings here: its figures of this machine are left out\n"));
   EXPECT_FALSE(reader_.AnySkipped());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Yonah");
   EXPECT_EQ(RowOf(t, "A_a")->Machines, 1);  // the other machine's 60 only
   EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 60.0);
@@ -244,10 +287,10 @@ TEST_F(StandingsTest, ACandidateWithWrongResultsOnAMachineHasNoFigureThere) {
 TEST_F(StandingsTest, AnotherToolVersionIsAnotherMachine) {
   WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}}) + Block({{"A_a", "300"}}, CpuX, "5.1.9"));
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Dothan");
   EXPECT_EQ(t.Machines.size(), 2u);
-  EXPECT_THAT(t.Machines[1], HasSubstr("version 5.1.9"));
+  EXPECT_EQ(t.Machines[1].Version, "5.1.9");
   EXPECT_EQ(RowOf(t, "A_a")->Machines, 2);
   EXPECT_THAT(Notes(), HasSubstr(ReportName("Dothan") +
                                  ":5: a block of tool version 5.1.9 beside blocks of 5.2.0: its machine is kept apart"));
@@ -264,7 +307,7 @@ TEST_F(StandingsTest, TargetTagsComeFromReportFileNamesThatFollowThePattern) {
     EXPECT_EQ(TargetTagOfFileName(other), "") << other;
   WriteBytes("mine.txt", Block({{"A_a", "100"}}));
   reader_.AddFile("mine.txt");
-  EXPECT_EQ(reader_.Rank(Table).Targets.at(0).Target, UnknownTarget);
+  EXPECT_EQ(reader_.Rank(Options()).Targets.at(0).Target, UnknownTarget);
 }
 
 // Each bad input is named with its file and line and skipped; the good block
@@ -305,7 +348,7 @@ TEST_F(StandingsTest, BadInputIsNamedAndSkippedAndTheRestIsUsed) {
     reader.AddFile(file);
     EXPECT_THAT(Notes(), HasSubstr(file + ":" + c.Note));
     EXPECT_EQ(reader.AnySkipped(), c.Skipped);
-    const Standings s = reader.Rank(Table);
+    const Standings s = reader.Rank(Options());
     ASSERT_EQ(s.Targets.size(), 1u);
     EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 100.0);
     EXPECT_EQ(s.Targets[0].Machines.size(), std::string(c.Case) == "no empty line" ? 2u : 1u);
@@ -411,7 +454,7 @@ TEST_F(StandingsTest, AFileOfMoreThanTwoGigabytesIsReadAsAStream) {
   getrusage(RUSAGE_SELF, &after);
   EXPECT_THAT(Notes(), HasSubstr(ReportName("Dothan") + ":5: a line of " + std::to_string(holeEnd - first.size()) +
                                  " bytes with binary bytes, skipped"));
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   ASSERT_EQ(s.Targets.size(), 1u);
   EXPECT_EQ(Order(s.Targets[0]), (std::vector<std::string>{"A_a", "B_a"}));
   // Peak memory in KiB: the file passed through a small buffer.
@@ -421,15 +464,16 @@ TEST_F(StandingsTest, AFileOfMoreThanTwoGigabytesIsReadAsAStream) {
 TEST_F(StandingsTest, TablesAsJsonAndCsv) {
   WriteThreeTargets();
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const std::string json = StandingsJson(s);
   EXPECT_THAT(json, HasSubstr("{\"rank\": 1, \"candidate\": \"D_a\", \"figure\": 50.00, \"times_best\": 1.000, "
-                              "\"machines\": 1, \"kind\": \"value\"}"));
-  EXPECT_THAT(json, HasSubstr("{\"rank\": 4, \"candidate\": \"D_a\", \"score\": 1.000, \"targets\": 1}"));
+                              "\"machines\": 1, \"kind\": \"value\", \"in_overall\": true, \"mine\": false}"));
+  EXPECT_THAT(json, HasSubstr("{\"rank\": 4, \"candidate\": \"D_a\", \"score\": 1.000, \"targets\": 1, \"mine\": false}"));
   EXPECT_EQ(StandingsCsvPaths("out/st.csv"), (std::vector<std::string>{"out/st.csv", "out/st-overall.csv"}));
   const std::vector<std::string> csv = StandingsCsvTexts(s);
-  EXPECT_THAT(csv[0], HasSubstr("target,rank,candidate,figure,times_best,machines,kind\r\nAMD_64,1,A_a,100.00,1.000,1,value\r\n"));
-  EXPECT_THAT(csv[1], HasSubstr("rank,candidate,score,targets\r\n1,B_a,1.587,3\r\n"));
+  EXPECT_THAT(csv[0], HasSubstr("target,rank,candidate,figure,times_best,machines,kind,in_overall,mine\r\n"
+                                "AMD_64,1,A_a,100.00,1.000,1,value,yes,\r\n"));
+  EXPECT_THAT(csv[1], HasSubstr("rank,candidate,score,targets,counted_targets,mine\r\n1,B_a,1.587,3,3,\r\n"));
 }
 
 // The escapes of an export's texts: "A_a" spelt with escapes reads as A_a; a
@@ -468,7 +512,7 @@ TEST_F(StandingsTest, EscapesInAnExportsTextsAreDecodedOrTheExportIsSkipped) {
     reader.AddPath((folder_ / folder).string());
     if (!c.Reason) {
       EXPECT_TRUE(notes.empty()) << c.Spelt << ": " << (notes.empty() ? "" : notes[0].Text);
-      const Standings s = reader.Rank(Table);
+      const Standings s = reader.Rank(Options());
       ASSERT_EQ(s.Targets.size(), 1u) << c.Spelt;
       ASSERT_NE(RowOf(s.Targets[0], "A_a"), nullptr) << c.Spelt;
       EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 100.0) << c.Spelt;
@@ -491,10 +535,10 @@ TEST_F(StandingsTest, NamesFromOtherPeoplesFilesCannotDriveASpreadsheetOrTheTerm
   reader_.AddPath(folder_.string());
   EXPECT_THAT(Notes(), HasSubstr("escape.json:1: the candidate name 'CharPos_?]2;owned?' holds control characters, "
                                  "the export is skipped [skipped]"));
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const std::vector<std::string> csv = StandingsCsvTexts(s);
   EXPECT_THAT(csv[0], HasSubstr("Dothan,1,\"'=HYPERLINK(\"\"x\"\")\",100.00"));
-  EXPECT_THAT(csv[1], HasSubstr("2,'@SUM(1),2.000,1"));
+  EXPECT_THAT(csv[1], HasSubstr("2,'@SUM(1),2.000,1,1,\r\n"));
 }
 
 }  // namespace
