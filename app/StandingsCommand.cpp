@@ -93,6 +93,10 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
     for (int row = CandidateCount; row < CandidateRowCount(); ++row) options.Mine.push_back(CandidateRowAt(row).Name);
   if (grouped) options.Grouping = arguments.Values("group").front();
   Standings standings = reader.Rank(options);
+  for (const TargetStandings& target : standings.Targets)
+    if (!target.Counted)
+      std::fprintf(err, "charpos: %s: not in the overall score: %s\n", TerminalSafeText(target.Target).c_str(),
+                   TerminalSafeText(target.NotCounted).c_str());
   int exitCode = reader.AnySkipped() ? ExitSkipped : ExitSuccess;
 
   std::fputs(StandingsText(standings).c_str(), out);

@@ -2,6 +2,8 @@
 # "charpos --standings" over a folder of four targets' results: both
 # sections on standard output, the files asked for, and the exit codes for
 # something skipped (1), nothing usable or bad usage (2).
+#   standings_headless.sh CHARPOS OBJECTS_FOLDER
+objects="$2"
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/standings_fixture.sh"
 make_standings_fixture results
@@ -62,6 +64,20 @@ grep -qx "vendor${tab}rank${tab}candidate${tab}figure${tab}times_best${tab}machi
 run_headless --standings results --group colour
 [ "$code" -eq 2 ] && grep -q "^charpos: --group takes vendor, family or features, not 'colour'" stderr.txt ||
   fail "a grouping that is none is taken: $(cat stderr.txt)"
+
+# Without --mine the rows of the --candidate files are the user's.
+mkdir own
+printf '%s\r\n' '[24.12.2026 10:00:00] Running "charpos" benchmark version 5.2.0 with compiler settings: "R- Q- O+".' \
+  'OS: "Debian". CPU :"X (GenuineIntel, type 0, family 6, model D, stepping 8), 1729.0 MHz / Intel MMX".' \
+  "CharPos_Beta${tab}0${tab}150" "CharPos_QZV_Hll_1_a${tab}0${tab}200" "CharPos_Alpha${tab}0${tab}300" "" \
+  >own/CharPos_5.2.0_Benchmark_Dothan.txt
+run_headless --candidate "$objects/libseveral.so" --standings own
+[ "$code" -eq 0 ] || fail "exit code $code with a --candidate file"
+grep -qx "charpos: Dothan: not in the overall score: 3 candidates stand on it, fewer than 40" stderr.txt ||
+  fail "the target too sparse to count is not said"
+[ "$(grep "${tab}mine$" stdout.txt | grep -o 'CharPos_[A-Za-z_0-9]*' | sort | tr '\n' ' ')" = \
+  "CharPos_Alpha CharPos_Beta " ] || fail "the rows of the --candidate file are not marked: $(cat stdout.txt)"
+rm -r own
 
 # Run again with its files among the results: they are no input of the run.
 run_headless --standings results --html results/page.html --json results/st.json --csv results/st.csv
