@@ -247,12 +247,11 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "skipped, 2 when nothing usable was found."},
       {"html", LongOptionKind::Value, "FILE",
        "with --standings: also one self-contained page with\n"
-       "the tables, a bar chart per target and the\n"
-       "per-string curves of the five best that have\n"
-       "points in the exports. --json and --csv write the\n"
-       "tables.\n"
-       "See \"Collecting results from many machines\" in the\n"
-       "README."},
+       "the tables, per target the bars of the best twenty\n"
+       "and yours and the per-string curves of the best\n"
+       "three and yours that have points in the exports.\n"
+       "--json and --csv write the tables.\n"
+       "See docs/standings.md."},
       {"mine", LongOptionKind::Value, "PATTERN",
        "with --standings: marks the rows whose names match\n"
        "the shell pattern as yours (may be given again): in\n"

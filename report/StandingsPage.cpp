@@ -51,8 +51,8 @@ std::string BarChart(const TargetStandings& target, const std::vector<const Stan
     largest = std::max(largest, row.Figure);
   }
   const double left = longest * CharWidth + 12;
-  // "12345.6 12.34x" after the longest bar.
-  const double valueRoom = 15 * CharWidth;
+  // "12345.6 12.34x (rank 123)" after the longest bar.
+  const double valueRoom = 25 * CharWidth;
   const int width = static_cast<int>(std::max<double>(BarsWidth, left + valueRoom + 120));
   const double barRoom = width - left - valueRoom;
   const int rowHeight = 15;
@@ -70,7 +70,8 @@ std::string BarChart(const TargetStandings& target, const std::vector<const Stan
            "\" height=\"" + std::to_string(rowHeight - 4) + "\"><title>" + std::to_string(row.Rank) + ". " +
            Html(row.Candidate) + ": " + FixedText(row.Figure, 2) + "</title></rect>";
     out += "<text x=\"" + N(left + barWidth + 5) + "\" y=\"" + N(y + 11) + "\">" + FixedText(row.Figure, 1) + " " +
-           FixedText(row.TimesBest, 2) + "&#215;</text>\n";
+           FixedText(row.TimesBest, 2) + "&#215;" +
+           (r > 0 && rows[r - 1]->Rank + 1 != row.Rank ? " (rank " + std::to_string(row.Rank) + ")" : "") + "</text>\n";
   }
   const double axisY = 4 + rows.size() * rowHeight;
   out += "<line class=\"axis\" x1=\"" + N(left) + "\" y1=\"" + N(axisY) + "\" x2=\"" + N(left + barRoom) + "\" y2=\"" +
