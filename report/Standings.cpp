@@ -13,6 +13,23 @@
 
 namespace {
 
+// Orders names as the candidate table does; names not in it after, by name.
+class TableOrderLess {
+ public:
+  explicit TableOrderLess(const std::vector<std::string>& tableOrder) {
+    for (size_t k = 0; k < tableOrder.size(); ++k) place_.emplace(tableOrder[k], k);
+  }
+  bool operator()(const std::string& a, const std::string& b) const {
+    const auto ia = place_.find(a), ib = place_.find(b);
+    if (ia != place_.end() && ib != place_.end()) return ia->second < ib->second;
+    if (ia != place_.end() || ib != place_.end()) return ia != place_.end();
+    return a < b;
+  }
+
+ private:
+  std::map<std::string, size_t> place_;
+};
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -63,15 +80,7 @@ std::vector<TargetStandings> StandingsReader::RankBy(const std::function<std::st
   for (size_t m = 0; m < machines_.size(); ++m)
     for (const std::string& file : machines_[m].Files) files[resolved[m]].push_back(file);
 
-  // The place of a name in the candidate table; names not in it after, by name.
-  std::map<std::string, size_t> tablePlace;
-  for (size_t k = 0; k < options.TableOrder.size(); ++k) tablePlace.emplace(options.TableOrder[k], k);
-  const auto before = [&](const std::string& a, const std::string& b) {
-    const auto ia = tablePlace.find(a), ib = tablePlace.find(b);
-    if (ia != tablePlace.end() && ib != tablePlace.end()) return ia->second < ib->second;
-    if (ia != tablePlace.end() || ib != tablePlace.end()) return ia != tablePlace.end();
-    return a < b;
-  };
+  const TableOrderLess before(options.TableOrder);
   const auto mine = [&](const std::string& name) {
     return std::any_of(options.Mine.begin(), options.Mine.end(),
                        [&](const std::string& pattern) { return fnmatch(pattern.c_str(), name.c_str(), 0) == 0; });
@@ -181,14 +190,7 @@ Standings StandingsReader::Rank(const StandingsOptions& options) const {
     }
   }
 
-  std::map<std::string, size_t> tablePlace;
-  for (size_t k = 0; k < options.TableOrder.size(); ++k) tablePlace.emplace(options.TableOrder[k], k);
-  const auto before = [&](const std::string& a, const std::string& b) {
-    const auto ia = tablePlace.find(a), ib = tablePlace.find(b);
-    if (ia != tablePlace.end() && ib != tablePlace.end()) return ia->second < ib->second;
-    if (ia != tablePlace.end() || ib != tablePlace.end()) return ia != tablePlace.end();
-    return a < b;
-  };
+  const TableOrderLess before(options.TableOrder);
   for (const auto& [candidate, values] : ratios) {
     OverallRow row;
     row.Candidate = candidate;

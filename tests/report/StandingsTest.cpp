@@ -730,13 +730,15 @@ TEST_F(StandingsTest, NotesAndTablesEscapeWhatCouldDriveATerminal) {
   const std::string name = "evil\x1b]2;owned\x07\nname.txt";
   WriteBytes(name, "just text\n");
   std::filesystem::create_directory("bad\x1b[2J");
-  WriteBytes("bad\x1b[2J/" + ReportName("Dothan"), Block({{"A_a", "100"}}));
+  WriteBytes("bad\x1b[2J/" + ReportName("Dothan"), Block({{"A_a", "100"}, {"CharPos_\xc2\x9b" "2J", "200"}}));
   reader_.AddPath(folder_.string());
   reader_.NoteMachines();
   for (const StandingsNote& note : notes_)
     EXPECT_EQ(note.Text.find_first_of("\x1b\x07\n\r"), std::string::npos) << TerminalSafeText(note.Text);
   EXPECT_THAT(Notes(), HasSubstr("evil\\e]2;owned\\x07\\nname.txt: neither a report file nor an export"));
   EXPECT_THAT(Notes(), HasSubstr("bad\\e[2J/" + ReportName("Dothan")));
+  // Standard output too: a name with an 8-bit control sequence.
+  EXPECT_THAT(StandingsText(reader_.Rank(Options())), HasSubstr("\tCharPos_\\u009b2J\t200.00\t"));
 }
 
 TEST_F(StandingsTest, AMisnamedReportFileIsToldTheNearestName) {
