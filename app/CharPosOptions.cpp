@@ -251,7 +251,8 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "and yours and the per-string curves of the best\n"
        "three and yours that have points in the exports.\n"
        "--json and --csv write the tables.\n"
-       "See docs/standings.md."},
+       "See \"Collecting results from many machines\" in the\n"
+       "README, and docs/standings.md."},
       {"mine", LongOptionKind::Value, "PATTERN",
        "with --standings: marks the rows whose names match\n"
        "the shell pattern as yours (may be given again): in\n"
