@@ -15,6 +15,7 @@ std::string Number(double value) {
   if (!std::isfinite(value)) return "null";
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
+  if (result.ec != std::errc()) return "null";  // never the buffer's other bytes
   return std::string(text, result.ptr);
 }
 
