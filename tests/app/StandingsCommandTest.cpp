@@ -3,14 +3,14 @@
 // the report block of the same run has them.
 #include "app/StandingsCommand.h"
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/TimingCommands.h"
 #include "report/Export.h"
