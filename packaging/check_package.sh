@@ -26,7 +26,7 @@ files="bin/charpos bin/charpos-cpuinfo share/applications/charpos.desktop
        share/man/man1/charpos.1.gz share/man/man1/charpos-cpuinfo.1.gz
        share/doc/charpos/copyright share/doc/charpos/changelog.Debian.gz share/doc/charpos/README.md
        share/doc/charpos/examples/README.md share/doc/charpos/examples/build.sh
-       share/doc/charpos/examples/charpos_example.c share/doc/charpos/examples/charpos_example.S
+       share/doc/charpos/examples/charpos_example.c share/doc/charpos/examples/charpos_example.S share/doc/charpos/examples/charpos_example.asm
        share/lintian/overrides/charpos"
 
 # cmake --install into a prefix of its own.
