@@ -14,6 +14,10 @@ constexpr const char* Usage =
     "                                      [--json FILE] [--csv FILE]\n"
     "  or:  charpos --standings PATH... [--html FILE] [--json FILE] [--csv FILE]\n"
     "\n"
+    "Calling contract of a routine: character in AL (bits 8-31 of EAX are junk),\n"
+    "string in EDX (length at [EDX-4], null when empty), 1-based result in EAX, 0\n"
+    "if absent; keep EBX ESI EDI EBP ESP and DF, EMMS after MMX; C: regparm(2).\n"
+    "\n"
     "Validates and benchmarks the eighty CharPos candidates, and your own ones\n"
     "loaded with --candidate. Without arguments the window opens for interactive\n"
     "use. Any argument other than the long options makes the window handle the\n"
@@ -244,8 +248,8 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "per-string curves of the five best that have\n"
        "points in the exports. --json and --csv write the\n"
        "tables.\n"
-       "See \"Collecting results from many machines\" in the\n"
-       "README."},
+       "See \"Collecting results from many machines\" in\n"
+       "docs/report-files.md."},
       {"row-time-limit", LongOptionKind::Value, "SECONDS",
        "how long the validation and the strict check of one\n"
        "row of such a file may take (default 30); a row that\n"
