@@ -1,6 +1,6 @@
 # Installing like a desktop program: both programs under bin/, a menu entry,
 # the icon, the man pages and share/doc/charpos (copyright, changelog, README,
-# examples); `cpack -G DEB` makes the same tree into an i386 Debian package.
+# docs/, examples); `cpack -G DEB` makes the same tree into an i386 Debian package.
 #
 # Nothing is stripped: the symbols stay for profilers and for reading the
 # candidates' code back. (The version section that the tool reads from its own
