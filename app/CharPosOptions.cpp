@@ -23,6 +23,10 @@ constexpr const char* Usage =
     "options below: any other ends the program at once with exit code 2, naming\n"
     "it and the nearest long option.\n"
     "\n"
+    "Calling contract of a routine: character in AL (bits 8-31 of EAX are junk),\n"
+    "string in EDX (length at [EDX-4], null when empty), 1-based result in EAX, 0\n"
+    "if absent; keep EBX ESI EDI EBP ESP and DF, EMMS after MMX; C: regparm(2).\n"
+    "\n"
     "Switches (a hyphen or a slash, then one letter, in either case: -c, /C, -C):\n"
     "  -C   delete the validation and benchmark report files first\n"
     "       (the results file is never deleted)\n"
@@ -251,8 +255,8 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "and yours and the per-string curves of the best\n"
        "three and yours that have points in the exports.\n"
        "--json and --csv write the tables.\n"
-       "See \"Collecting results from many machines\" in the\n"
-       "README, and docs/standings.md."},
+       "See \"Collecting results from many machines\" in\n"
+       "docs/report-files.md, and docs/standings.md."},
       {"mine", LongOptionKind::Value, "PATTERN",
        "with --standings: marks the rows whose names match\n"
        "the shell pattern as yours (may be given again): in\n"
