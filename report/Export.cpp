@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/PathSeparators.h"
 #include "report/FileRules.h"
 
 namespace {
@@ -192,7 +193,7 @@ std::string ExportJsonText(const ExportDocument& d) {
 std::vector<std::string> ExportCsvPaths(const std::string& path) {
   std::string stem = path;
   std::string extension = ".csv";
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of(PathSeparators);
   const size_t dot = path.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
     stem = path.substr(0, dot);

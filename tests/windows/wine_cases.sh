@@ -3,7 +3,8 @@
 #   wine_cases.sh CHARPOS_EXE LINUX_CHARPOS CASE
 # Exit code 77 (skipped) when Wine or charpos.exe is missing, with the reason.
 set -eu
-scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+scripts=$(cd "$here/../../scripts" && pwd)
 exe="$1"
 linux="$2"
 case="$3"
@@ -20,7 +21,7 @@ WINEPREFIX="$(cd "$(dirname "$exe")/.." && pwd)/wineprefix"
 WINEDEBUG=-all
 export WINEPREFIX WINEDEBUG
 # The end-to-end scripts' fresh folder, $cr, $tab and fail.
-. "$(dirname "$0")/../e2e/common.sh"
+. "$here/../e2e/common.sh"
 
 # Runs charpos.exe; sets $code, standard output without its CRs in stdout.txt.
 run_exe() {
@@ -87,6 +88,30 @@ case "$case" in
     [ "$code" -eq 0 ] || { cat standings-err.txt >&2; fail "exit code $code of the Linux build's --standings"; }
     target=$(echo "$benchmark" | sed 's/^CharPos_[^_]*_Benchmark_\(.*\)\.txt$/\1/')
     [ "$(grep -c "^$target$tab" standings.txt)" -eq 80 ] || fail "--standings did not rank 80 rows of $target"
+    ;;
+  standings)
+    # The Windows build ranks handed-in results as the Linux build does:
+    # the same tables on standard output and in the JSON export (where the
+    # files read are named with Windows' separators).
+    exe_windows=$exe
+    exe=$linux
+    . "$here/../e2e/standings_fixture.sh"
+    make_standings_fixture results
+    exe=$exe_windows
+    code=0
+    "$linux" --standings results --json linux.json >linux.txt 2>linux-err.txt || code=$?
+    linux_code=$code
+    run_exe --standings results --json windows.json
+    [ "$code" -eq "$linux_code" ] || fail "exit code $code, the Linux build's $linux_code"
+    diff linux.txt stdout.txt >&2 || fail "the tables differ from the Linux build's"
+    python3 -c '
+import json, sys
+def slashes(x):
+    if isinstance(x, dict): return {k: slashes(v) for k, v in x.items()}
+    if isinstance(x, list): return [slashes(v) for v in x]
+    return x.replace("\\", "/") if isinstance(x, str) else x
+a, b = (json.load(open(f)) for f in sys.argv[1:])
+sys.exit(0 if a == slashes(b) else 1)' linux.json windows.json || fail "the JSON exports differ"
     ;;
   file_rules)
     report_names

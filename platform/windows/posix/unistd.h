@@ -1,6 +1,7 @@
 #pragma once
 // pread for the Windows build: a read at an offset through the file's
-// handle, which leaves the descriptor's position alone as POSIX's does.
+// handle. Windows moves a synchronous handle's position with such a read;
+// POSIX's leaves it alone, so the position is put back.
 #include_next <unistd.h>
 
 #include <io.h>
@@ -15,12 +16,16 @@ inline ssize_t pread(int fd, void* buffer, size_t size, long long offset) {
     errno = EBADF;
     return -1;
   }
+  const long long position = _lseeki64(fd, 0, SEEK_CUR);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD read = 0;
-  if (!ReadFile(file, buffer, static_cast<DWORD>(size), &read, &at)) {
-    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+  const bool done = ReadFile(file, buffer, static_cast<DWORD>(size), &read, &at) != 0;
+  const DWORD error = GetLastError();
+  if (position >= 0) _lseeki64(fd, position, SEEK_SET);
+  if (!done) {
+    if (error == ERROR_HANDLE_EOF) return 0;
     errno = EIO;
     return -1;
   }
