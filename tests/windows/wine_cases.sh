@@ -58,6 +58,12 @@ case "$case" in
     run_exe "--$case" '*'
     [ "$code" -eq 0 ] || fail "exit code $code"
     [ "$(grep -c "^CharPos_[^$tab]*${tab}Passed\$" stdout.txt)" -eq 80 ] || fail "not 80/80 Passed"
+    # Patterns pick the same rows as on Linux.
+    for pattern in 'CharPos_WQB_SSE?_1_[!cd]' 'CharPos_*IA32*' '*_[b-c]' 'CharPos_Nox_Hll_1_a'; do
+      run_exe "--$case" "$pattern"
+      "$linux" "--$case" "$pattern" 2>/dev/null | cut -f1 >linux-rows.txt || true
+      cut -f1 stdout.txt | cmp -s - linux-rows.txt || fail "'$pattern' picks other rows than on Linux"
+    done
     ;;
   bench)
     run_exe --bench CharPos_WQB_SSE2_1_a --runs 2 --budget 0.2
