@@ -81,17 +81,19 @@ case "$case" in
     crlf_only "$validation"
     # Two blocks: two header lines, 80 rows and an empty line each.
     [ "$(wc -l <"$validation")" -eq 166 ] || fail "$validation does not hold two blocks"
-    [ "$(grep -c "${tab}Passed$cr\$" "$validation")" -eq 160 ] || fail "not 2 x 80 Passed in $validation"
+    [ "$(grep -c "${tab}Passed$cr\$" "$validation")" -eq 160 ] ||
+      fail "not 2 x 80 Passed in $validation: $(grep -v "${tab}Passed$cr\$" "$validation" | head -n 5)"
     run_exe -B
     [ "$code" -eq 0 ] || fail "exit code $code of -B"
     crlf_only "$benchmark"
-    [ "$(grep -c "^CharPos_[^$tab]*${tab}[0-9A-F]${tab}[0-9]" "$benchmark")" -eq 80 ] || fail "not 80 timed rows"
+    [ "$(grep -c "^CharPos_[^$tab]*${tab}[0-9A-F]${tab}[0-9]" "$benchmark")" -eq 80 ] ||
+      fail "not 80 timed rows: $(grep "^CharPos_" "$benchmark" | grep -v "^CharPos_[^$tab]*${tab}[0-9A-F]${tab}[0-9]" | head -n 5)"
     # The Linux build reads what the Windows build wrote.
     mkdir handed-in
     cp "$benchmark" handed-in/
     code=0
     "$linux" --standings handed-in >standings.txt 2>standings-err.txt || code=$?
-    [ "$code" -eq 0 ] || { cat standings-err.txt >&2; fail "exit code $code of the Linux build's --standings"; }
+    [ "$code" -eq 0 ] || fail "exit code $code of the Linux build's --standings: $(head -n 5 standings-err.txt)"
     target=$(echo "$benchmark" | sed 's/^CharPos_[^_]*_Benchmark_\(.*\)\.txt$/\1/')
     [ "$(grep -c "^$target$tab" standings.txt)" -eq 80 ] || fail "--standings did not rank 80 rows of $target"
     ;;
