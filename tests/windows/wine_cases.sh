@@ -82,7 +82,7 @@ case "$case" in
     # Two blocks: two header lines, 80 rows and an empty line each.
     [ "$(wc -l <"$validation")" -eq 166 ] || fail "$validation does not hold two blocks"
     [ "$(grep -c "${tab}Passed$cr\$" "$validation")" -eq 160 ] ||
-      fail "not 2 x 80 Passed in $validation: $(grep -v "${tab}Passed$cr\$" "$validation" | head -n 5)"
+      fail "not 2 x 80 Passed in $validation: $(grep "^CharPos_" "$validation" | grep -v "${tab}Passed$cr\$" | head -n 5)"
     run_exe -B
     [ "$code" -eq 0 ] || fail "exit code $code of -B"
     crlf_only "$benchmark"
