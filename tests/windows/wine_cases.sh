@@ -16,10 +16,13 @@ if [ ! -f "$exe" ]; then
   echo "SKIPPED: $exe is not built (scripts/build-windows.sh builds it)"
   exit 77
 fi
-# The build folder's own prefix, quiet.
+# The build folder's own prefix, quiet, made without asking for Wine's .NET
+# and HTML engines (nothing here needs them), and without a display.
 WINEPREFIX="$(cd "$(dirname "$exe")/.." && pwd)/wineprefix"
 WINEDEBUG=-all
-export WINEPREFIX WINEDEBUG
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+unset DISPLAY WAYLAND_DISPLAY
 # The end-to-end scripts' fresh folder, $cr, $tab and fail.
 . "$here/../e2e/common.sh"
 
