@@ -30,7 +30,7 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
   const std::vector<int> resolved = ResolvedMachines();
   // Per machine and candidate: the steadier figures and the values.
   struct Figures {
-    std::vector<double> Stable, Value;
+    std::vector<double> Stable, Value, Counts;
   };
   std::map<std::pair<int, int>, Figures> perMachine;
   std::vector<int> machineOrder;  // machines in the order their first input was read
@@ -44,6 +44,7 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
     if (!machineSeen[machine]) machineSeen[machine] = true, machineOrder.push_back(machine);
     for (const Entry& e : input.Values) perMachine[{machine, e.Candidate}].Value.push_back(e.Figure);
     for (const Entry& e : input.Stables) perMachine[{machine, e.Candidate}].Stable.push_back(e.Figure);
+    for (const Entry& e : input.Counts) perMachine[{machine, e.Candidate}].Counts.push_back(e.Figure);
   }
   const auto targetOf = [&](int machine) {
     return machines_[machine].Target.empty() ? std::string(UnknownTarget) : machines_[machine].Target;
@@ -62,6 +63,7 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
   // Per target and candidate: each machine's one figure.
   struct PerTarget {
     std::map<int, std::vector<std::pair<double, bool>>> Figures;  // candidate -> (figure, stable) per machine
+    std::map<int, std::vector<double>> Counts;                    // candidate -> every count read
     std::vector<std::string> Machines;
   };
   std::map<std::string, PerTarget> targets;
@@ -69,6 +71,9 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
   for (const auto& [key, figures] : perMachine) {
     if (failed.count(key)) continue;
     const auto [machine, candidate] = key;
+    std::vector<double>& counts = targets[targetOf(machine)].Counts[candidate];
+    counts.insert(counts.end(), figures.Counts.begin(), figures.Counts.end());
+    if (figures.Stable.empty() && figures.Value.empty()) continue;  // counted, not timed here
     const bool stable = !figures.Stable.empty();
     const double figure = Median(stable ? figures.Stable : figures.Value);
     targets[targetOf(machine)].Figures[candidate].push_back({figure, stable});
@@ -93,6 +98,10 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
       row.Figure = Median(values);
       row.Machines = static_cast<int>(figures.size());
       row.Kind = stable == row.Machines ? "stable" : stable == 0 ? "value" : "mixed";
+      if (const auto c = perTarget.Counts.find(candidate); c != perTarget.Counts.end() && !c->second.empty()) {
+        row.InstrPerCall = Median(c->second);
+        row.CountsAgree = std::all_of(c->second.begin(), c->second.end(), [&](double v) { return v == c->second.front(); });
+      }
       target.Rows.push_back(row);
     }
     std::stable_sort(target.Rows.begin(), target.Rows.end(), [&](const StandingsRow& a, const StandingsRow& b) {
@@ -131,12 +140,28 @@ Standings StandingsReader::Rank(const std::vector<std::string>& tableOrder) cons
   return result;
 }
 
+bool Standings::HasCounts() const {
+  for (const TargetStandings& t : Targets)
+    for (const StandingsRow& r : t.Rows)
+      if (r.InstrPerCall) return true;
+  return false;
+}
+
+std::string InstrPerCallText(const StandingsRow& row) {
+  if (!row.InstrPerCall) return {};
+  // The median alone would hide that the machines disagree.
+  return row.CountsAgree ? FixedText(*row.InstrPerCall, 2) : FixedText(*row.InstrPerCall, 2) + " (machines differ)";
+}
+
 std::string StandingsText(const Standings& s) {
-  std::string out = "target\trank\tcandidate\tfigure\ttimes_best\tmachines\tkind\n";
+  const bool counts = s.HasCounts();
+  std::string out = std::string("target\trank\tcandidate\tfigure\ttimes_best\tmachines\tkind") +
+                    (counts ? "\tinstr_per_call\n" : "\n");
   for (const TargetStandings& t : s.Targets)
     for (const StandingsRow& r : t.Rows)
       out += t.Target + "\t" + std::to_string(r.Rank) + "\t" + r.Candidate + "\t" + FixedText(r.Figure, 2) + "\t" +
-             FixedText(r.TimesBest, 3) + "\t" + std::to_string(r.Machines) + "\t" + r.Kind + "\n";
+             FixedText(r.TimesBest, 3) + "\t" + std::to_string(r.Machines) + "\t" + r.Kind +
+             (counts ? "\t" + InstrPerCallText(r) : std::string()) + "\n";
   out += "\nrank\tcandidate\tscore\ttargets\n";
   for (const OverallRow& r : s.Overall)
     out += std::to_string(r.Rank) + "\t" + r.Candidate + "\t" + FixedText(r.Score, 3) + "\t" + std::to_string(r.Targets) +
@@ -157,7 +182,11 @@ std::string StandingsJson(const Standings& s) {
       out += r ? ",\n      " : "\n      ";
       out += "{\"rank\": " + std::to_string(row.Rank) + ", \"candidate\": " + JsonString(row.Candidate) +
              ", \"figure\": " + FixedText(row.Figure, 2) + ", \"times_best\": " + FixedText(row.TimesBest, 3) +
-             ", \"machines\": " + std::to_string(row.Machines) + ", \"kind\": " + JsonString(row.Kind) + "}";
+             ", \"machines\": " + std::to_string(row.Machines) + ", \"kind\": " + JsonString(row.Kind) +
+             (row.InstrPerCall ? ", \"instr_per_call\": " + FixedText(*row.InstrPerCall, 2) +
+                                     ", \"counts_agree\": " + (row.CountsAgree ? "true" : "false")
+                               : std::string()) +
+             "}";
     }
     out += target.Rows.empty() ? "]}" : "\n    ]}";
   }
@@ -192,11 +221,17 @@ std::vector<std::string> StandingsCsvTexts(const Standings& s) {
     for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
     return line + "\r\n";
   };
-  std::string perTarget = row({"target", "rank", "candidate", "figure", "times_best", "machines", "kind"});
+  const bool counts = s.HasCounts();
+  std::vector<std::string> head{"target", "rank", "candidate", "figure", "times_best", "machines", "kind"};
+  if (counts) head.push_back("instr_per_call");
+  std::string perTarget = row(head);
   for (const TargetStandings& t : s.Targets)
-    for (const StandingsRow& r : t.Rows)
-      perTarget += row({text(t.Target), std::to_string(r.Rank), text(r.Candidate), FixedText(r.Figure, 2),
-                        FixedText(r.TimesBest, 3), std::to_string(r.Machines), r.Kind});
+    for (const StandingsRow& r : t.Rows) {
+      std::vector<std::string> fields{text(t.Target), std::to_string(r.Rank), text(r.Candidate), FixedText(r.Figure, 2),
+                                      FixedText(r.TimesBest, 3), std::to_string(r.Machines), r.Kind};
+      if (counts) fields.push_back(InstrPerCallText(r));
+      perTarget += row(fields);
+    }
   std::string overall = row({"rank", "candidate", "score", "targets"});
   for (const OverallRow& r : s.Overall)
     overall += row({std::to_string(r.Rank), text(r.Candidate), FixedText(r.Score, 3), std::to_string(r.Targets)});

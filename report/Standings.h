@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct StandingsRow {
   double TimesBest = 1;  // Figure / the target's best Figure
   int Machines = 0;
   std::string Kind;      // "stable", "value" or "mixed"
+  // The exact instructions per call from the exports that carry counts: the
+  // same on every machine that decodes the routine alike, so the machines'
+  // counts should agree; where they do not, the median, and CountsAgree false.
+  std::optional<double> InstrPerCall;
+  bool CountsAgree = true;
 };
 
 struct StandingsCurve {
@@ -60,7 +66,14 @@ struct OverallRow {
 struct Standings {
   std::vector<TargetStandings> Targets;  // by name, "unknown target" last
   std::vector<OverallRow> Overall;       // those on every target first
+
+  // Whether any row has counts: only then do the tables get their column.
+  bool HasCounts() const;
 };
+
+// A row's count as the tables show it: "90.00", or the least and the most
+// count "90.00..92.50" where the machines' counts differ; empty without one.
+std::string InstrPerCallText(const StandingsRow& row);
 
 constexpr const char* UnknownTarget = "unknown target";
 
@@ -115,6 +128,7 @@ class StandingsReader {
     int Machine = -1;
     uint64_t Hash = 0;
     std::vector<Entry> Values, Stables;
+    std::vector<Entry> Counts;  // instructions per call
     bool HasPoints = false;
     std::vector<int> WithPoints;  // candidates with per-string points here
     std::vector<int> Failed;      // candidates whose results were wrong here

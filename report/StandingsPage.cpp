@@ -202,6 +202,7 @@ std::string StandingsPage(const Standings& s) {
     out += "</tbody>\n</table>\n</details>\n";
   }
 
+  const bool counts = s.HasCounts();
   for (size_t t = 0; t < s.Targets.size(); ++t) {
     const TargetStandings& target = s.Targets[t];
     out += "<section class=\"target\" id=\"target-" + std::to_string(t + 1) + "\" data-candidates=\"" +
@@ -210,11 +211,12 @@ std::string StandingsPage(const Standings& s) {
     out += "</ul>\n" + BarChart(target);
     out += "<details><summary>table of " + std::to_string(target.Rows.size()) +
            " candidates</summary>\n<table>\n<thead><tr><th>rank</th><th>candidate</th><th>figure</th><th>&#215; best</th><th>machines</th>"
-           "<th>kind</th></tr></thead>\n<tbody>\n";
+           "<th>kind</th>" + std::string(counts ? "<th>instructions per call</th>" : "") + "</tr></thead>\n<tbody>\n";
     for (const StandingsRow& r : target.Rows)
       out += "<tr><td class=\"n\">" + std::to_string(r.Rank) + "</td><td>" + Html(r.Candidate) +
              "</td><td class=\"n\">" + FixedText(r.Figure, 2) + "</td><td class=\"n\">" + FixedText(r.TimesBest, 3) +
-             "</td><td class=\"n\">" + std::to_string(r.Machines) + "</td><td>" + Html(r.Kind) + "</td></tr>\n";
+             "</td><td class=\"n\">" + std::to_string(r.Machines) + "</td><td>" + Html(r.Kind) + "</td>" +
+             (counts ? "<td class=\"n\">" + Html(InstrPerCallText(r)) + "</td>" : std::string()) + "</tr>\n";
     out += "</tbody>\n</table>\n</details>\n";
     const std::string curves = CurveChart(target);
     if (!curves.empty()) out += "<h3>Per benchmark string: the five best with per-string points</h3>\n" + curves;
