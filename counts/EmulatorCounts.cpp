@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,35 +150,60 @@ RunOutput RunCounter(const EmulatorSetup& setup, const std::vector<std::string>&
     output.Ended = std::string("no pipe to the counting program: ") + std::strerror(errno);
     return output;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_TRUNC, 0600);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, setup.Qemu.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned != 0) {
+  // The emulation runs in a process group of its own, so that whatever a
+  // routine leaves behind (a forked copy that waits forever) ends with it,
+  // and without core files: a routine that crashes the emulation would
+  // leave one in the user's folder.
+  const int errors = ::open(errorsFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = errors < 0 || input < 0 ? -1 : ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::dup2(input, 0);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(errors, 2);
+    ::execve(setup.Qemu.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  const int startError = errno;
+  for (int fd : {pipeFds[1], errors, input})
+    if (fd >= 0) ::close(fd);
+  if (pid < 0) {
     ::close(pipeFds[0]);
-    output.Ended = "cannot start " + setup.Qemu + ": " + std::strerror(spawned);
+    output.Ended = "cannot start " + setup.Qemu + ": " + std::strerror(startError);
     return output;
   }
+  ::setpgid(pid, pid);  // also here: the group exists before it is signalled
   std::string pending;
-  bool hung = false;
+  bool hung = false, ended = false;
+  int status = 0;
+  auto lastWord = std::chrono::steady_clock::now();
   for (;;) {
+    // Once the emulator has ended, what its group left behind goes with it,
+    // and the pipe is read to its end.
+    if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      ::kill(-pid, SIGKILL);
+    }
     pollfd p{pipeFds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, RowSilenceSeconds * 1000);
+    const int ready = ::poll(&p, 1, 100);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) {
-      hung = true;
-      ::kill(pid, SIGKILL);
-      break;
+      if (ended) break;
+      if (std::chrono::steady_clock::now() - lastWord > std::chrono::seconds(RowSilenceSeconds)) {
+        hung = true;
+        ::kill(-pid, SIGKILL);
+        break;
+      }
+      continue;
     }
     char buffer[4096];
     const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
+    lastWord = std::chrono::steady_clock::now();
     pending.append(buffer, static_cast<size_t>(got));
     for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
       const std::string line = pending.substr(0, end);
@@ -188,8 +213,10 @@ RunOutput RunCounter(const EmulatorSetup& setup, const std::vector<std::string>&
     }
   }
   ::close(pipeFds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (!ended) {
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   output.Ended = hung ? "the routine did not return under the emulator within " + std::to_string(RowSilenceSeconds) + " s"
                       : EndedText(status);
@@ -272,11 +299,12 @@ std::vector<RowCounts> CountUnderEmulator(const EmulatorSetup& setup, const std:
       // The run ended within its first row: that row gets why; when nothing
       // at all came out (the emulator refused the plugin or the program),
       // no row can be counted, and every one is told so.
-      std::string why = run.Ended;
-      const std::vector<std::string> errors = Lines(run.Errors);
-      if (!errors.empty()) why += ": " + errors.front();
       // The plugin's first line says it was installed.
       const bool nothing = run.Plugin.empty();
+      std::string why = nothing ? "the emulator could not count (" + run.Ended + ")"
+                                : "its calls ended the counting program under the emulator (" + run.Ended + ")";
+      const std::vector<std::string> errors = Lines(run.Errors);
+      if (!errors.empty()) why += ": " + errors.front();
       for (size_t k = 0; k < (nothing ? left.size() : 1); ++k)
         result.push_back({left[k].Name, left[k].AlignmentDigit, "qemu-user", {}, why, ""});
       continue;

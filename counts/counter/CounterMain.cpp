@@ -9,6 +9,8 @@
 // lines (counts/EmulatorCounts.h). Usage:
 //   charpos-counter [--candidate FILE ...] -- NAME ...
 // A user's file is loaded into this process, which the emulator contains.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -34,12 +36,17 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-void CountRow(CharPosFunction entry) {
+// A routine that forks leaves a copy of this program that returns from the
+// call as well: the copy ends at once, before it calls anything again or
+// says anything.
+void CountRow(CharPosFunction entry, pid_t self) {
   CountTarget = entry;
   for (const CountedString& s : BenchmarkStrings)
     for (const char c : {'T', 'X'})
-      for (int repeat = 0; repeat < CountedCallsPerString; ++repeat)
+      for (int repeat = 0; repeat < CountedCallsPerString; ++repeat) {
         CallCandidate(CountTrampoline, static_cast<unsigned char>(c), s.Data());
+        if (::getpid() != self) _exit(0);
+      }
 }
 
 }  // namespace
@@ -72,6 +79,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   BuildBenchmarkStrings();
+  const pid_t self = ::getpid();
   for (const std::string& name : names) {
     CharPosFunction entry = nullptr;
     for (const CandidateEntry& row : CandidateTable)
@@ -83,7 +91,7 @@ int main(int argc, char** argv) {
       failure = "no such row in the counting program";
     } else {
       try {
-        CountRow(entry);
+        CountRow(entry, self);
       } catch (const std::exception& e) {
         failure = e.what();
       }

@@ -30,10 +30,17 @@ static int counting;
 static int out = -1;
 static char buffer[1 << 16];
 static size_t used;
+/* The emulator's process the plugin was installed in: a routine that forks
+ * makes a copy of it, whose counts are no call of the counted program's. */
+static pid_t owner;
 
 enum InstructionKind { Ordinary, Branch, MarkStart, MarkStop, MarkRow };
 
 static void Flush(void) {
+  if (getpid() != owner) {
+    used = 0;
+    return;
+  }
   size_t done = 0;
   while (out >= 0 && done < used) {
     const ssize_t put = write(out, buffer + done, used - done);
@@ -172,6 +179,7 @@ CHARPOS_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_in
     fprintf(stderr, "charpos count plugin: cannot write %s: %s\n", path, strerror(errno));
     return -1;
   }
+  owner = getpid();
   char line[32];
   snprintf(line, sizeof line, "v %d\n", CHARPOS_QEMU_PLUGIN_VERSION);
   Append(line);

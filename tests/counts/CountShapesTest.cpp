@@ -94,15 +94,22 @@ TEST(CountShapes, TheEightyRowsCountTheSameTwice) {
   }
 }
 
-// A routine the emulator runs into a fault, a name the counting program does
-// not have, and the rows after them still counted.
+// A name the counting program does not have, a routine that ends the
+// counting program, one that forks it (its copy must neither count nor
+// linger), and the rows after each still counted.
 TEST(CountShapes, ARowThatCannotBeCountedSaysWhyAndTheNextIsCounted) {
-  const std::vector<CountRequest> rows{{"CharPos_Nowhere", "0"}, {"CharPos_Count_Bytes", "0"}};
-  const std::vector<RowCounts> counted = CountUnderEmulator(Emulator(), rows, {ShapesFile}, nullptr);
-  ASSERT_EQ(counted.size(), 2u);
-  EXPECT_FALSE(counted[0].Counted());
-  EXPECT_NE(counted[0].Reason.find("no such row"), std::string::npos) << counted[0].Reason;
-  EXPECT_TRUE(counted[1].Counted()) << counted[1].Reason;
+  const std::vector<CountRequest> rows{{"CharPos_Nowhere", "0"},           {"CharPos_Count_Bytes", "0"},
+                                       {"CharPos_Bad_ExitGroupZero", "0"}, {"CharPos_Correct", "0"},
+                                       {"CharPos_Bad_Fork", "0"},          {"CharPos_Count_Sse42", "0"}};
+  const std::vector<RowCounts> counted = CountUnderEmulator(
+      Emulator(), rows, {ShapesFile, std::string(OWNCANDIDATES_DIR) + "/libmisbehaving.so"}, nullptr);
+  ASSERT_EQ(counted.size(), rows.size());
+  const std::string why[] = {"no such row", "", "ended the counting program", "", "different numbers", ""};
+  for (size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(counted[k].Name, rows[k].Name);
+    EXPECT_EQ(counted[k].Counted(), why[k].empty()) << rows[k].Name << ": " << counted[k].Reason;
+    EXPECT_NE(counted[k].Reason.find(why[k]), std::string::npos) << rows[k].Name << ": " << counted[k].Reason;
+  }
 }
 
 }  // namespace
