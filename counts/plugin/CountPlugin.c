@@ -9,10 +9,14 @@
  * The file is written at every row's end and at exit, so that a row whose
  * calls killed the emulation still leaves the rows before it.
  *
- * Every guest instruction is counted as the emulator executes it; only the
- * instrumentation is done at translation time (once per block of code), and
- * the counting itself is an inline add, so a count costs the emulation
- * little. */
+ * Every guest instruction is counted as the emulator executes it, by a
+ * callback that knows the virtual processor, that is the guest thread, it
+ * runs on: only the thread that made the call is counted. The counting
+ * program has other threads (the guarded call's watchdog wakes every tenth
+ * of a second), whose instructions must not fall into a call's count
+ * whenever they happen to run during it; the emulator's inline counters
+ * cannot tell threads apart. What kind an instruction is, is worked out once,
+ * when its block is translated. */
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -27,6 +31,7 @@ CHARPOS_PLUGIN_EXPORT int qemu_plugin_version = CHARPOS_QEMU_PLUGIN_VERSION;
 static uint64_t instructions;
 static uint64_t branches;
 static int counting;
+static unsigned int countingThread;
 static int out = -1;
 static char buffer[1 << 16];
 static size_t used;
@@ -97,16 +102,26 @@ static enum InstructionKind KindOf(const uint8_t *bytes, size_t size) {
   return IsBranch(bytes, size) ? Branch : Ordinary;
 }
 
+/* The kinds as the callbacks' data: a pointer that is no address. */
+#define KIND_DATA(kind) ((void *)(uintptr_t)(kind))
+
+static void OnInstruction(unsigned int vcpu, void *data) {
+  if (!counting || vcpu != countingThread) return;
+  ++instructions;
+  if (data == KIND_DATA(Branch)) ++branches;
+}
+
 static void OnStart(unsigned int vcpu, void *data) {
-  (void)vcpu, (void)data;
+  (void)data;
   instructions = 0;
   branches = 0;
   counting = 1;
+  countingThread = vcpu;
 }
 
 static void OnStop(unsigned int vcpu, void *data) {
-  (void)vcpu, (void)data;
-  if (!counting) return;
+  (void)data;
+  if (!counting || vcpu != countingThread) return;
   counting = 0;
   char line[64];
   snprintf(line, sizeof line, "c %llu %llu\n", (unsigned long long)instructions, (unsigned long long)branches);
@@ -114,7 +129,8 @@ static void OnStop(unsigned int vcpu, void *data) {
 }
 
 static void OnRowEnd(unsigned int vcpu, void *data) {
-  (void)vcpu, (void)data;
+  (void)data;
+  if (counting && vcpu != countingThread) return;
   counting = 0;
   Append("r\n");
   Flush();
@@ -125,7 +141,8 @@ static void OnTranslation(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
   const size_t n = qemu_plugin_tb_n_insns(tb);
   for (size_t i = 0; i < n; ++i) {
     struct qemu_plugin_insn *insn = qemu_plugin_tb_get_insn(tb, i);
-    switch (KindOf((const uint8_t *)qemu_plugin_insn_data(insn), qemu_plugin_insn_size(insn))) {
+    const enum InstructionKind kind = KindOf((const uint8_t *)qemu_plugin_insn_data(insn), qemu_plugin_insn_size(insn));
+    switch (kind) {
       case MarkStart:
         qemu_plugin_register_vcpu_insn_exec_cb(insn, OnStart, QEMU_PLUGIN_CB_NO_REGS, NULL);
         break;
@@ -136,10 +153,8 @@ static void OnTranslation(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
         qemu_plugin_register_vcpu_insn_exec_cb(insn, OnRowEnd, QEMU_PLUGIN_CB_NO_REGS, NULL);
         break;
       case Branch:
-        qemu_plugin_register_vcpu_insn_exec_inline(insn, QEMU_PLUGIN_INLINE_ADD_U64, &branches, 1);
-        __attribute__((fallthrough)); /* a branch is an instruction too */
       case Ordinary:
-        qemu_plugin_register_vcpu_insn_exec_inline(insn, QEMU_PLUGIN_INLINE_ADD_U64, &instructions, 1);
+        qemu_plugin_register_vcpu_insn_exec_cb(insn, OnInstruction, QEMU_PLUGIN_CB_NO_REGS, KIND_DATA(kind));
         break;
     }
   }

@@ -28,10 +28,6 @@ void qemu_plugin_register_vcpu_insn_exec_cb(struct qemu_plugin_insn *insn, qemu_
                                             enum qemu_plugin_cb_flags flags, void *userdata) {
   (void)insn, (void)cb, (void)flags, (void)userdata;
 }
-void qemu_plugin_register_vcpu_insn_exec_inline(struct qemu_plugin_insn *insn, enum qemu_plugin_op op, void *ptr,
-                                                uint64_t imm) {
-  (void)insn, (void)op, (void)ptr, (void)imm;
-}
 size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb) { return (void)tb, 0; }
 struct qemu_plugin_insn *qemu_plugin_tb_get_insn(const struct qemu_plugin_tb *tb, size_t idx) {
   return (void)tb, (void)idx, NULL;
