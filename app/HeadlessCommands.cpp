@@ -173,6 +173,7 @@ ExportTargets ExportTargetsOf(const ParsedArguments& arguments) {
   ExportTargets targets;
   if (arguments.Has("json")) targets.Json = arguments.Values("json").back();
   if (arguments.Has("csv")) targets.Csv = arguments.Values("csv").back();
+  targets.Counts = arguments.Has("counts");
   return targets;
 }
 

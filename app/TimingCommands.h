@@ -39,6 +39,7 @@ constexpr double DefaultComparePrecision = 1.0;
 struct ExportTargets {
   std::string Json;
   std::string Csv;
+  bool Counts = false;  // --counts: the CSV export gets NAME-counts.csv too
   bool Any() const { return !Json.empty() || !Csv.empty(); }
 };
 

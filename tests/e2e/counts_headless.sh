@@ -28,6 +28,13 @@ for i in range(1, 256):
 PY
 [ "$(wc -l < counts-counts.csv)" -eq 511 ] || fail "counts-counts.csv: a header and 255 rows per candidate"
 
+# The counts' CSV file is checked with the others before anything runs.
+mkdir taken-counts.csv
+run_headless --counts CharPos_QZV_Hll_1_a --csv taken.csv
+[ "$code" -eq 1 ] || fail "exit code $code with the counts' CSV file a folder"
+grep -q "taken-counts.csv" stderr.txt && grep -q "^charpos: nothing was run.\$" stderr.txt || fail "the counts' file is not named"
+[ ! -s stdout.txt ] || fail "counted although an export cannot be written"
+
 CHARPOS_QEMU=/nonexistent/qemu-i386 run_headless --counts CharPos_QZV_Hll_1_a
 [ "$code" -eq 1 ] || fail "exit code $code without an emulator"
 grep -q "^charpos: CharPos_QZV_Hll_1_a not counted: .*CHARPOS_QEMU names, /nonexistent/qemu-i386, cannot be run" stderr.txt ||
