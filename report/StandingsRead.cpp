@@ -1246,6 +1246,11 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
     Note(where, "a --compare export (two candidates' ratio, no standing), skipped", false);
     return;
   }
+  if (read.Command == "counts") {
+    Note(where, "a --counts export (counts without figures; the counts of --bench --counts exports stand beside their "
+                "figures), skipped", false);
+    return;
+  }
   if (read.Command != "bench" && read.Command != "benchmark") {
     Note(where, "an export of the command '" + Shown(read.Command) + "', which holds no benchmark figures, skipped", true);
     return;

@@ -432,6 +432,10 @@ TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
   ExportDocument bench;
   bench.Command = "bench";
   bench.Candidates = {Exported("A_a", {{1.0, 2.0, {}, {}}})};
+  ExportDocument counts;
+  counts.Command = "counts";
+  counts.Candidates = {Exported("A_a", {})};
+  counts.Counts = {{"A_a", "0", "qemu-user", {{10, 12}}, "", ""}};
   const std::string cutExport = ExportJsonText(bench);
   const std::string cut = cutExport.substr(0, cutExport.size() / 2);
   const std::string cutLine = std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1);
@@ -447,6 +451,7 @@ TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
       {"other JSON", "{\"targets\": []}", "file:1: JSON but no export of charpos", true},
       {"validation export", ExportJsonText(validation), "file:1: a validation export; validation results take no part",
        false},
+      {"counts export", ExportJsonText(counts), "file:1: a --counts export (counts without figures", false},
       {"validation report", Header1("5.2.0", "validation") + "\r\n" + Header2() + "\r\nA_a\t0\tPassed\r\n\r\n",
        "file:1: a validation block; validation results take no part", false},
   };
