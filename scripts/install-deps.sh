@@ -20,6 +20,7 @@ packages=(
   python3  # reads the exported JSON back in the end-to-end tests
   acl  # setfacl and getfacl: the report-file tests check that an ACL survives
   chromium  # opens the standings page in the end-to-end test and takes its picture
+  qemu-user  # qemu-i386 runs the rows under the counting plugin of --counts
   gcc-mingw-w64-i686 g++-mingw-w64-i686  # cross-build charpos.exe (scripts/build-windows.sh)
   wine32  # runs charpos.exe in the Windows tests
   zip     # packs charpos.exe into its zip

@@ -148,6 +148,12 @@ sys.exit(0 if a == slashes(b) else 1)' linux.json windows.json || fail "the JSON
     grep -q "$validation" stderr.txt || fail "the read-only file is not named"
     wine cmd /c attrib -r "$attrib_file" >/dev/null 2>&1
     ;;
+  counts)
+    # No way to count here: each row named with the reason, exit code 1.
+    run_exe --counts CharPos_WQB_SSE2_1_a
+    [ "$code" -eq 1 ] || fail "exit code $code"
+    grep -q "CharPos_WQB_SSE2_1_a not counted: the Windows build has no way to count" stderr.txt || fail "no reason given"
+    ;;
   no_window)
     # Without -V or -B the program says there is no window: exit code 2,
     # or 0 when -C had something to do (here: nothing to delete).
