@@ -99,6 +99,11 @@ case "$case" in
     [ "$code" -eq 0 ] || fail "exit code $code of the Linux build's --standings: $(head -n 5 standings-err.txt)"
     target=$(echo "$benchmark" | sed 's/^CharPos_[^_]*_Benchmark_\(.*\)\.txt$/\1/')
     [ "$(grep -c "^$target$tab" standings.txt)" -eq 80 ] || fail "--standings did not rank 80 rows of $target"
+    # -C deletes both, and says so.
+    run_exe /C
+    [ "$code" -eq 0 ] || fail "exit code $code of /C"
+    [ ! -e "$validation" ] && [ ! -e "$benchmark" ] || fail "/C left a report file"
+    grep -q "^charpos: deleted $benchmark\.$cr*\$" stderr.txt || fail "/C did not name what it deleted"
     ;;
   standings)
     # The Windows build ranks handed-in results as the Linux build does:
