@@ -142,20 +142,7 @@ int RunWithoutWindow(const std::vector<std::string>& arguments, const DisplayAva
       exitCode = ExitFailure;
     }
   }
-#ifdef _WIN32
-  (void)display;
-  if (true) {
-    std::fputs("charpos: this build for Windows has no window.\n", stderr);
-  } else
-#endif
-  if (display.Unreachable.empty()) {
-    std::fputs("charpos: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
-  } else {
-    std::string which;
-    for (size_t i = 0; i < display.Unreachable.size(); ++i)
-      which += (i == 0 ? "" : ", nor ") + display.Unreachable[i];
-    std::fprintf(stderr, "charpos: the window needs a display, and %s could not be opened.\n", which.c_str());
-  }
+  std::fputs(("charpos: " + NoWindowText(display) + "\n").c_str(), stderr);
   std::fputs(
       "To run unattended without one, start with -V (Validate All) or -B (Benchmark All),\n"
       "for example \"charpos -C -V\"; see \"charpos --help\".\n",

@@ -62,4 +62,6 @@ int RunWithWindow(int&, char**, const std::vector<std::string>& arguments, bool,
 
 DisplayAvailability CheckDisplay() { return {}; }
 
+std::string NoWindowText(const DisplayAvailability&) { return "this build for Windows has no window."; }
+
 void InstallToolkitMessageFilter() {}
