@@ -5,6 +5,7 @@
 // rows, and each routine found with GetProcAddress.
 #include "candidates/CandidateLoader.h"
 
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -46,9 +47,14 @@ class PeReader {
 }  // namespace
 
 std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path) {
+  // The same words as the Linux build for a file that is not there or no file.
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) Refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) Refuse(path, "is a folder, not a DLL");
+  if (!S_ISREG(status.st_mode)) Refuse(path, "is not a regular file");
   bool ok = false;
   const std::string bytes = ReadWholeFile(path, ok);
-  if (!ok) Refuse(path, "cannot be read");
+  if (!ok) Refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
   const PeReader file(path, bytes);
   if (bytes.size() < 64 || bytes.compare(0, 2, "MZ") != 0) Refuse(path, "is not a DLL (no MZ header)");
   const uint32_t pe = file.At<uint32_t>(0x3C, "PE header offset");
