@@ -60,24 +60,6 @@ class RowRun {
   bool failed_ = false;
 };
 
-// How many single-character edits turn `a` into `b`, ignoring case.
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 bool Matches(const std::string& pattern, const std::string& name, int flags = 0) {
   return fnmatch(pattern.c_str(), name.c_str(), flags) == 0;
 }
@@ -128,7 +110,7 @@ std::string PatternSuggestions(const std::string& pattern) {
       const size_t cut = name.rfind('_');
       for (const std::string& candidate : {name, cut == std::string::npos ? name : name.substr(0, cut) + "_*"}) {
         const std::string bare = candidate.back() == '*' ? candidate.substr(0, candidate.size() - 2) : candidate;
-        const size_t distance = EditDistance(pattern, bare);
+        const size_t distance = EditDistance(Lowercase(pattern), Lowercase(bare));
         if (distance < best) best = distance, nearest = candidate;
       }
     }
@@ -198,6 +180,8 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
     throw ELongOptionUsage("--precision goes with --compare");
   if (arguments.Has("budget") && !arguments.Has("bench") && !arguments.Has("compare"))
     throw ELongOptionUsage("--budget goes with --bench or --compare");
+  if (arguments.Has("against-best") && !arguments.Has("bench"))
+    throw ELongOptionUsage("--against-best goes with --bench");
   if (arguments.Has("no-validate") && !arguments.Has("bench") && !arguments.Has("compare"))
     throw ELongOptionUsage("--no-validate goes with --bench or --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
@@ -382,7 +366,8 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
   const bool validate = !arguments.Has("no-validate");
   if (arguments.Has("bench"))
-    exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err, validate));
+    exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err, validate,
+                                                  arguments.Has("against-best")));
   // An interrupted run ends the program; what comes after it does not start.
   if (exitCode == ExitInterrupted) return exitCode;
   if (arguments.Has("compare"))

@@ -62,7 +62,13 @@ BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs);
 // uncertainties (empty when none is known), settled "yes" when every run's
 // figure settled, else "no", ns_per_call the median of the runs'.
 std::string BenchHeaderLine();
-std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample);
+// times_best, the last column: the row's stable_median over the least
+// stable_median of the run (BestStableMedian), two decimals; empty without
+// figures.
+std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample,
+                            std::optional<double> bestStableMedian = std::nullopt);
+std::optional<double> BestStableMedian(const std::vector<BenchRowSample>& samples);
+std::optional<double> TimesBest(const BenchRowSample& sample, std::optional<double> bestStableMedian);
 // The columns of --compare and its one line; without a comparison (a
 // candidate failed) the columns after the names are empty.
 std::string CompareHeaderLine();
@@ -98,7 +104,15 @@ ValidationVerdict ValidateBeforeTiming(int row);
 // (ExitInterrupted) when a signal stopped the run. A figure that stayed
 // unsettled is said on `progress` with its row, and does not change the exit
 // code.
+// `againstBest` (--against-best) first picks the fastest built-in row of
+// this machine by a short pass (BestBuiltInRow) and times it beside the rows,
+// first unless it is among them.
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress, bool validate = true);
+                    std::FILE* out, std::FILE* progress, bool validate = true, bool againstBest = false);
+// The fastest built-in row here: one benchmark value of the first copy of
+// each algorithm, then of the four copies of the fastest; said on
+// `progress`. Nothing when no built-in row could be timed. Raises
+// EInterrupted on Ctrl-C.
+std::optional<int> BestBuiltInRow(int64_t frequency, std::FILE* progress);
 int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
                       const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate = true);

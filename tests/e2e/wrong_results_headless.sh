@@ -16,7 +16,7 @@ run_headless --candidate "$wrong" --bench 'CharPos_Wrong_*' --runs 2 --json benc
 # the mistake after " -- " (the junk in EAX depends on where the string lies:
 # numbers of six digits or more read N)
 while IFS='|' read -r row why; do
-  grep -qE "^CharPos_Wrong_${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
+  grep -qE "^CharPos_Wrong_${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
     fail "--bench: the line of $row does not keep name and alignment with empty figures"
   said=$(sed -n "s/^charpos: CharPos_Wrong_${row} Failed validation: //p" stderr.txt | sed -E 's/(^| )[0-9]{6,}/\1N/g')
   [ "$said" = "$why" ] || fail "--bench: the refusal of $row says: $said"
