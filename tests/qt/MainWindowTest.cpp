@@ -162,6 +162,48 @@ class MainWindowTest : public QObject, public WindowFixture {
     form_.reset();
   }
 
+  // A user's mistaken routines: Validate adds the Failed line, and the error
+  // field, red, says the test's text with the hint beside it, or what the
+  // strict check found after the fourteen tests passed.
+  void runnerRowsShowTheHintAndTheStrictCheckInTheErrorField() {
+    window_.reset();
+    form_.reset();
+    struct Rows {
+      Rows() {
+        SetRunnerProgramPath(ProgramFolder() + "/charpos");
+        LoadCandidateFilesInRunners({std::string(OWNCANDIDATES_DIR) + "/libmistakes.so"});
+      }
+      ~Rows() { RemoveRunnerRows(); }
+    } rows;
+    form_ = std::make_unique<TMainForm>();
+    window_ = std::make_unique<MainWindow>(*form_);
+    window_->ShowFailure = [this](const QString& message) { failures_ << message; };
+    RunTool([this] { form_->FormCreate(); });
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const struct {
+      const char* Name;
+      const char* Field;
+    } cases[] = {
+        {"CharPos_MistakeAsm_ZeroBased", "0 <> 1 -- returns one less than the position (a 0-based index)"},
+        {"CharPos_Mistake_FullEax", "Strict check failed: character 0 (EAX "},
+    };
+    for (const auto& c : cases) {
+      int row = -1;
+      for (int r = CandidateCount; r < CandidateRowCount(); ++r)
+        if (CandidateRowAt(r).Name == c.Name) row = r;
+      QVERIFY2(row >= 0, c.Name);
+      RunTool([&] { form_->FunctionSelectRadioGroup.SetItemIndex(row); });
+      QTest::mouseClick(Widget("ValidateButton"), Qt::LeftButton);
+      QCOMPARE(failures_, QStringList());
+      QCOMPARE(form_->ReportRichEdit[form_->ReportRichEdit.Count() - 1], std::string(c.Name) + "\tFailed");
+      QVERIFY2(form_->ErrorEdit.Text().rfind(c.Field, 0) == 0, form_->ErrorEdit.Text().c_str());
+      QCOMPARE(form_->ErrorEdit.Color(), clRed);
+    }
+    window_.reset();
+    form_.reset();
+  }
+
   void modelChangesAreMirrored() {
     RunTool([this] {
       for (TEdit* e : form_->Edits()) {
