@@ -193,15 +193,23 @@ std::string BenchHeaderLine() {
          "times_best";
 }
 
+// The median as a double: the x87 unit may hand it back with more bits
+// than a double holds, which would make the best row's own ratio differ
+// from 1 in its last digits.
+double StableMedianOf(const BenchRowSample& sample) {
+  const volatile double median = Median(sample.Stables);
+  return median;
+}
+
 std::optional<double> TimesBest(const BenchRowSample& sample, std::optional<double> bestStableMedian) {
   if (sample.Stables.empty() || !bestStableMedian || !(*bestStableMedian > 0)) return std::nullopt;
-  return Median(sample.Stables) / *bestStableMedian;
+  return StableMedianOf(sample) / *bestStableMedian;
 }
 
 std::optional<double> BestStableMedian(const std::vector<BenchRowSample>& samples) {
   std::optional<double> best;
   for (const BenchRowSample& sample : samples)
-    if (!sample.Stables.empty() && (!best || Median(sample.Stables) < *best)) best = Median(sample.Stables);
+    if (!sample.Stables.empty() && (!best || StableMedianOf(sample) < *best)) best = StableMedianOf(sample);
   return best;
 }
 

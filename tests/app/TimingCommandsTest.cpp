@@ -72,6 +72,10 @@ TEST(BenchLines, TimesBestIsAgainstTheLeastStableMedianOfTheRun) {
   for (size_t i = 0; i < samples.size(); ++i)
     EXPECT_EQ(Fields(BenchResultLine("CharPos_X", "4", samples[i], best)).back(), timesBest[i]) << i;
   EXPECT_FALSE(BestStableMedian({BenchRowSample{}}));
+  // The best row is exactly 1 times itself, also where its median is no
+  // exact binary fraction.
+  const BenchRowSample inexact = Sample({10, 11, 12}, {1.1, 1.3, 1.2000000000000002});
+  EXPECT_EQ(TimesBest(inexact, BestStableMedian({inexact, samples[3]})), 1.0);
   EXPECT_EQ(Fields(BenchResultLine("CharPos_X", "4", samples[0], std::nullopt)).back(), "");
 }
 
