@@ -17,6 +17,8 @@
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
+#include "counts/CountMethod.h"
+#include "counts/CrossCheck.h"
 #include "platform/Environment.h"
 #include "platform/FaultGuard.h"
 #include "platform/Interrupt.h"
@@ -187,10 +189,15 @@ BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs) {
   return sample;
 }
 
-std::string BenchHeaderLine() {
-  return "name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
-         "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns\tstable_err_pct\tsettled\tns_per_call\t"
-         "times_best";
+std::string BenchHeaderLine(bool counted) {
+  return std::string("name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
+                     "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns\tstable_err_pct\tsettled\tns_per_call\t"
+                     "times_best") +
+         (counted ? "\tinstr_per_call" : "");
+}
+
+std::string CountsColumn(const RowCounts* counts) {
+  return counts && counts->Counted() ? PlainFixed(InstructionsPerCall(*counts), 2) : std::string();
 }
 
 // The median as a double: the x87 unit may hand it back with more bits
@@ -373,7 +380,7 @@ std::optional<int> BestBuiltInRow(int64_t frequency, std::FILE* progress) {
 }
 
 int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBudget& budget,
-                    const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate,
+                    const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate, bool counts,
                     bool againstBest) {
   std::vector<int> rows = rowsGiven;
   struct Row {
@@ -496,11 +503,18 @@ int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBud
   ExportDocument document;
   document.Command = "bench";
   document.Interrupted = interrupted;
+  // The counts do not depend on the machine's speed: they are made after the
+  // timing, so that the emulator's work cannot disturb a figure.
+  if (counts && !interrupted) {
+    CountOutcome counted = CountRows(rows, progress);
+    document.Counts = std::move(counted.Rows);
+    document.CountMethod = counted.Method;
+  }
   const auto emit = [&](const std::string& line) {
     std::fprintf(out, "%s\n", line.c_str());
     document.Lines.push_back(line);
   };
-  emit(BenchHeaderLine());
+  emit(BenchHeaderLine(counts));
   bool anyFailed = false;
   std::vector<std::vector<ExportRun>> exported;
   std::vector<BenchRowSample> samples;
@@ -512,7 +526,11 @@ int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBud
     exported.push_back(std::move(runsOfRow));
   }
   const std::optional<double> best = BestStableMedian(samples);
-  for (size_t i = 0; i < table.size(); ++i) emit(BenchResultLine(table[i].Name, table[i].Digit, samples[i], best));
+  for (size_t i = 0; i < table.size(); ++i) {
+    std::string line = BenchResultLine(table[i].Name, table[i].Digit, samples[i], best);
+    if (counts) line += "\t" + CountsColumn(CountsNamed(document.Counts, table[i].Name));
+    emit(line);
+  }
   std::fflush(out);
   // A figure that stayed unsettled is still the least the machine allowed,
   // but no stretch of time confirmed it: the user should know which rows.
@@ -526,6 +544,28 @@ int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBud
   }
   if (interrupted) SayInterrupted(progress, done, total, "runs");
   int exitCode = interrupted ? ExitInterrupted : anyFailed ? ExitFailure : ExitSuccess;
+  if (counts && !interrupted) {
+    const double clockMHz = CpuClockHz() / 1e6;
+    for (size_t i = 0; i < table.size() && i < document.Counts.size(); ++i) {
+      const Row& row = table[i];
+      RowCounts* c = &document.Counts[i];  // CountRows keeps the rows' order
+      if (!c->Counted()) {
+        PrintLine(progress, "charpos: " + row.Name + " not counted: " + OneLine(c->Reason));
+        exitCode = std::max(exitCode, ExitFailure);
+        continue;
+      }
+      const BenchRowSample sample = row.Failed ? BenchRowSample{} : BenchSampleOf(exported[i]);
+      if (sample.NsPerCall.empty()) continue;
+      const double ns = Median(sample.NsPerCall);
+      const double perCall = InstructionsPerCall(*c);
+      c->Flag = FigureBelowInstructions(perCall, ns, clockMHz);
+      if (!c->Flag.empty())
+        PrintLine(progress, "charpos: " + row.Name + ": " + c->Flag + " (" + PlainFixed(perCall, 1) +
+                                " instructions per call in " + PlainFixed(ns, 3) + " ns; at " + PlainFixed(clockMHz, 0) +
+                                " MHz they take at least " + PlainFixed(LeastNanosecondsPerCall(perCall, clockMHz), 3) +
+                                " ns)");
+    }
+  }
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);

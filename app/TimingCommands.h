@@ -39,6 +39,7 @@ constexpr double DefaultComparePrecision = 1.0;
 struct ExportTargets {
   std::string Json;
   std::string Csv;
+  bool Counts = false;  // --counts: the CSV export gets NAME-counts.csv too
   bool Any() const { return !Json.empty() || !Csv.empty(); }
 };
 
@@ -61,14 +62,17 @@ BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs);
 // the alignment is empty. stable_err_pct is the median of the runs' known
 // uncertainties (empty when none is known), settled "yes" when every run's
 // figure settled, else "no", ns_per_call the median of the runs'.
-std::string BenchHeaderLine();
-// times_best, the last column: the row's stable_median over the least
-// stable_median of the run (BestStableMedian), two decimals; empty without
-// figures.
+// times_best, always the column after ns_per_call: the row's stable_median
+// over the least stable_median of the run (BestStableMedian), two decimals;
+// empty without figures. With counts (--bench --counts) both end in one more
+// column, instr_per_call (CountsColumn: the row's mean instructions per call,
+// empty when it could not be counted).
+std::string BenchHeaderLine(bool counted = false);
 std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample,
                             std::optional<double> bestStableMedian = std::nullopt);
 std::optional<double> BestStableMedian(const std::vector<BenchRowSample>& samples);
 std::optional<double> TimesBest(const BenchRowSample& sample, std::optional<double> bestStableMedian);
+std::string CountsColumn(const RowCounts* counts);
 // The columns of --compare and its one line; without a comparison (a
 // candidate failed) the columns after the names are empty.
 std::string CompareHeaderLine();
@@ -95,6 +99,10 @@ ExportFailure ExportFailureOf(const ProbeMismatch& mismatch);
 // a failed verdict with the fault's message.
 ValidationVerdict ValidateBeforeTiming(int row);
 
+// `counts` (--bench --counts): the rows are also counted (CountRows,
+// counts/CountMethod.h) after they are timed, the lines get instr_per_call,
+// the export the counts, and a row whose steadier figure is below what its
+// instructions allow is named on `progress` (counts/CrossCheck.h).
 // The rows are indices as RowsMatching gives them; `runs` at least 2,
 // `mostRounds` at least LeastPairedRounds, `precision` in percent above 0.
 // Each steadier figure spends `budget`. `validate` false (--no-validate)
@@ -108,7 +116,8 @@ ValidationVerdict ValidateBeforeTiming(int row);
 // this machine by a short pass (BestBuiltInRow) and times it beside the rows,
 // first unless it is among them.
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress, bool validate = true, bool againstBest = false);
+                    std::FILE* out, std::FILE* progress, bool validate = true, bool counts = false,
+                    bool againstBest = false);
 // The fastest built-in row here: one benchmark value of the first copy of
 // each algorithm, then of the four copies of the fastest; said on
 // `progress`. Nothing when no built-in row could be timed. Raises
