@@ -212,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--counts"}, "--counts needs a pattern, or --bench whose rows it counts"},
         UsageCase{{"--bench", A, "--counts", B}, "--counts with --bench counts the rows --bench times: give it no pattern"},
         UsageCase{{"--compare", A, B, "--counts", A}, "--counts goes with --bench, or alone, not with --compare"},
-        UsageCase{{"--counts", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
+        UsageCase{{"--counts", "CharPos_Mine*"},
+                  "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list); did you forget --candidate "
+                  "FILE?"},
         UsageCase{{"--html", "page.html"}, "--html goes with --standings"},
         UsageCase{{"--standings", "results", "--html", "a.html", "--html", "b.html"}, "--html is given more than once"},
         UsageCase{{"--mine", "CharPos_Own_*"}, "--mine goes with --standings"},
