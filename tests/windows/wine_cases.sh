@@ -67,6 +67,14 @@ case "$case" in
       "$linux" "--$case" "$pattern" 2>/dev/null | cut -f1 >linux-rows.txt || true
       cut -f1 stdout.txt | cmp -s - linux-rows.txt || fail "'$pattern' picks other rows than on Linux"
     done
+    # A pattern that matches nothing gets the same suggestion (in another
+    # case, a shorter prefix) as on Linux.
+    for pattern in 'charpos_wqb_sse2_1_[a-b]' 'CharPos_Nope*' 'charpos_nox_hll_1_a'; do
+      run_exe "--$case" "$pattern"
+      tr -d '\r' <stderr.txt >windows-err.txt
+      "$linux" "--$case" "$pattern" >/dev/null 2>linux-err.txt || true
+      cmp -s windows-err.txt linux-err.txt || fail "'$pattern': other words than on Linux: $(cat windows-err.txt)"
+    done
     ;;
   bench)
     run_exe --bench CharPos_WQB_SSE2_1_a --runs 2 --budget 0.2

@@ -1,10 +1,16 @@
 #pragma once
 // The shell-pattern match of POSIX for the Windows build: '*', '?' and
 // bracket expressions ("[a-c]", "[!x]"), '\' quoting the next character.
-// Returns 0 on a match, FNM_NOMATCH otherwise; no flags are supported.
+// Returns 0 on a match, FNM_NOMATCH otherwise. Of the flags only
+// FNM_CASEFOLD (letters match either case) is known.
 #define FNM_NOMATCH 1
+#define FNM_CASEFOLD 16
 
-inline int fnmatch(const char* pattern, const char* string, int) {
+inline unsigned char FnmatchFolded(unsigned char c, int flags) {
+  return (flags & FNM_CASEFOLD) && c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+inline int fnmatch(const char* pattern, const char* string, int flags) {
   const char* star = nullptr;
   const char* resume = nullptr;
   while (*string) {
@@ -34,6 +40,12 @@ inline int fnmatch(const char* pattern, const char* string, int) {
         }
         const unsigned char c = static_cast<unsigned char>(*string);
         if (c >= low && c <= high) in = true;
+        // Folded, a letter also matches a range of the other case.
+        const unsigned char lower = FnmatchFolded(c, flags);
+        const unsigned char upper = (flags & FNM_CASEFOLD) && lower >= 'a' && lower <= 'z'
+                                        ? static_cast<unsigned char>(lower - 'a' + 'A')
+                                        : c;
+        if ((lower >= low && lower <= high) || (upper >= low && upper <= high)) in = true;
         ++p;
       }
       if (*p == ']') {
@@ -46,7 +58,8 @@ inline int fnmatch(const char* pattern, const char* string, int) {
     } else {
       const char* p = pattern;
       if (*p == '\\' && p[1]) ++p;
-      matched = *p && *p == *string;
+      matched = *p && FnmatchFolded(static_cast<unsigned char>(*p), flags) ==
+                          FnmatchFolded(static_cast<unsigned char>(*string), flags);
       next = p + 1;
     }
     if (matched) {
