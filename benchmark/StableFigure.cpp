@@ -22,6 +22,7 @@
 #include "platform/FixedTexts.h"
 #include "platform/GuardedCall.h"
 #include "platform/Interrupt.h"
+#include "platform/FrozenData.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
@@ -34,9 +35,10 @@ struct Timed {
   int64_t Elapsed;
 };
 
-Timed MeasureStableCalls(const char* str, volatile int32_t* last) {
+Timed MeasureStableCalls(const char* str, int stringNumber, volatile int32_t* last) {
   Timed t{0, 0};
-  t.Elapsed = MeasureCandidateCalls(str, StableCallCount, last, &t.Start);
+  const TimedAnswers expected = RightTimedAnswers(stringNumber);
+  t.Elapsed = MeasureCandidateCalls(str, StableCallCount, last, &t.Start, &expected);
   return t;
 }
 
@@ -75,7 +77,7 @@ class PassOrders {
 
 }  // namespace
 
-CharPosFunction StableReference = ReferenceScan;
+CHARPOS_FROZEN CharPosFunction StableReference = ReferenceScan;
 
 double NanosecondsPerCall(const StableFigure& figure) {
   if (figure.Points.empty()) return 0;
@@ -231,7 +233,7 @@ void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t 
       }
       // Between measurements: a Ctrl-C ends the passes on every thread.
       ThrowIfInterrupted();
-      const Timed t = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
+      const Timed t = MeasureStableCalls(BenchmarkStrings[index].Data(), index + 1, &last);
       if (!started) begin = t.Start, started = true;
       end = std::max(end, t.Start + t.Elapsed);
       elapsed[index] = t.Elapsed;

@@ -48,7 +48,19 @@ struct TimedCalls {
   int32_t Last;          // result of the final call
   uint32_t Breaks;       // ContractBreak bits seen over all calls
   bool CounterFailed;
+  int32_t LastT;         // result of the final call with 'T'
 };
+
+// The right answers on one string, for the timed calls' results to be
+// compared with: a routine that answers right when checked and otherwise
+// while timed (it can see where it is called from) gets no figure.
+struct TimedAnswers {
+  int StringNumber;
+  int32_t T, X;
+};
+// For benchmark string `stringNumber`, by its rule: a routine that changed
+// what the timed calls are handed still has to answer for the real string.
+TimedAnswers RightTimedAnswers(int stringNumber);
 extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls);
 
 // One guarded call of CurrentCandidate per sought character on `str`, made
@@ -66,12 +78,15 @@ void CheckContractOn(const char* str);
 // changed the x87 control word, MXCSR, the flags, a segment register or its
 // caller's stack, ClockReadFailedText when the counter fails,
 // and EProcessorFault on a fault or a call that does not return.
-int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start = nullptr);
+// With `expected`, the last result of each loop is compared with it as
+// well: a mismatch raises EFailure AnswersDifferentlyWhileTimedText.
+int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start = nullptr,
+                              const TimedAnswers* expected = nullptr);
 
 // One measurement of the timing run (BenchCallCount calls per character),
 // and afterwards the signal mask and the tool's handlers checked as well.
 // Exposed so that the harness floor can be measured on its own.
-int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last);
+int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last, const TimedAnswers* expected = nullptr);
 
 // The benchmark value text of a total: fixed, precision 8, no decimals.
 std::string BenchmarkValueText(double total);
