@@ -26,9 +26,6 @@ size_t BlockStride(int32_t length) { return (CountedStringAllocationSize(length)
 
 }  // namespace
 
-int32_t BenchmarkTPosition(int number) { return number; }
-int32_t BenchmarkXPosition(int number) { return (number - 1) % 17 != 0 ? number + 1 : 0; }
-
 void BuildBenchmarkStrings() {
   ReleaseBenchmarkStrings();
   std::vector<std::string> texts;

@@ -17,11 +17,6 @@ constexpr int BenchmarkStringCount = 255;
 // and again after ReleaseBenchmarkStrings.
 extern std::vector<CountedString> BenchmarkStrings;
 
-// Where 'T' and 'X' stand in string `number` by the rule above (0 when
-// absent), whatever lies in memory: the right answers of the timed calls.
-int32_t BenchmarkTPosition(int number);
-int32_t BenchmarkXPosition(int number);
-
 // Builds the 255 strings (replacing any set built before).
 void BuildBenchmarkStrings();
 // Frees them; safe to call when nothing was built.

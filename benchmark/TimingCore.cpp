@@ -30,22 +30,21 @@ static_assert(offsetof(TimedCalls, LastT) == 36);
 [[noreturn]] __attribute__((noinline, cold)) void RaiseAnswersDiffer(const TimedAnswers& expected, char sought,
                                                                       int32_t got, int32_t right) {
   throw EFailure(std::string(AnswersDifferentlyWhileTimedText) + ": '" + sought + "' on benchmark string " +
-                 std::to_string(expected.StringNumber) + " gave " + std::to_string(got) + ", not " +
-                 std::to_string(right));
+                 std::to_string(expected.StringNumber) + " gave " + std::to_string(got) + " in the timed loop, " +
+                 std::to_string(right) + " when called on its own");
 }
 
 }  // namespace
 
-void CheckContractOn(const char* str) {
+TimedAnswers CheckContractOn(const char* str, int stringNumber) {
   TakeContractBreaks();
-  CallCandidate(CurrentCandidate, 'T', str);
-  CallCandidate(CurrentCandidate, 'X', str);
+  TimedAnswers answers;
+  answers.StringNumber = stringNumber;
+  answers.T = CallCandidate(CurrentCandidate, 'T', str);
+  answers.X = CallCandidate(CurrentCandidate, 'X', str);
   if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
   if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
-}
-
-TimedAnswers RightTimedAnswers(int stringNumber) {
-  return {stringNumber, BenchmarkTPosition(stringNumber), BenchmarkXPosition(stringNumber)};
+  return answers;
 }
 
 int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start,
@@ -110,8 +109,7 @@ TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& o
     // The string's guarded calls and its three measurements, then the signal
     // state once more: a candidate that changes it fails the run.
     const int64_t least = WithSignalsChecked([&] {
-      CheckContractOn(str);
-      const TimedAnswers expected = RightTimedAnswers(i);
+      const TimedAnswers expected = CheckContractOn(str, i);
       int64_t least = BenchLeastStart;
       for (uint32_t m = 0; m < BenchRepeatCount; ++m) {
         const int64_t elapsed = MeasureCandidateCalls(str, BenchCallCount, &last, nullptr, &expected);

@@ -51,24 +51,23 @@ struct TimedCalls {
   int32_t LastT;         // result of the final call with 'T'
 };
 
-// The right answers on one string, for the timed calls' results to be
-// compared with: a routine that answers right when checked and otherwise
-// while timed (it can see where it is called from) gets no figure.
+// What a routine answered on one string when called outside the timed loop,
+// for the timed calls' results to be compared with: a routine that answers
+// one way when checked and another while timed (it can see where it is
+// called from) gets no figure.
 struct TimedAnswers {
-  int StringNumber;
-  int32_t T, X;
+  int StringNumber = 0;
+  int32_t T = 0, X = 0;
 };
-// For benchmark string `stringNumber`, by its rule: a routine that changed
-// what the timed calls are handed still has to answer for the real string.
-TimedAnswers RightTimedAnswers(int stringNumber);
 extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls);
 
 // One guarded call of CurrentCandidate per sought character on `str`, made
 // before the string is timed: a candidate that breaks the calling contract
 // on every call fails here (EFailure with the register check's text or the
 // state change), at the cost of two calls; the measurement itself sees a
-// break on any of its calls.
-void CheckContractOn(const char* str);
+// break on any of its calls. Returns the two calls' results, what the timed
+// calls on string `stringNumber` must answer.
+TimedAnswers CheckContractOn(const char* str, int stringNumber = 0);
 
 // One measurement of CurrentCandidate: `count` calls with 'T', then `count`
 // with 'X', between two counter reads. Returns the elapsed ticks and stores
