@@ -152,6 +152,18 @@ RunnerProcess::RunnerProcess() {
   RecordReader hello(payload);
   if (hello.Type() != RunnerRecord::Hello || hello.U32() != RunnerProtocolVersion)
     Fail("the runner process " + program + " speaks another protocol than this charpos");
+  hello.Str();
+  const std::string withoutNamespace = hello.Str();
+  // Said once a run: the filters still hold, but a routine's initialisation
+  // can read what this user may read of other processes.
+  static bool said = false;
+  if (!withoutNamespace.empty() && !said) {
+    said = true;
+    std::fprintf(stderr,
+                 "charpos: note: the runner processes have no user namespace of their own on this system (%s); "
+                 "a loaded file's initialisation can read what this user may read of other processes\n",
+                 withoutNamespace.c_str());
+  }
 }
 
 RunnerProcess::~RunnerProcess() {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -27,6 +28,37 @@ extern "C" char __start_charpos_frozen[] __attribute__((weak));
 extern "C" char __stop_charpos_frozen[] __attribute__((weak));
 
 void CloseToolToOtherProcesses() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
+namespace {
+
+bool WriteProcFile(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return written;
+}
+
+}  // namespace
+
+bool EnterOwnUserNamespace(std::string& why) {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER) != 0) {
+    why = std::string("unshare: ") + std::strerror(errno);
+    return false;
+  }
+  const std::string user = std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
+  const std::string group = std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
+  if (!WriteProcFile("/proc/self/setgroups", "deny") || !WriteProcFile("/proc/self/uid_map", user) ||
+      !WriteProcFile("/proc/self/gid_map", group)) {
+    // In the namespace but without its users: nothing could be read as
+    // before. There is no way back, so the runner ends.
+    std::fprintf(stderr, "charpos: a runner process cannot map its user in its namespace: %s\n", std::strerror(errno));
+    _exit(1);
+  }
+  return true;
+}
 
 namespace {
 

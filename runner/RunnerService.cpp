@@ -498,7 +498,7 @@ RecordWriter Serve(RecordReader& request) {
 
 }  // namespace
 
-int ServeRunnerRequests(int fd) {
+int ServeRunnerRequests(int fd, const std::string& withoutNamespace) {
   socketFd = fd;
   runnerPid = getpid();
   servingTid.store(CurrentTid());
@@ -527,7 +527,7 @@ int ServeRunnerRequests(int fd) {
   baseline = CurrentState();
 
   RecordWriter hello(RunnerRecord::Hello);
-  hello.U32(RunnerProtocolVersion).Str("charpos runner");
+  hello.U32(RunnerProtocolVersion).Str("charpos runner").Str(withoutNamespace);
   Send(hello);
 
   std::string payload;
