@@ -354,10 +354,16 @@ std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path)
   if (candidates.empty() && !mangled.empty()) RefuseMangledNames(path, mangled);
   if (candidates.empty())
     Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix);
+  std::string unfit;
+  int unfitCount = 0;
   for (const CandidateSymbol& symbol : candidates)
-    if (!IsRowName(symbol.Name))
-      Refuse(path, "exports a function named \"" + ShownName(symbol.Name) +
-                       "\", which cannot be a row: a row's name is letters, digits and underscores only");
+    if (!IsRowName(symbol.Name)) {
+      unfit += (unfitCount++ ? ", \"" : "\"") + ShownName(symbol.Name) + "\"";
+    }
+  if (unfitCount > 0)
+    Refuse(path, std::string(unfitCount == 1 ? "exports a function named " : "exports functions named ") + unfit +
+                     (unfitCount == 1 ? ", which cannot be a row" : ", which cannot be rows") +
+                     ": a row's name is letters, digits and underscores only");
   return candidates;
 }
 

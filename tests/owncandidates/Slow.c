@@ -20,3 +20,13 @@ EXPORTED CC int32_t CharPos_Slow_NeverReturns(uint32_t chr, const char* str) {
 }
 
 EXPORTED CC int32_t CharPos_Slow_Correct(uint32_t chr, const char* str) { return ReferenceCharPos(chr, str); }
+
+/* A second on its first call, then quick: a validation of about a second. */
+EXPORTED CC int32_t CharPos_Slow_FirstCallSleeps(uint32_t chr, const char* str) {
+  static int calls;
+  if (calls++ == 0) {
+    struct timespec t = {1, 0};
+    nanosleep(&t, 0);
+  }
+  return ReferenceCharPos(chr, str);
+}
