@@ -100,28 +100,33 @@ case "$mode" in
     ;;
   stopped)
     # The tool suspended, then the runner stopped, each for longer than the
-    # row's time limit, while a validation of about a second runs: neither
-    # is the routine being slow.
+    # row's time limit, while a validation of about three seconds runs:
+    # neither is the routine being slow.
     for stop in tool runner; do
-      env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --candidate "$objects/libslow.so" --row-time-limit 3 \
-        --validate CharPos_Slow_FirstCallSleeps >stdout.txt 2>stderr.txt &
+      env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --candidate "$objects/libslow.so" --row-time-limit 6 \
+        --validate CharPos_Slow_SpinsACall >stdout.txt 2>stderr.txt &
       tool=$!
       sleep 0.5
       if [ "$stop" = tool ]; then
         targets=$tool
       else
-        targets=$(for p in /proc/[0-9]*; do
-          [ "$(cat "$p/stat" 2>/dev/null | sed 's/.*) . \([0-9]*\).*/\1/')" = "$tool" ] && echo "${p#/proc/}"
-        done || true)
+        targets=
+        for try in 1 2 3 4 5 6 7 8 9 10; do
+          targets=$(for p in /proc/[0-9]*; do
+            [ "$(sed 's/.*) . \([0-9]*\).*/\1/' "$p/stat" 2>/dev/null)" = "$tool" ] && echo "${p#/proc/}"
+          done || true)
+          [ -n "$targets" ] && break
+          sleep 0.1
+        done
         [ -n "$targets" ] || fail "no runner process of $tool"
       fi
       kill -STOP $targets
-      sleep 5
+      sleep 7
       kill -CONT $targets
       code=0
       wait "$tool" || code=$?
       [ "$code" -eq 0 ] || fail "exit code $code with the $stop stopped"
-      row_says CharPos_Slow_FirstCallSleeps Passed
+      row_says CharPos_Slow_SpinsACall Passed
     done
     ;;
   nobody)
@@ -129,13 +134,13 @@ case "$mode" in
     # memory (the tool's /proc files belong to root, not to the user).
     chmod 755 "$work"
     setpriv --reuid=nobody --regid=nogroup --clear-groups env -u DISPLAY "$exe" --candidate "$objects/libslow.so" \
-      --validate CharPos_Slow_FirstCallSleeps >stdout.txt 2>stderr.txt &
+      --validate CharPos_Slow_SpinsACall >stdout.txt 2>stderr.txt &
     tool=$!
     sleep 0.5
     owner=$(stat -c %U "/proc/$tool/mem")
     wait "$tool" || fail "exit code $? as nobody"
     [ "$owner" = root ] || fail "the tool's memory file belongs to $owner"
-    row_says CharPos_Slow_FirstCallSleeps Passed
+    row_says CharPos_Slow_SpinsACall Passed
     ;;
   *) fail "unknown mode $mode" ;;
 esac
