@@ -22,6 +22,7 @@
 #include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
+#include "report/ReportFiles.h"
 #include "sysinfo/SystemDescription.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
@@ -228,6 +229,10 @@ void DescribeMachine(ExportDocument& document) {
     document.CpuText = CpuIdentificationText();
     const double hz = CpuClockHz();
     if (hz > 0) document.MeasuredClockMHz = hz / 1e6;
+    // So that an export handed in without its report file is placed on its
+    // target and machine all the same.
+    document.TargetTag = TargetFileTag();
+    document.MachineLine = ReportHeaderLine2(OsDescriptionText(), CpuDescriptionText(), FeatureText());
   } catch (const std::exception&) {
     // The export describes the run; what cannot be read stays empty.
   }

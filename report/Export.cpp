@@ -15,6 +15,7 @@ std::string Number(double value) {
   if (!std::isfinite(value)) return "null";
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
+  if (result.ec != std::errc()) return "null";  // never the buffer's other bytes
   return std::string(text, result.ptr);
 }
 
@@ -141,6 +142,8 @@ std::string ExportJsonText(const ExportDocument& d) {
   out += "  \"command\": " + JsonString(d.Command) + ",\n";
   out += std::string("  \"interrupted\": ") + (d.Interrupted ? "true" : "false") + ",\n";
   out += "  \"tool_version\": " + JsonString(d.ToolVersion) + ",\n";
+  out += "  \"target\": " + OptionalText(d.TargetTag) + ",\n";
+  out += "  \"machine\": " + OptionalText(d.MachineLine) + ",\n";
   out += "  \"environment\": {\n";
   out += "    \"cpu\": " + JsonString(d.CpuText) + ",\n";
   out += "    \"measured_clock_mhz\": " + Optional(d.MeasuredClockMHz) + ",\n";
@@ -232,6 +235,8 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
   add("interrupted", d.Interrupted ? "true" : "false");
   add("tool_version", d.ToolVersion);
   add("cpu", d.CpuText);
+  add("target", d.TargetTag);
+  add("machine", d.MachineLine);
   add("measured_clock_mhz", CsvOptional(d.MeasuredClockMHz));
   add("processors_allowed", Join(e.AllowedProcessors, " "));
   add("processor_used", e.ProcessorUsed >= 0 ? std::to_string(e.ProcessorUsed) : "");

@@ -58,6 +58,10 @@ struct ExportDocument {
   std::optional<ExportComparison> Comparison;
   std::string CpuText;
   std::optional<double> MeasuredClockMHz;
+  // Where it ran, as the report file would say it: the processor target tag
+  // of the report file names and the second header line of a block.
+  std::string TargetTag;
+  std::string MachineLine;
   EnvironmentRecord Environment;
 };
 

@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
   g++-multilib cmake make
+  nasm  # builds the NASM example candidate
   qt6-base-dev:i386 qt6-base-dev-tools qt6-charts-dev:i386
   libqt6opengl6-dev:i386  # the Charts CMake package needs the OpenGL one
   libgtest-dev:i386 libgmock-dev:i386

@@ -184,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "--csv exports one command: give --bench or --compare, not both"},
         UsageCase{{"--html", "page.html"}, "--html goes with --standings"},
         UsageCase{{"--standings", "results", "--html", "a.html", "--html", "b.html"}, "--html is given more than once"},
+        UsageCase{{"--mine", "CharPos_Own_*"}, "--mine goes with --standings"},
+        UsageCase{{"--group", "vendor"}, "--group goes with --standings"},
+        UsageCase{{"--standings", "results", "--group", "vendor", "--group", "family"}, "--group is given more than once"},
+        UsageCase{{"--standings", "results", "--group", "Vendor"}, "--group takes vendor, family or features, not 'Vendor'"},
         // The --list in front of every case.
         UsageCase{{"--standings", "results"}, "--standings reads results and runs alone, not with --list"}));
 
@@ -197,6 +201,7 @@ TEST(TimingCommandUsage, FittingOptionsPass) {
       {"--bench", A, "--budget", "600"},
       {"--bench", A, "--compare", A, B, "-B"},  // two commands, nothing exported
       {"--standings", "results", "more", "--json", "st.json", "--csv", "st.csv", "--html", "st.html"},
+      {"--standings", "results", "--mine", "A*", "--mine=B", "--group=features"},
   };
   for (const auto& arguments : fitting)
     EXPECT_NO_THROW(CheckLongOptionUse(ParseLongOptions(arguments, CharPosLongOptions()))) << arguments[0];

@@ -36,6 +36,8 @@ ExportDocument SampleDocument() {
   ExportDocument d;
   d.Command = "bench";
   d.ToolVersion = "1.2.3.4";
+  d.TargetTag = "AMD_64";
+  d.MachineLine = "OS: \"Linux\". CPU :\"X, 2000.0 MHz / AMD MMX\".";
   d.Lines = {"CharPos_QZV_Hll_1_a\t0\t269", "line with \"quotes\", a \\ and\na break"};
   d.CpuText = "AMD EPYC \x01 5\xC2\xB5m \x7F";
   d.MeasuredClockMHz = 2994.5;
@@ -70,6 +72,8 @@ TEST_F(ExportTest, JsonReadsBackWithEveryField) {
   const JsonValue j = JsonReader::Parse(FileText("out.json"));
   EXPECT_EQ(j["command"].String, "bench");
   EXPECT_EQ(j["tool_version"].String, "1.2.3.4");
+  EXPECT_EQ(j["target"].String, "AMD_64");
+  EXPECT_EQ(j["machine"].String, "OS: \"Linux\". CPU :\"X, 2000.0 MHz / AMD MMX\".");
   ASSERT_EQ(j["lines"].Array.size(), 2u);
   EXPECT_EQ(j["lines"][0].String, d.Lines[0]);
   EXPECT_EQ(j["lines"][1].String, d.Lines[1]);
