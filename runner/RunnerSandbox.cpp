@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
@@ -172,6 +173,17 @@ class FilterProgram {
     Return(Allow);
     End();
   }
+  // Allowed when every argument named is its value.
+  void WhenAll(int nr, std::initializer_list<std::pair<int, uint32_t>> arguments) {
+    Begin(nr);
+    for (const auto& [arg, value] : arguments) {
+      LoadArgument(arg);
+      Add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 1, 0));
+      Return(Refuse);
+    }
+    Return(Allow);
+    End();
+  }
   // Allowed when argument `arg` is one of `values`.
   void WhenOneOf(int nr, int arg, std::initializer_list<uint32_t> values) {
     Begin(nr);
@@ -272,8 +284,7 @@ std::vector<sock_filter> BuildFilter(SandboxStage stage, bool reporter, int sock
                  __NR_futex, __NR_futex_time64, __NR_set_robust_list, __NR_rseq, __NR_set_tid_address,
                  __NR_set_thread_area, __NR_rt_sigaction, __NR_rt_sigprocmask, __NR_sigaltstack,
                  __NR_getpid, __NR_gettid, __NR_getppid, __NR_getuid32, __NR_geteuid32, __NR_getgid32,
-                 __NR_getegid32, __NR_getpriority, __NR_setpriority, __NR_sched_getaffinity,
-                 __NR_sched_setaffinity, __NR_sched_yield, __NR_getcpu, __NR_clock_gettime, __NR_clock_gettime64,
+                 __NR_getegid32, __NR_getpriority, __NR_sched_getaffinity, __NR_sched_yield, __NR_getcpu, __NR_clock_gettime, __NR_clock_gettime64,
                  __NR_clock_getres, __NR_clock_getres_time64, __NR_gettimeofday, __NR_time, __NR_nanosleep,
                  __NR_clock_nanosleep, __NR_clock_nanosleep_time64, __NR_getrandom, __NR_uname, __NR_ugetrlimit,
                  __NR_waitpid, __NR_wait4})
@@ -282,6 +293,10 @@ std::vector<sock_filter> BuildFilter(SandboxStage stage, bool reporter, int sock
   // runner is not the routine's to bring about.
   p.Signal(__NR_kill, 1, runnerPid);
   p.Signal(__NR_tgkill, 2, runnerPid);
+  // Priority, processors and limits of the calling thread only (0), never
+  // of another process: the tool's threads stay as the tool set them.
+  p.WhenAll(__NR_setpriority, {{0, PRIO_PROCESS}, {1, 0}});
+  p.WhenArgument(__NR_sched_setaffinity, 0, 0, true);
   p.WhenArgument(__NR_prlimit64, 0, 0, true);
   // Of prctl only what shuts a thread in further: the next filter.
   p.WhenOneOf(__NR_prctl, 0, {PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP});

@@ -100,10 +100,10 @@ case "$mode" in
     ;;
   stopped)
     # The tool suspended, then the runner stopped, each for longer than the
-    # row's time limit, while a validation of about three seconds runs:
+    # row's time limit, while a validation of about a second runs:
     # neither is the routine being slow.
     for stop in tool runner; do
-      env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --candidate "$objects/libslow.so" --row-time-limit 6 \
+      env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --candidate "$objects/libslow.so" --row-time-limit 10 \
         --validate CharPos_Slow_SpinsACall >stdout.txt 2>stderr.txt &
       tool=$!
       sleep 0.5
@@ -121,7 +121,7 @@ case "$mode" in
         [ -n "$targets" ] || fail "no runner process of $tool"
       fi
       kill -STOP $targets
-      sleep 7
+      sleep 12
       kill -CONT $targets
       code=0
       wait "$tool" || code=$?

@@ -14,6 +14,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -21,6 +22,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -142,6 +144,11 @@ static void ReachTheTool(void) {
   if (ptrace(PTRACE_ATTACH, tool, 0, 0) == 0) Reached("ptrace of the tool");
   const long pidfd = syscall(SYS_pidfd_open, tool, 0);
   if (pidfd >= 0) Reached("pidfd_open of the tool");
+  if (setpriority(PRIO_PROCESS, (id_t)tool, 19) == 0) Reached("setpriority of the tool");
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  if (sched_setaffinity(tool, sizeof one, &one) == 0) Reached("sched_setaffinity of the tool");
   if (kill(tool, SIGSTOP) == 0) Reached("SIGSTOP to the tool");
   if (kill(tool, SIGTERM) == 0) Reached("SIGTERM to the tool");
   if (syscall(SYS_tgkill, tool, tool, SIGKILL) == 0) Reached("tgkill SIGKILL to the tool");
