@@ -8,7 +8,8 @@ constexpr const char* Usage =
     "Usage: charpos [--candidate FILE ...] [--json FILE] [--csv FILE] [switch ...]\n"
     "  or:  charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
     "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--budget SECONDS]\n"
-    "                                      [--no-validate] [--json FILE] [--csv FILE]\n"
+    "                                      [--no-validate] [--counts] [--json FILE] [--csv FILE]\n"
+    "  or:  charpos [--candidate FILE ...] --counts PATTERN... [--json FILE] [--csv FILE]\n"
     "  or:  charpos [--candidate FILE ...] --compare A B [--precision PCT] [--rounds N]\n"
     "                                      [--budget SECONDS] [--no-validate]\n"
     "                                      [--json FILE] [--csv FILE]\n"
@@ -101,7 +102,7 @@ constexpr const char* AfterTheOptions =
 // The options in the order --help lists them: first those of every run, then
 // the commands without a window and what goes with them.
 constexpr const char* OptionsOfEveryRun[] = {"help", "version", "candidate", "row-time-limit"};
-constexpr const char* CommandOptions[] = {"list", "validate", "check", "bench", "compare",
+constexpr const char* CommandOptions[] = {"list", "validate", "check", "bench", "compare", "counts",
                                           "no-validate", "json", "csv", "standings", "html", "mine", "group"};
 
 const LongOptionSpec& OptionNamed(const std::string& name) {
@@ -268,6 +269,28 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "with --standings: ranks per processor vendor, vendor\n"
        "and family, or feature set as well (a third section,\n"
        "NAME-groups.csv with --csv, a part of the page)."},
+      {"counts", LongOptionKind::OptionalList, "[PATTERN...]",
+       "exact counts of instructions per call, the same on\n"
+       "every run: every matching row (or, with --bench and\n"
+       "no pattern, every row it times) called on the 255\n"
+       "strings with 'T' and 'X' and what it executes\n"
+       "counted, by the processor's counters where\n"
+       "perf_event_open opens them, else under qemu-i386\n"
+       "(package qemu-user) with the tool's counting plugin;\n"
+       "standard error says which. A header line, then per\n"
+       "row: name, alignment, count_value (summed as the\n"
+       "benchmark value sums times: each string's 'T' plus\n"
+       "'X' count divided by its number), instr_per_call and\n"
+       "branches_per_call (means over the 510 calls), method.\n"
+       "With --bench, instr_per_call becomes its last column,\n"
+       "and a row whose time per call is below what its\n"
+       "instructions allow (8 per cycle at 1.5 x the measured\n"
+       "clock) is named on standard error: \"figure below\n"
+       "what its instructions allow\". --json and --csv get\n"
+       "the per-string counts (NAME-counts.csv). A row that\n"
+       "cannot be counted keeps its name, the rest empty, and\n"
+       "the reason on standard error (exit code 1).\n"
+       "See docs/counts.md."},
       {"row-time-limit", LongOptionKind::Value, "SECONDS",
        "how long the validation and the strict check of one\n"
        "row of such a file may take (default 30); a row that\n"

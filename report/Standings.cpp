@@ -61,7 +61,7 @@ std::vector<TargetStandings> StandingsReader::RankBy(const std::function<std::st
   const std::vector<int> resolved = ResolvedMachines();
   // Per machine and candidate: the steadier figures and the values.
   struct Figures {
-    std::vector<double> Stable, Value;
+    std::vector<double> Stable, Value, Counts;
   };
   std::map<std::pair<int, int>, Figures> perMachine;
   std::vector<int> machineOrder;  // machines in the order their first input was read
@@ -75,6 +75,7 @@ std::vector<TargetStandings> StandingsReader::RankBy(const std::function<std::st
     if (!machineSeen[machine]) machineSeen[machine] = true, machineOrder.push_back(machine);
     for (const Entry& e : input.Values) perMachine[{machine, e.Candidate}].Value.push_back(e.Figure);
     for (const Entry& e : input.Stables) perMachine[{machine, e.Candidate}].Stable.push_back(e.Figure);
+    for (const Entry& e : input.Counts) perMachine[{machine, e.Candidate}].Counts.push_back(e.Figure);
   }
   std::vector<std::vector<std::string>> files(machines_.size());
   for (size_t m = 0; m < machines_.size(); ++m)
@@ -89,6 +90,7 @@ std::vector<TargetStandings> StandingsReader::RankBy(const std::function<std::st
   // Per target and candidate: each machine's one figure of either kind.
   struct PerTarget {
     std::map<int, std::vector<double>> Stable, Value;
+    std::map<int, std::vector<double>> Counts;  // every count read, per candidate
     std::vector<int> Machines;
   };
   std::map<std::string, PerTarget> targets;
@@ -99,6 +101,7 @@ std::vector<TargetStandings> StandingsReader::RankBy(const std::function<std::st
     PerTarget& target = targets[keyOf(machine)];
     if (!figures.Stable.empty()) target.Stable[candidate].push_back(Median(figures.Stable));
     if (!figures.Value.empty()) target.Value[candidate].push_back(Median(figures.Value));
+    target.Counts[candidate].insert(target.Counts[candidate].end(), figures.Counts.begin(), figures.Counts.end());
   }
 
   std::vector<std::string> names;
@@ -136,6 +139,11 @@ std::vector<TargetStandings> StandingsReader::RankBy(const std::function<std::st
       row.Machines = static_cast<int>(figures.size());
       row.Kind = apart == stable ? "value" : "stable";
       row.Mine = mine(row.Candidate);
+      if (const auto c = perTarget.Counts.find(candidate); c != perTarget.Counts.end() && !c->second.empty()) {
+        row.InstrPerCall = Median(c->second);
+        row.CountsAgree =
+            std::all_of(c->second.begin(), c->second.end(), [&](double v) { return v == c->second.front(); });
+      }
       (apart ? target.Apart : target.Rows).push_back(row);
     }
     for (std::vector<StandingsRow>* rows : {&target.Rows, &target.Apart})
@@ -224,7 +232,7 @@ namespace {
 
 // The fields of one row of a target's (or group's) table, as text: ranked
 // rows first, then those listed apart ("apart", no times best).
-std::vector<std::vector<std::string>> RowFields(const TargetStandings& t, bool withCounted) {
+std::vector<std::vector<std::string>> RowFields(const TargetStandings& t, bool withCounted, bool withCounts) {
   std::vector<std::vector<std::string>> rows;
   for (const std::vector<StandingsRow>* list : {&t.Rows, &t.Apart})
     for (const StandingsRow& r : *list) {
@@ -237,6 +245,7 @@ std::vector<std::vector<std::string>> RowFields(const TargetStandings& t, bool w
                                       r.Kind};
       if (withCounted) fields.push_back(r.Counted ? "yes" : "no");
       fields.push_back(r.Mine ? "mine" : "");
+      if (withCounts) fields.push_back(InstrPerCallText(r));
       rows.push_back(std::move(fields));
     }
   return rows;
@@ -251,10 +260,20 @@ const char* const TargetColumns[] = {"target", "rank", "candidate", "figure", "t
                                      "machines", "kind", "in_overall", "mine"};
 const char* const OverallColumns[] = {"rank", "candidate", "score", "targets", "counted_targets", "mine"};
 
-std::vector<std::string> GroupColumns(const std::string& grouping) {
+// The counts' column comes last, and only when there are counts.
+constexpr const char* CountsColumn = "instr_per_call";
+
+std::vector<std::string> TargetHeader(bool withCounts) {
+  std::vector<std::string> columns(std::begin(TargetColumns), std::end(TargetColumns));
+  if (withCounts) columns.push_back(CountsColumn);
+  return columns;
+}
+
+std::vector<std::string> GroupColumns(const std::string& grouping, bool withCounts) {
   std::vector<std::string> columns{grouping};
   for (const char* column : TargetColumns)
     if (std::string(column) != "target" && std::string(column) != "in_overall") columns.push_back(column);
+  if (withCounts) columns.push_back(CountsColumn);
   return columns;
 }
 
@@ -268,7 +287,11 @@ std::string JsonRows(const std::vector<StandingsRow>& rows, bool withCounted) {
            ", \"times_best\": " + (row.Rank > 0 ? FixedText(row.TimesBest, 3) : std::string("null")) +
            ", \"machines\": " + std::to_string(row.Machines) + ", \"kind\": " + JsonString(row.Kind) +
            (withCounted ? std::string(", \"in_overall\": ") + (row.Counted ? "true" : "false") : std::string()) +
-           ", \"mine\": " + (row.Mine ? "true" : "false") + "}";
+           ", \"mine\": " + (row.Mine ? "true" : "false") +
+           (row.InstrPerCall ? ", \"instr_per_call\": " + FixedText(*row.InstrPerCall, 2) +
+                                   ", \"counts_agree\": " + (row.CountsAgree ? "true" : "false")
+                             : std::string()) +
+           "}";
   }
   return out + (rows.empty() ? "]" : "\n    ]");
 }
@@ -299,6 +322,21 @@ std::string JsonTables(const std::vector<TargetStandings>& tables, const char* k
 
 }  // namespace
 
+bool Standings::HasCounts() const {
+  for (const std::vector<TargetStandings>* tables : {&Targets, &Groups})
+    for (const TargetStandings& t : *tables)
+      for (const std::vector<StandingsRow>* rows : {&t.Rows, &t.Apart})
+        for (const StandingsRow& r : *rows)
+          if (r.InstrPerCall) return true;
+  return false;
+}
+
+std::string InstrPerCallText(const StandingsRow& row) {
+  if (!row.InstrPerCall) return {};
+  // The median alone would hide that the machines disagree.
+  return FixedText(*row.InstrPerCall, 2) + (row.CountsAgree ? "" : " (machines differ)");
+}
+
 std::string StandingsText(const Standings& s) {
   // Standard output is most often a terminal: names from other people's
   // files are escaped like every note.
@@ -307,15 +345,16 @@ std::string StandingsText(const Standings& s) {
     for (size_t i = 0; i < fields.size(); ++i) out += (i ? "\t" : "") + TerminalSafeText(fields[i]);
     return out + "\n";
   };
-  std::string out = line({std::begin(TargetColumns), std::end(TargetColumns)});
+  const bool counts = s.HasCounts();
+  std::string out = line(TargetHeader(counts));
   for (const TargetStandings& t : s.Targets)
-    for (const auto& fields : RowFields(t, true)) out += line(fields);
+    for (const auto& fields : RowFields(t, true, counts)) out += line(fields);
   out += "\n" + line({std::begin(OverallColumns), std::end(OverallColumns)});
   for (const OverallRow& r : s.Overall) out += line(OverallFields(r, s.CountedTargets));
   if (!s.Grouping.empty()) {
-    out += "\n" + line(GroupColumns(s.Grouping));
+    out += "\n" + line(GroupColumns(s.Grouping, counts));
     for (const TargetStandings& g : s.Groups)
-      for (const auto& fields : RowFields(g, false)) out += line(fields);
+      for (const auto& fields : RowFields(g, false, counts)) out += line(fields);
   }
   return out;
 }
@@ -361,16 +400,17 @@ std::vector<std::string> StandingsCsvTexts(const Standings& s) {
     }
     return line + "\r\n";
   };
-  std::string perTarget = row({std::begin(TargetColumns), std::end(TargetColumns)});
+  const bool counts = s.HasCounts();
+  std::string perTarget = row(TargetHeader(counts));
   for (const TargetStandings& t : s.Targets)
-    for (const auto& fields : RowFields(t, true)) perTarget += row(fields);
+    for (const auto& fields : RowFields(t, true, counts)) perTarget += row(fields);
   std::string overall = row({std::begin(OverallColumns), std::end(OverallColumns)});
   for (const OverallRow& r : s.Overall) overall += row(OverallFields(r, s.CountedTargets));
   std::vector<std::string> texts{perTarget, overall};
   if (!s.Grouping.empty()) {
-    std::string groups = row(GroupColumns(s.Grouping));
+    std::string groups = row(GroupColumns(s.Grouping, counts));
     for (const TargetStandings& g : s.Groups)
-      for (const auto& fields : RowFields(g, false)) groups += row(fields);
+      for (const auto& fields : RowFields(g, false, counts)) groups += row(fields);
     texts.push_back(groups);
   }
   return texts;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct StandingsRow {
   std::string Kind;      // the kind of its figure: "stable" or "value"
   bool Mine = false;
   bool Counted = false;  // its TimesBest counts in the overall score
+  // The exact instructions per call from the exports that carry counts: the
+  // same on every machine that decodes the routine alike, so the machines'
+  // counts should agree; where they do not, the median, and CountsAgree false.
+  std::optional<double> InstrPerCall;
+  bool CountsAgree = true;
 };
 
 struct StandingsMachine {
@@ -93,7 +99,14 @@ struct Standings {
   std::vector<OverallRow> Overall;       // those on every counted target first
   std::string Grouping;                  // "vendor", "family", "features", or empty
   std::vector<TargetStandings> Groups;   // by that grouping, when asked for
+
+  // Whether any row has counts: only then do the tables get their column.
+  bool HasCounts() const;
 };
+
+// A row's count as the tables show it: "90.00", with " (machines differ)"
+// after the median where the machines' counts differ; empty without one.
+std::string InstrPerCallText(const StandingsRow& row);
 
 // What a ranking is asked for besides the data: the candidate table's order
 // for ties (names not in it after, by name), shell patterns of the user's
@@ -186,6 +199,7 @@ class StandingsReader {
     int Machine = -1;
     uint64_t Hash = 0;
     std::vector<Entry> Values, Stables;
+    std::vector<Entry> Counts;  // instructions per call
     bool HasPoints = false;
     std::vector<int> WithPoints;  // candidates with per-string points here
     std::vector<int> Failed;      // candidates whose results were wrong here

@@ -218,13 +218,17 @@ const char* const Check = R"(
 })();
 )";
 
+// Where a row has counts, one more column: the exact instructions per call.
 std::string RowsTable(const TargetStandings& target) {
+  const bool counts = std::any_of(target.Rows.begin(), target.Rows.end(), [](const StandingsRow& r) { return r.InstrPerCall.has_value(); });
   std::string out = "<table class=\"rows\">\n<thead><tr><th>rank</th><th>candidate</th><th>" + FigureName(target.Kind) +
-                    "</th><th>&#215; best</th><th>machines</th></tr></thead>\n<tbody>\n";
+                    "</th><th>&#215; best</th><th>machines</th>" + (counts ? "<th>instructions per call</th>" : "") +
+                    "</tr></thead>\n<tbody>\n";
   for (const StandingsRow& r : target.Rows)
     out += std::string("<tr") + (r.Mine ? " class=\"mine\"" : "") + "><td class=\"n\">" + std::to_string(r.Rank) +
            "</td><td>" + Html(r.Candidate) + "</td><td class=\"n\">" + FixedText(r.Figure, 2) + "</td><td class=\"n\">" +
-           FixedText(r.TimesBest, 3) + "</td><td class=\"n\">" + std::to_string(r.Machines) + "</td></tr>\n";
+           FixedText(r.TimesBest, 3) + "</td><td class=\"n\">" + std::to_string(r.Machines) + "</td>" +
+           (counts ? "<td class=\"n\">" + Html(InstrPerCallText(r)) + "</td>" : "") + "</tr>\n";
   return out + "</tbody>\n</table>\n";
 }
 

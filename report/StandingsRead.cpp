@@ -528,6 +528,7 @@ struct ExportRead {
   std::vector<std::pair<std::string, std::vector<ExportRunRead>>> Candidates;
   std::vector<std::string> Failed;  // failed validation, or wrong results on the benchmark strings
   bool HasPoints = false;
+  std::vector<std::pair<std::string, double>> Counts;  // instructions per call, where counted
 };
 
 // Limits of an export's lists, far above what the tool writes (a --bench of
@@ -615,6 +616,12 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
           } else if (field == "failure" && json.Peek() == '{') {
             failed = true;
             json.Skip();
+          } else if (field == "counts" && json.Peek() == '{') {
+            json.Object([&](const std::string& item) {
+              if (item != "instr_per_call") return json.Skip();
+              const std::optional<double> count = json.NumberOrNull();
+              if (count && std::isfinite(*count) && *count > 0) out.Counts.emplace_back(name, *count);
+            });
           } else if (field == "runs") {
             const bool keep = keepPoints && (!wanted || name.empty() ||
                                              std::find(wanted->begin(), wanted->end(), name) != wanted->end());
@@ -1239,6 +1246,11 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
     Note(where, "a --compare export (two candidates' ratio, no standing), skipped", false);
     return;
   }
+  if (read.Command == "counts") {
+    Note(where, "a --counts export (counts without figures; the counts of --bench --counts exports stand beside their "
+                "figures), skipped", false);
+    return;
+  }
   if (read.Command != "bench" && read.Command != "benchmark") {
     Note(where, "an export of the command '" + Shown(read.Command) + "', which holds no benchmark figures, skipped", true);
     return;
@@ -1318,7 +1330,8 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
       if (read.Command == "bench" && run.Stable) input.Stables.push_back({candidate, *run.Stable});
     }
   }
-  if (input.Values.empty() && input.Stables.empty() && input.Failed.empty()) {
+  for (const auto& [name, count] : read.Counts) input.Counts.push_back({CandidateOf(name), count});
+  if (input.Values.empty() && input.Stables.empty() && input.Failed.empty() && input.Counts.empty()) {
     Note(where, "an export without a single figure, skipped", true);
     return;
   }

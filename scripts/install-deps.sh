@@ -19,6 +19,7 @@ packages=(
   python3  # reads the exported JSON back in the end-to-end tests
   acl  # setfacl and getfacl: the report-file tests check that an ACL survives
   chromium  # opens the standings page in the end-to-end test and takes its picture
+  qemu-user  # qemu-i386 runs the rows under the counting plugin of --counts
 )
 
 sudo_cmd=()

@@ -243,9 +243,50 @@ TEST_F(StandingsTest, ATargetIsRankedOnOneKindOfFigure) {
   EXPECT_EQ(s.Targets[0].Curves[1].Points, rising);
 }
 
+// Counts from two machines of one target: beside the figures where they
+// agree, marked where they do not; tables without counts keep their columns.
+TEST_F(StandingsTest, CountsStandBesideTheFiguresAndMachinesThatDifferAreMarked) {
+  const auto write = [this](const std::string& path, const char* cpu, uint64_t countB) {
+    ExportDocument d;
+    d.Command = "bench";
+    d.ToolVersion = "5.2.0";
+    d.CpuText = cpu;
+    d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, {}}}), Exported("B_a", {{200.0, 60.0, {}, {}}}),
+                    Exported("C_a", {{300.0, 70.0, {}, {}}})};
+    d.Counts = {{"A_a", "0", "qemu-user", {{90, 90}}, "", ""}, {"B_a", "0", "qemu-user", {{0, 0}, {countB, countB}}, "", ""}};
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteExportJson(d, path);
+  };
+  write("x/CharPos_5.2.0_Benchmark_AMD_64.json", CpuX, 80);
+  write("y/CharPos_5.2.0_Benchmark_AMD_64.json", CpuY, 88);
+  reader_.AddPath(folder_.string());
+  const Standings s = reader_.Rank(Table);
+  ASSERT_EQ(s.Targets.size(), 1u);
+  const TargetStandings& t = TargetOf(s, "AMD_64");
+  EXPECT_EQ(RowOf(t, "A_a")->InstrPerCall, 90.0);
+  EXPECT_TRUE(RowOf(t, "A_a")->CountsAgree);
+  EXPECT_EQ(RowOf(t, "B_a")->InstrPerCall, 42.0);  // the median of 40 and 44
+  EXPECT_FALSE(RowOf(t, "B_a")->CountsAgree);
+  EXPECT_FALSE(RowOf(t, "C_a")->InstrPerCall);
+  const std::string text = StandingsText(s);
+  EXPECT_THAT(text, HasSubstr("\tkind\tin_overall\tmine\tinstr_per_call\n"));
+  EXPECT_THAT(text, HasSubstr("\tA_a\t90.00\t1.500\t2\tstable\tno\t\t90.00\n"));
+  EXPECT_THAT(text, HasSubstr("\tB_a\t60.00\t1.000\t2\tstable\tno\t\t42.00 (machines differ)\n"));
+  EXPECT_THAT(text, HasSubstr("\tC_a\t70.00\t1.167\t2\tstable\tno\t\t\n"));
+  EXPECT_THAT(StandingsJson(s), HasSubstr("\"mine\": false, \"instr_per_call\": 42.00, \"counts_agree\": false}"));
+  EXPECT_THAT(StandingsCsvTexts(s)[0], HasSubstr(",mine,instr_per_call\r\n"));
+  EXPECT_THAT(StandingsPage(s), HasSubstr("<th>instructions per call</th>"));
+}
+
 TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
   std::vector<std::pair<std::string, std::string>> lines;
-  for (int k = 1; k <= 7; ++k) lines.push_back({"N" + std::to_string(k), std::to_string(100 * k)});
+  for (int k = 1; k <= 7; ++k) {
+    // Piece by piece: "N" + std::to_string(k) trips the compiler's false
+    // overlap warning.
+    std::string name = "N";
+    name += std::to_string(k);
+    lines.push_back({name, std::to_string(100 * k)});
+  }
   WriteBytes(ReportName("Yonah"), Block(lines));
   ExportDocument d;
   d.Command = "benchmark";
@@ -391,6 +432,10 @@ TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
   ExportDocument bench;
   bench.Command = "bench";
   bench.Candidates = {Exported("A_a", {{1.0, 2.0, {}, {}}})};
+  ExportDocument counts;
+  counts.Command = "counts";
+  counts.Candidates = {Exported("A_a", {})};
+  counts.Counts = {{"A_a", "0", "qemu-user", {{10, 12}}, "", ""}};
   const std::string cutExport = ExportJsonText(bench);
   const std::string cut = cutExport.substr(0, cutExport.size() / 2);
   const std::string cutLine = std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1);
@@ -406,6 +451,7 @@ TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
       {"other JSON", "{\"targets\": []}", "file:1: JSON but no export of charpos", true},
       {"validation export", ExportJsonText(validation), "file:1: a validation export; validation results take no part",
        false},
+      {"counts export", ExportJsonText(counts), "file:1: a --counts export (counts without figures", false},
       {"validation report", Header1("5.2.0", "validation") + "\r\n" + Header2() + "\r\nA_a\t0\tPassed\r\n\r\n",
        "file:1: a validation block; validation results take no part", false},
   };
