@@ -51,13 +51,11 @@ bool EnterOwnUserNamespace(std::string& why) {
   }
   const std::string user = std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
   const std::string group = std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
-  if (!WriteProcFile("/proc/self/setgroups", "deny") || !WriteProcFile("/proc/self/uid_map", user) ||
-      !WriteProcFile("/proc/self/gid_map", group)) {
-    // In the namespace but without its users: nothing could be read as
-    // before. There is no way back, so the runner ends.
-    std::fprintf(stderr, "charpos: a runner process cannot map its user in its namespace: %s\n", std::strerror(errno));
-    _exit(1);
-  }
+  // Where the system refuses the maps, the process still reads files as its
+  // own user (its credentials outside are unchanged); only root's override of
+  // other users' file modes is lost, which a file to load seldom needs.
+  if (WriteProcFile("/proc/self/setgroups", "deny")) WriteProcFile("/proc/self/gid_map", group);
+  WriteProcFile("/proc/self/uid_map", user);
   return true;
 }
 
