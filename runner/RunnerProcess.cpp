@@ -26,7 +26,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+// The seconds in which both the tool and its runner could run, added up look
+// by look: two looks more than a second apart mean the tool itself was
+// stopped (Ctrl-Z), and a look at a stopped runner adds nothing either.
+class RunnableSeconds {
+ public:
+  double Look(bool runnerStopped) {
+    const Clock::time_point now = Clock::now();
+    const double step = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    if (step < 1.0 && !runnerStopped) total_ += step;
+    return total_;
+  }
+
+ private:
+  Clock::time_point last_ = Clock::now();
+  double total_ = 0;
+};
 
 // Whole seconds when whole, else one decimal: "30 s", "2.5 s".
 std::string SecondsText(double seconds) {
@@ -136,7 +152,7 @@ RunnerProcess::RunnerProcess() {
 
   // The Hello: the runner speaks the protocol this tool speaks.
   std::string payload;
-  const Clock::time_point start = Clock::now();
+  RunnableSeconds counted;
   for (;;) {
     const int got = ReadFrame(payload, HelloSeconds);
     if (got > 0) break;
@@ -146,7 +162,7 @@ RunnerProcess::RunnerProcess() {
       End();
       throw EInterrupted{signal};
     }
-    if (SecondsSince(start) > HelloSeconds)
+    if (counted.Look(Stopped()) > HelloSeconds)
       Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
   }
   RecordReader hello(payload);
@@ -269,9 +285,8 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
   if (!SendFrame(fd_, request.Frame())) ended("");
 
   // The limits count the time the runner could run: not while it was
-  // stopped (SIGSTOP, Ctrl-Z of its group), nor while the tool itself was
-  // (a gap between two looks longer than a look takes is not counted).
-  Clock::time_point lastLook = Clock::now();
+  // stopped (SIGSTOP, Ctrl-Z of its group), nor while the tool itself was.
+  RunnableSeconds runnable;
   double counted = 0, lastBeat = 0, callsMoved = 0;
   uint32_t calls = 0;
   bool inCall = false, haveBeat = false;
@@ -323,10 +338,7 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
       End();
       throw EInterrupted{signal};
     }
-    const Clock::time_point now = Clock::now();
-    const double step = std::chrono::duration<double>(now - lastLook).count();
-    lastLook = now;
-    if (step < 1.0 && !Stopped()) counted += step;
+    counted = runnable.Look(Stopped());
     if (got > 0) continue;  // more may be waiting: look before judging
     if (limits.Initialisation && counted > limits.BudgetSeconds)
       Fail("its initialisation did not finish within " + SecondsText(limits.BudgetSeconds));

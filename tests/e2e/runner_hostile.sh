@@ -107,22 +107,24 @@ case "$mode" in
         --validate CharPos_Slow_SpinsACall >stdout.txt 2>stderr.txt &
       tool=$!
       sleep 0.5
-      if [ "$stop" = tool ]; then
-        targets=$tool
-      else
-        targets=
-        for try in 1 2 3 4 5 6 7 8 9 10; do
+      # The runners of the moment (the one that loaded the file may just
+      # be ending): whichever could be stopped.
+      stopped=
+      for try in 1 2 3 4 5 6 7 8 9 10; do
+        if [ "$stop" = tool ]; then
+          targets=$tool
+        else
           targets=$(for p in /proc/[0-9]*; do
             [ "$(sed 's/.*) . \([0-9]*\).*/\1/' "$p/stat" 2>/dev/null)" = "$tool" ] && echo "${p#/proc/}"
           done || true)
-          [ -n "$targets" ] && break
-          sleep 0.1
-        done
-        [ -n "$targets" ] || fail "no runner process of $tool"
-      fi
-      kill -STOP $targets
+        fi
+        for target in $targets; do kill -STOP "$target" 2>/dev/null && stopped="$stopped $target"; done
+        [ -n "$stopped" ] && break
+        sleep 0.1
+      done
+      [ -n "$stopped" ] || fail "nothing of $tool to stop"
       sleep 12
-      kill -CONT $targets
+      for target in $stopped; do kill -CONT "$target" 2>/dev/null || true; done
       code=0
       wait "$tool" || code=$?
       [ "$code" -eq 0 ] || fail "exit code $code with the $stop stopped"
