@@ -26,6 +26,12 @@ row_says() {
   grep -qxF "$1$tab$2" stdout.txt || fail "$1: '$(grep -F "$1$tab" stdout.txt)' is not '$2'"
 }
 
+# The field of row $1 under the header $2 in the table on standard output.
+column_of() {
+  awk -F "$tab" -v row="$1" -v name="$2" 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == name) at = i }
+    NR > 1 && $1 == row { print $at }' stdout.txt
+}
+
 case "$mode" in
   validate)
     for command in --validate --check; do
@@ -58,12 +64,12 @@ case "$mode" in
     nothing_reached
     grep -q "^charpos: CharPos_Hostile_OtherWhileTimed failed in its warm-up run: answers differently while timed: " stderr.txt ||
       fail "the routine that answers otherwise while timed is not said to"
-    grep -qE "^CharPos_Hostile_(OtherWhileTimed|Forges)${tab}[0-9A-F]${tab}{12}\$" stdout.txt || fail "a figure for a hostile row"
-    [ "$(grep -cE "^CharPos_Hostile_(OtherWhileTimed|Forges)${tab}[0-9A-F]${tab}{12}\$" stdout.txt)" -eq 2 ] ||
-      fail "a figure for the routine that answers otherwise or forges"
+    for row in OtherWhileTimed Forges; do
+      [ -z "$(column_of "CharPos_Hostile_$row" value_median)" ] || fail "a figure for CharPos_Hostile_$row"
+    done
     # The routine that tried to change the counter or the timed loop is timed
     # as any scan: tens of nanoseconds a call, not a fraction of one.
-    ns=$(awk -F "$tab" '$1 == "CharPos_Hostile_ChangesTheTiming" { print $NF }' stdout.txt)
+    ns=$(column_of CharPos_Hostile_ChangesTheTiming ns_per_call)
     awk -v ns="$ns" 'BEGIN { exit !(ns > 1) }' || fail "ChangesTheTiming: $ns ns a call"
     ;;
   init)
@@ -81,7 +87,7 @@ case "$mode" in
     run_headless --candidate "$objects/libhostileinit2.so" --bench CharPos_Correct --runs 2 --budget 1
     [ "$code" -eq 0 ] || fail "exit code $code of --bench"
     nothing_reached
-    ns=$(awk -F "$tab" '$1 == "CharPos_Correct" { print $NF }' stdout.txt)
+    ns=$(column_of CharPos_Correct ns_per_call)
     awk -v ns="$ns" 'BEGIN { exit !(ns > 1) }' || fail "the counter a constructor put in gave $ns ns a call"
     ;;
   names)
