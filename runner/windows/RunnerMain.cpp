@@ -34,5 +34,6 @@ int RunnerMain(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   InitializeProcessorIdentification();
   SetX87ControlWord(ToolControlWord);
-  return ServeRunnerRequests(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY));
+  return ServeRunnerRequests(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY),
+                             "Windows has no user namespaces; the runner is contained by its job object");
 }

@@ -201,14 +201,14 @@ RecordWriter Serve(RecordReader& request) {
 
 }  // namespace
 
-int ServeRunnerRequests(int fd) {
+int ServeRunnerRequests(int fd, const std::string& withoutNamespace) {
   streamFd = fd;
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &servingThread, SYNCHRONIZE, FALSE, 0);
   InstallFaultHandlers();
   servingPoint = &CurrentRecoveryPoint;
   SetFatalFaultNotice(NoteFatalSignal);
   RecordWriter hello(RunnerRecord::Hello);
-  hello.U32(RunnerProtocolVersion).Str("charpos runner");
+  hello.U32(RunnerProtocolVersion).Str("charpos runner").Str(withoutNamespace);
   Send(hello);
   std::thread(RunHeartbeat).detach();
 
