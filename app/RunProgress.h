@@ -14,6 +14,9 @@ class RunProgress {
   // Takes `count` rows off the total, rows that will not be done after all
   // (the further runs of a candidate that failed).
   void Drop(int count);
+  // Sets the total anew, when what is left is known better than at the start
+  // (the rounds a comparison will likely take).
+  void Plan(int count) { count_ = count; }
   // The line for row `index` (0-based) done at `now`.
   std::string Line(int index, const std::string& name, const std::string& result, Clock::time_point now) const;
 
