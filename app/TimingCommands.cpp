@@ -183,6 +183,7 @@ std::vector<ExportRun> StableExportRuns(const std::vector<StableFigure>& figures
       if (const std::optional<StableFigure> by = StableFigureBy(f, m)) run.StableMethods.emplace_back(FigureMethodName(m, processors), by->Total);
     for (size_t p = 0; p < f.ProcessorRawTotals.size(); ++p) {
       const int cpu = f.ProcessorNumbers.size() > p ? f.ProcessorNumbers[p] : -1;
+      // The calling processor's first, named "calling" when not known.
       run.StableMethods.emplace_back(cpu < 0 ? std::string("unscaled-calling") : "unscaled-cpu" + std::to_string(cpu),
                                      f.ProcessorRawTotals[p]);
     }

@@ -228,7 +228,9 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
       std::vector<double> points;
       const double total = StableTotalOf(own.Least, frequency, t == 0 ? &points : nullptr);
       figure.ProcessorRawTotals.push_back(total);
-      figure.ProcessorNumbers.push_back(t == 0 ? -1 : t - 1 < passes.Processors.size() ? passes.Processors[t - 1] : -1);
+      figure.ProcessorNumbers.push_back(t == 0                             ? passes.CallingProcessor
+                                        : t - 1 < passes.Processors.size() ? passes.Processors[t - 1]
+                                                                           : -1);
       if (t != 0) continue;
       figure.OwnRawTotal = total;
       figure.OwnRawPoints = std::move(points);
@@ -438,6 +440,7 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
 
   StablePasses result;
   result.Processors = helpers;
+  result.CallingProcessor = pin.Processor();
   for (int b = 0; b < budget.MostBudgets; ++b) {
     MeasureTogether(helpers, [&](int t) { MeasureBudget(orders[t], b, budgetTicks, mostPasses, measured[t]); });
     result.Elapsed.clear();

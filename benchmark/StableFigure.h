@@ -104,7 +104,7 @@ struct StableFigure {
   // Per processor (the calling one first), its own figure before scaling,
   // for the experiments; empty when not known.
   std::vector<double> ProcessorRawTotals;
-  std::vector<int> ProcessorNumbers;  // the processors, -1 for the calling thread's
+  std::vector<int> ProcessorNumbers;  // the processors, -1 where not known
 };
 
 // The ways a figure can be taken from one figure's passes: the least over
@@ -166,6 +166,7 @@ struct StablePasses {
   // empty when not known.
   std::vector<int> ThreadPasses;
   std::vector<int> ThreadReferences;
+  int CallingProcessor = -1;    // where the calling thread measured; -1 not known
   int64_t Ticks = 0;            // the calling thread's measuring time, in counter ticks
   int Budgets = 1;
 };
