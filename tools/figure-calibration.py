@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Reads the JSON export of one `charpos --bench ... --runs N --json FILE` and
+"""usage: figure-calibration.py FILE.json
+Reads the JSON export of one `charpos --bench ... --runs N --json FILE` and
 prints, per row: the run spread of the steadier figure and of the benchmark
 value, how many figures hold the median of all within their stated
 uncertainty (figure x (1 +- stable_err_pct / 100)), the median uncertainty
 against the run spread, the way the figure was taken, and the run spread each
 way of taking it (and each processor alone) would have had in the same runs.
-
-Usage: figure-calibration.py FILE.json"""
+"""
 import json
 import statistics
 import sys
@@ -22,7 +22,7 @@ def spread(values):
 
 def main(argv):
     if len(argv) != 2 or argv[1] in ("-h", "--help"):
-        print(__doc__)
+        print(__doc__, end="", file=sys.stdout if len(argv) == 2 else sys.stderr)
         return 0 if len(argv) == 2 else 2
     try:
         with open(argv[1], encoding="utf-8") as f:
