@@ -542,7 +542,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
 
   if (!failed && !interrupted) {
     PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name +
-                            " (A) until the 95 % interval is within \u00b1 " + ShortestText(precision) + " % (at least " +
+                            " (A) until the 95 % interval is within \u00b1 " + ShortestText(precision) + " % of the ratio (at least " +
                             std::to_string(LeastPairedRounds) + ", at most " + std::to_string(mostRounds) +
                             " rounds of four figures, " + PlainFixed(budget.Seconds, 1) +
                             " s each), after one short warm-up figure each");
