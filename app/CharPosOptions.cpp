@@ -8,11 +8,13 @@ constexpr const char* Usage =
     "Usage: charpos [--candidate FILE ...] [--json FILE] [--csv FILE] [switch ...]\n"
     "  or:  charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
     "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--budget SECONDS]\n"
-    "                                      [--no-validate] [--json FILE] [--csv FILE]\n"
+    "                                      [--no-validate] [--counts] [--json FILE] [--csv FILE]\n"
+    "  or:  charpos [--candidate FILE ...] --counts PATTERN... [--json FILE] [--csv FILE]\n"
     "  or:  charpos [--candidate FILE ...] --compare A B [--precision PCT] [--rounds N]\n"
     "                                      [--budget SECONDS] [--no-validate]\n"
     "                                      [--json FILE] [--csv FILE]\n"
     "  or:  charpos --standings PATH... [--html FILE] [--json FILE] [--csv FILE]\n"
+    "                [--mine PATTERN]... [--group vendor|family|features]\n"
     "\n"
     "Validates and benchmarks the eighty CharPos candidates, and your own ones\n"
     "loaded with --candidate. Without arguments the window opens for interactive\n"
@@ -21,6 +23,10 @@ constexpr const char* Usage =
     "An argument that begins with -- (other than -- alone) must be one of the long\n"
     "options below: any other ends the program at once with exit code 2, naming\n"
     "it and the nearest long option.\n"
+    "\n"
+    "Calling contract of a routine: character in AL (bits 8-31 of EAX are junk),\n"
+    "string in EDX (length at [EDX-4], null when empty), 1-based result in EAX, 0\n"
+    "if absent; keep EBX ESI EDI EBP ESP and DF, EMMS after MMX; C: regparm(2).\n"
     "\n"
     "Switches (a hyphen or a slash, then one letter, in either case: -c, /C, -C):\n"
     "  -C   delete the validation and benchmark report files first\n"
@@ -96,8 +102,8 @@ constexpr const char* AfterTheOptions =
 // The options in the order --help lists them: first those of every run, then
 // the commands without a window and what goes with them.
 constexpr const char* OptionsOfEveryRun[] = {"help", "version", "candidate", "row-time-limit"};
-constexpr const char* CommandOptions[] = {"list", "validate", "check", "bench", "compare",
-                                          "no-validate", "json", "csv", "standings", "html"};
+constexpr const char* CommandOptions[] = {"list", "validate", "check", "bench", "compare", "counts",
+                                          "no-validate", "json", "csv", "standings", "html", "mine", "group"};
 
 const LongOptionSpec& OptionNamed(const std::string& name) {
   for (const LongOptionSpec& option : CharPosLongOptions())
@@ -234,26 +240,65 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "exports under the paths (files, or folders searched\n"
        "recursively) that people handed in from their\n"
        "machines, and ranks the candidates per processor\n"
-       "target and overall. Per machine and candidate one\n"
-       "figure: the steadier figure's median from a --bench\n"
-       "export, else the median of the benchmark values;\n"
-       "a block read twice counts once. Prints a header\n"
-       "line and target, rank, candidate, figure,\n"
-       "times_best, machines, kind; an empty line; then\n"
-       "rank, candidate, score (geometric mean of times_best\n"
-       "over the targets), targets. Candidates missing on a\n"
-       "target come after those present on every target.\n"
+       "target and overall. Per machine and candidate the\n"
+       "median of its steadier figures and of its benchmark\n"
+       "values; a block read twice counts once. A target is\n"
+       "ranked on the steadier figure when every candidate\n"
+       "on it has one, else on the value; a candidate with\n"
+       "only the other kind is listed apart (rank \"apart\").\n"
+       "Prints a header line and target, rank, candidate,\n"
+       "figure, times_best, machines, kind, in_overall,\n"
+       "mine; an empty line; then rank, candidate, score\n"
+       "(geometric mean of times_best over the counted\n"
+       "targets), targets, counted_targets, mine. A target\n"
+       "counts when at least 40 candidates stand on it and\n"
+       "its machines are placed; candidates missing on a\n"
+       "counted target come after those on every one. Each\n"
+       "machine is named on standard error with its files.\n"
        "What it skips is named on standard error with the\n"
        "file and line: exit code 1 when anything was\n"
        "skipped, 2 when nothing usable was found."},
       {"html", LongOptionKind::Value, "FILE",
        "with --standings: also one self-contained page with\n"
-       "the tables, a bar chart per target and the\n"
-       "per-string curves of the five best that have\n"
-       "points in the exports. --json and --csv write the\n"
-       "tables.\n"
-       "See \"Collecting results from many machines\" in the\n"
-       "README."},
+       "the tables, per target the bars of the best twenty\n"
+       "and yours and the per-string curves of the best\n"
+       "three and yours that have points in the exports.\n"
+       "--json and --csv write the tables.\n"
+       "See \"Collecting results from many machines\" in\n"
+       "docs/report-files.md, and docs/standings.md."},
+      {"mine", LongOptionKind::Value, "PATTERN",
+       "with --standings: marks the rows whose names match\n"
+       "the shell pattern as yours (may be given again): in\n"
+       "the tables (mine), always shown in the page's overall\n"
+       "table and bars, their bars in a colour of their own\n"
+       "and their curves beside the best three. Without it,\n"
+       "the rows of the --candidate files are yours."},
+      {"group", LongOptionKind::Value, "vendor|family|features",
+       "with --standings: ranks per processor vendor, vendor\n"
+       "and family, or feature set as well (a third section,\n"
+       "NAME-groups.csv with --csv, a part of the page)."},
+      {"counts", LongOptionKind::OptionalList, "[PATTERN...]",
+       "exact counts of instructions per call, the same on\n"
+       "every run: every matching row (or, with --bench and\n"
+       "no pattern, every row it times) called on the 255\n"
+       "strings with 'T' and 'X' and what it executes\n"
+       "counted, by the processor's counters where\n"
+       "perf_event_open opens them, else under qemu-i386\n"
+       "(package qemu-user) with the tool's counting plugin;\n"
+       "standard error says which. A header line, then per\n"
+       "row: name, alignment, count_value (summed as the\n"
+       "benchmark value sums times: each string's 'T' plus\n"
+       "'X' count divided by its number), instr_per_call and\n"
+       "branches_per_call (means over the 510 calls), method.\n"
+       "With --bench, instr_per_call becomes its last column,\n"
+       "and a row whose time per call is below what its\n"
+       "instructions allow (8 per cycle at 1.5 x the measured\n"
+       "clock) is named on standard error: \"figure below\n"
+       "what its instructions allow\". --json and --csv get\n"
+       "the per-string counts (NAME-counts.csv). A row that\n"
+       "cannot be counted keeps its name, the rest empty, and\n"
+       "the reason on standard error (exit code 1).\n"
+       "See docs/counts.md."},
       {"row-time-limit", LongOptionKind::Value, "SECONDS",
        "how long the validation and the strict check of one\n"
        "row of such a file may take (default 30); a row that\n"

@@ -11,6 +11,7 @@
 #include "app/RowLoop.h"
 #include "app/RunProgress.h"
 #include "app/StandingsCommand.h"
+#include "app/CountsCommand.h"
 #include "benchmark/RepeatedTiming.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
@@ -63,7 +64,7 @@ class RowRun {
 
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
   return arguments.Has("list") || arguments.Has("validate") || arguments.Has("check") || arguments.Has("bench") ||
-         arguments.Has("compare") || arguments.Has("standings");
+         arguments.Has("compare") || arguments.Has("standings") || arguments.Has("counts");
 }
 
 int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback) {
@@ -117,6 +118,12 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
                            std::to_string(arguments.Values("compare").size()));
   CheckStandingsOptionUse(arguments);
+  if (arguments.Has("counts") && arguments.Has("bench") && !arguments.Values("counts").empty())
+    throw ELongOptionUsage("--counts with --bench counts the rows --bench times: give it no pattern");
+  if (arguments.Has("counts") && !arguments.Has("bench") && arguments.Values("counts").empty())
+    throw ELongOptionUsage("--counts needs a pattern, or --bench whose rows it counts");
+  if (arguments.Has("counts") && arguments.Has("compare"))
+    throw ELongOptionUsage("--counts goes with --bench, or alone, not with --compare");
   for (const char* option : {"json", "csv"}) {
     if (!arguments.Has(option)) continue;
     const std::string name = std::string("--") + option;
@@ -125,10 +132,12 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
       throw ELongOptionUsage(name + " exports one command: give --bench or --compare, not both");
     // The commands without a window run instead of the window's -B and -V.
     const bool exported = HasHeadlessCommand(arguments)
-                              ? arguments.Has("bench") || arguments.Has("compare") || arguments.Has("standings")
+                              ? arguments.Has("bench") || arguments.Has("compare") || arguments.Has("standings") ||
+                                    arguments.Has("counts")
                               : HasCommandLineSwitch(arguments.Others, 'B') || HasCommandLineSwitch(arguments.Others, 'V');
     if (!exported)
-      throw ELongOptionUsage(name + " needs a command whose results it exports: --bench, --compare, --standings, -B or -V");
+      throw ELongOptionUsage(name +
+                             " needs a command whose results it exports: --bench, --compare, --standings, --counts, -B or -V");
   }
 }
 
@@ -164,6 +173,7 @@ ExportTargets ExportTargetsOf(const ParsedArguments& arguments) {
   ExportTargets targets;
   if (arguments.Has("json")) targets.Json = arguments.Values("json").back();
   if (arguments.Has("csv")) targets.Csv = arguments.Values("csv").back();
+  targets.Counts = arguments.Has("counts");
   return targets;
 }
 
@@ -252,7 +262,7 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
 }
 
 int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
-  std::vector<int> validateRows, checkRows, benchRows;
+  std::vector<int> validateRows, checkRows, benchRows, countRows;
   int runs = 0, rounds = 0, compareA = -1, compareB = -1;
   StableBudget budget;
   double precision = DefaultComparePrecision;
@@ -262,6 +272,7 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
     if (arguments.Has("validate")) validateRows = RowsMatching(arguments.Values("validate"));
     if (arguments.Has("check")) checkRows = RowsMatching(arguments.Values("check"));
     if (arguments.Has("bench")) benchRows = RowsMatching(arguments.Values("bench"));
+    if (!arguments.Values("counts").empty()) countRows = RowsMatching(arguments.Values("counts"));
     runs = CountOption(arguments, "runs", DefaultBenchRuns);
     rounds = CountOption(arguments, "rounds", DefaultCompareRounds);
     budget = BudgetOption(arguments);
@@ -291,7 +302,10 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
   const bool validate = !arguments.Has("no-validate");
   if (arguments.Has("bench"))
-    exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err, validate));
+    exitCode =
+        std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err, validate, arguments.Has("counts")));
+  else if (arguments.Has("counts"))
+    exitCode = std::max(exitCode, RunCountsCommand(countRows, exports, out, err));
   // An interrupted run ends the program; what comes after it does not start.
   if (exitCode == ExitInterrupted) return exitCode;
   if (arguments.Has("compare"))

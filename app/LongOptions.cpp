@@ -125,11 +125,14 @@ ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments,
         }
         if (values.back().empty()) throw ELongOptionUsage("--" + name + " needs a value");
         break;
-      case LongOptionKind::List: {
+      case LongOptionKind::List:
+      case LongOptionKind::OptionalList: {
         const size_t before = values.size();
         if (equals != std::string::npos) values.push_back(argument.substr(equals + 1));
         while (i + 1 < arguments.size() && !EndsOptionItems(arguments[i + 1])) values.push_back(arguments[++i]);
-        if (values.size() == before || (equals != std::string::npos && values[before].empty()))
+        const bool none = values.size() == before || (equals != std::string::npos && values[before].empty());
+        if (none && option->Kind == LongOptionKind::OptionalList && equals == std::string::npos) break;
+        if (none)
           throw ELongOptionUsage("--" + name + " needs at least one item");
         break;
       }

@@ -15,6 +15,7 @@ enum class LongOptionKind {
   Flag,   // "--list": no value
   Value,  // "--candidate FILE" or "--candidate=FILE": one value per use, may repeat
   List,   // "--check A B ...": the following items up to the next option; at least one
+  OptionalList,  // "--counts" alone, or "--counts A B ...": as List, with no item allowed
 };
 
 struct LongOptionSpec {

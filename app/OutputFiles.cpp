@@ -26,6 +26,7 @@ std::vector<std::string> ExportPaths(const ExportTargets& exports) {
   if (!exports.Json.empty()) paths.push_back(exports.Json);
   if (!exports.Csv.empty())
     for (const std::string& path : ExportCsvPaths(exports.Csv)) paths.push_back(path);
+  if (!exports.Csv.empty() && exports.Counts) paths.push_back(ExportCountsCsvPath(exports.Csv));
   return paths;
 }
 

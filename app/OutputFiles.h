@@ -8,7 +8,8 @@
 #include "app/TimingCommands.h"
 #include "report/ReportFiles.h"
 
-// Every file the exports will write: the JSON file, the three CSV files.
+// Every file the exports will write: the JSON file, the three CSV files (and
+// NAME-counts.csv with --counts).
 std::vector<std::string> ExportPaths(const ExportTargets& exports);
 
 // Raises ELongOptionUsage when an export would replace one of the report

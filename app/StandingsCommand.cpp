@@ -1,5 +1,6 @@
 #include "app/StandingsCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -8,14 +9,23 @@
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/ExitCodes.h"
+#include "platform/X87.h"
 #include "report/FileRules.h"
 #include "report/Standings.h"
 #include "report/StandingsPage.h"
 
 void CheckStandingsOptionUse(const ParsedArguments& arguments) {
-  if (arguments.Has("html") && !arguments.Has("standings"))
-    throw ELongOptionUsage("--html goes with --standings");
-  if (arguments.Values("html").size() > 1) throw ELongOptionUsage("--html is given more than once");
+  for (const char* option : {"html", "mine", "group"})
+    if (arguments.Has(option) && !arguments.Has("standings"))
+      throw ELongOptionUsage(std::string("--") + option + " goes with --standings");
+  for (const char* option : {"html", "group"})
+    if (arguments.Values(option).size() > 1)
+      throw ELongOptionUsage(std::string("--") + option + " is given more than once");
+  if (arguments.Has("group")) {
+    const std::string& grouping = arguments.Values("group").front();
+    if (std::find(std::begin(Groupings), std::end(Groupings), grouping) == std::end(Groupings))
+      throw ELongOptionUsage("--group takes vendor, family or features, not '" + TerminalSafeText(grouping) + "'");
+  }
   if (!arguments.Has("standings")) return;
   for (const char* other : {"list", "validate", "check", "bench", "compare"})
     if (arguments.Has(other))
@@ -23,23 +33,29 @@ void CheckStandingsOptionUse(const ParsedArguments& arguments) {
 }
 
 int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {
+  // The files are other people's: a figure of theirs must not stop the tool
+  // with a floating-point exception (its control word unmasks overflow,
+  // zero-divide and invalid operations). Everything here is bounded and
+  // checked, so masked they give no infinity either.
+  X87ControlWordScope masked(DefaultControlWord);
   const std::vector<std::string>& paths = arguments.Values("standings");
+  const bool grouped = arguments.Has("group");
   std::vector<std::string> outputs;
   for (const char* output : {"html", "json"})
     if (arguments.Has(output)) outputs.push_back(arguments.Values(output).back());
   if (arguments.Has("csv"))
-    for (const std::string& file : StandingsCsvPaths(arguments.Values("csv").back())) outputs.push_back(file);
+    for (const std::string& file : StandingsCsvPaths(arguments.Values("csv").back(), grouped)) outputs.push_back(file);
   // The files to write are looked at before anything is read: a handed-in
   // report file is never written over, and a file that cannot be written is
   // said at once.
   for (const std::string& output : outputs) {
     if (!TargetTagOfFileName(output).empty()) {
       std::fprintf(err, "charpos: %s is named like a report file; the standings do not write over one\n",
-                   FullPath(output).c_str());
+                   TerminalSafeText(FullPath(output)).c_str());
       return ExitUsage;
     }
     if (const std::optional<FileRefusal> refusal = CheckReplaceable(output)) {
-      std::fprintf(err, "charpos: %s\n", RefusalText(*refusal).c_str());
+      std::fprintf(err, "charpos: %s\n", TerminalSafeText(RefusalText(*refusal)).c_str());
       return ExitSkipped;
     }
   }
@@ -63,14 +79,24 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
   if (reader.UsableInputs() == 0) {
     std::string list;
     for (size_t i = 0; i < paths.size(); ++i) list += (i ? ", " : "") + paths[i];
-    std::fprintf(err, "charpos: no usable benchmark block or export in %s; nothing to rank.\n", list.c_str());
+    std::fprintf(err, "charpos: no usable benchmark block or export in %s; nothing to rank.\n",
+                 TerminalSafeText(list).c_str());
     return ExitNothingUsable;
   }
+  reader.NoteMachines();
   // Ties keep the order of the candidate table; rows of one's own come after,
-  // by name.
-  std::vector<std::string> tableOrder;
-  for (const CandidateEntry& entry : CandidateTable) tableOrder.push_back(entry.Name);
-  Standings standings = reader.Rank(tableOrder);
+  // by name. The user's rows: --mine, else those of the --candidate files.
+  StandingsOptions options;
+  for (const CandidateEntry& entry : CandidateTable) options.TableOrder.push_back(entry.Name);
+  options.Mine = arguments.Values("mine");
+  if (options.Mine.empty())
+    for (int row = CandidateCount; row < CandidateRowCount(); ++row) options.Mine.push_back(CandidateRowAt(row).Name);
+  if (grouped) options.Grouping = arguments.Values("group").front();
+  Standings standings = reader.Rank(options);
+  for (const TargetStandings& target : standings.Targets)
+    if (!target.Counted)
+      std::fprintf(err, "charpos: %s: not in the overall score: %s\n", TerminalSafeText(target.Target).c_str(),
+                   TerminalSafeText(target.NotCounted).c_str());
   int exitCode = reader.AnySkipped() ? ExitSkipped : ExitSuccess;
 
   std::fputs(StandingsText(standings).c_str(), out);
@@ -80,7 +106,7 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
       FileWriteScope scope;
       ReplaceFileWhole(path, text);
     } catch (const std::exception& e) {
-      std::fprintf(err, "charpos: %s\n", e.what());
+      std::fprintf(err, "charpos: %s\n", TerminalSafeText(e.what()).c_str());
       exitCode = ExitSkipped;
     }
   };
@@ -90,7 +116,7 @@ int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::F
   }
   if (arguments.Has("json")) write(arguments.Values("json").back(), StandingsJson(standings));
   if (arguments.Has("csv")) {
-    const std::vector<std::string> files = StandingsCsvPaths(arguments.Values("csv").back());
+    const std::vector<std::string> files = StandingsCsvPaths(arguments.Values("csv").back(), grouped);
     const std::vector<std::string> texts = StandingsCsvTexts(standings);
     for (size_t i = 0; i < files.size(); ++i) write(files[i], texts[i]);
   }

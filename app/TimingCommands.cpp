@@ -17,11 +17,14 @@
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
+#include "counts/CountMethod.h"
+#include "counts/CrossCheck.h"
 #include "platform/Environment.h"
 #include "platform/FaultGuard.h"
 #include "platform/Interrupt.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
+#include "report/ReportFiles.h"
 #include "sysinfo/SystemDescription.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
@@ -227,9 +230,14 @@ BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs) {
   return sample;
 }
 
-std::string BenchHeaderLine() {
-  return "name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
-         "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns\tstable_err_pct\tsettled\tns_per_call";
+std::string BenchHeaderLine(bool counted) {
+  return std::string("name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
+                     "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns\tstable_err_pct\tsettled\tns_per_call") +
+         (counted ? "\tinstr_per_call" : "");
+}
+
+std::string CountsColumn(const RowCounts* counts) {
+  return counts && counts->Counted() ? PlainFixed(InstructionsPerCall(*counts), 2) : std::string();
 }
 
 std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample) {
@@ -267,6 +275,10 @@ void DescribeMachine(ExportDocument& document) {
     document.CpuText = CpuIdentificationText();
     const double hz = CpuClockHz();
     if (hz > 0) document.MeasuredClockMHz = hz / 1e6;
+    // So that an export handed in without its report file is placed on its
+    // target and machine all the same.
+    document.TargetTag = TargetFileTag();
+    document.MachineLine = ReportHeaderLine2(OsDescriptionText(), CpuDescriptionText(), FeatureText());
   } catch (const std::exception&) {
     // The export describes the run; what cannot be read stays empty.
   }
@@ -344,7 +356,7 @@ ValidationVerdict ValidateBeforeTiming(int row) {
 }
 
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress, bool validate) {
+                    std::FILE* out, std::FILE* progress, bool validate, bool counts) {
   struct Row {
     int Index;
     std::string Name, Digit;
@@ -454,11 +466,18 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
   ExportDocument document;
   document.Command = "bench";
   document.Interrupted = interrupted;
+  // The counts do not depend on the machine's speed: they are made after the
+  // timing, so that the emulator's work cannot disturb a figure.
+  if (counts && !interrupted) {
+    CountOutcome counted = CountRows(rows, progress);
+    document.Counts = std::move(counted.Rows);
+    document.CountMethod = counted.Method;
+  }
   const auto emit = [&](const std::string& line) {
     std::fprintf(out, "%s\n", line.c_str());
     document.Lines.push_back(line);
   };
-  emit(BenchHeaderLine());
+  emit(BenchHeaderLine(counts));
   bool anyFailed = false;
   std::vector<std::vector<ExportRun>> exported;
   std::vector<std::pair<std::string, double>> uncertain;  // each row's stable_err_pct
@@ -471,9 +490,12 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
       runsOfRow[r].ValuePoints = row.Runs[r].ValuePoints;
     }
     anyFailed = anyFailed || row.Failed;
-    emit(BenchResultLine(row.Name, row.Digit, row.Failed ? BenchRowSample{} : BenchSampleOf(runsOfRow)));
+    const BenchRowSample sample = row.Failed ? BenchRowSample{} : BenchSampleOf(runsOfRow);
+    std::string line = BenchResultLine(row.Name, row.Digit, sample);
+    if (counts) line += "\t" + CountsColumn(CountsNamed(document.Counts, row.Name));
+    emit(line);
     if (!row.Failed)
-      if (const std::optional<double> e = LineUncertainty(BenchSampleOf(runsOfRow))) uncertain.emplace_back(row.Name, *e);
+      if (const std::optional<double> e = LineUncertainty(sample)) uncertain.emplace_back(row.Name, *e);
     exported.push_back(std::move(runsOfRow));
   }
   std::fflush(out);
@@ -491,6 +513,28 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
   if (const std::string advice = UncertainFiguresAdvice(uncertain); !advice.empty()) PrintLine(progress, advice);
   if (interrupted) SayInterrupted(progress, done, total, "runs");
   int exitCode = interrupted ? ExitInterrupted : anyFailed ? ExitFailure : ExitSuccess;
+  if (counts && !interrupted) {
+    const double clockMHz = CpuClockHz() / 1e6;
+    for (size_t i = 0; i < table.size() && i < document.Counts.size(); ++i) {
+      const Row& row = table[i];
+      RowCounts* c = &document.Counts[i];  // CountRows keeps the rows' order
+      if (!c->Counted()) {
+        PrintLine(progress, "charpos: " + row.Name + " not counted: " + OneLine(c->Reason));
+        exitCode = std::max(exitCode, ExitFailure);
+        continue;
+      }
+      const BenchRowSample sample = row.Failed ? BenchRowSample{} : BenchSampleOf(exported[i]);
+      if (sample.NsPerCall.empty()) continue;
+      const double ns = Median(sample.NsPerCall);
+      const double perCall = InstructionsPerCall(*c);
+      c->Flag = FigureBelowInstructions(perCall, ns, clockMHz);
+      if (!c->Flag.empty())
+        PrintLine(progress, "charpos: " + row.Name + ": " + c->Flag + " (" + PlainFixed(perCall, 1) +
+                                " instructions per call in " + PlainFixed(ns, 3) + " ns; at " + PlainFixed(clockMHz, 0) +
+                                " MHz they take at least " + PlainFixed(LeastNanosecondsPerCall(perCall, clockMHz), 3) +
+                                " ns)");
+    }
+  }
   if (exports.Any()) {
     document.Environment = session.Finish();
     DescribeMachine(document);

@@ -40,6 +40,7 @@ constexpr double DefaultComparePrecision = 1.0;
 struct ExportTargets {
   std::string Json;
   std::string Csv;
+  bool Counts = false;  // --counts: the CSV export gets NAME-counts.csv too
   bool Any() const { return !Json.empty() || !Csv.empty(); }
 };
 
@@ -85,8 +86,12 @@ std::optional<double> LineUncertainty(const BenchRowSample& sample);
 // the alignment is empty. stable_err_pct is the median of the runs' known
 // uncertainties (empty when none is known), settled "yes" when every run's
 // figure settled, else "no", ns_per_call the median of the runs'.
-std::string BenchHeaderLine();
+// With counts (--bench --counts) both end in one more column, instr_per_call
+// (CountsColumn: the row's mean instructions per call, empty when it could
+// not be counted).
+std::string BenchHeaderLine(bool counted = false);
 std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample);
+std::string CountsColumn(const RowCounts* counts);
 // The columns of --compare and its one line; without a comparison (a
 // candidate failed) the columns after the names are empty.
 std::string CompareHeaderLine();
@@ -113,6 +118,10 @@ ExportFailure ExportFailureOf(const ProbeMismatch& mismatch);
 // a failed verdict with the fault's message.
 ValidationVerdict ValidateBeforeTiming(int row);
 
+// `counts` (--bench --counts): the rows are also counted (CountRows,
+// counts/CountMethod.h) after they are timed, the lines get instr_per_call,
+// the export the counts, and a row whose steadier figure is below what its
+// instructions allow is named on `progress` (counts/CrossCheck.h).
 // The rows are indices as RowsMatching gives them; `runs` at least 2,
 // `mostRounds` at least LeastPairedRounds, `precision` in percent above 0.
 // Each steadier figure spends `budget`. `validate` false (--no-validate)
@@ -123,6 +132,6 @@ ValidationVerdict ValidateBeforeTiming(int row);
 // unsettled is said on `progress` with its row, and does not change the exit
 // code.
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress, bool validate = true);
+                    std::FILE* out, std::FILE* progress, bool validate = true, bool counts = false);
 int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
                       const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate = true);

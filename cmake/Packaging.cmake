@@ -1,6 +1,6 @@
 # Installing like a desktop program: both programs under bin/, a menu entry,
 # the icon, the man pages and share/doc/charpos (copyright, changelog, README,
-# examples); `cpack -G DEB` makes the same tree into an i386 Debian package.
+# docs/, examples); `cpack -G DEB` makes the same tree into an i386 Debian package.
 #
 # Nothing is stripped: the symbols stay for profilers and for reading the
 # candidates' code back. (The version section that the tool reads from its own
@@ -62,9 +62,13 @@ set(CHARPOS_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/charpos)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/copyright ${CMAKE_CURRENT_SOURCE_DIR}/README.md
               ${DOC_BUILD_DIR}/changelog.Debian.gz
         DESTINATION ${CHARPOS_DOC_DIR})
+# The guides the README links to, beside it, so that its links hold.
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs/ DESTINATION ${CHARPOS_DOC_DIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 # As documents, not as programs: build.sh is run with sh, as the README says.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/examples/README.md ${CMAKE_CURRENT_SOURCE_DIR}/examples/build.sh
               ${CMAKE_CURRENT_SOURCE_DIR}/examples/charpos_example.c ${CMAKE_CURRENT_SOURCE_DIR}/examples/charpos_example.S
+              ${CMAKE_CURRENT_SOURCE_DIR}/examples/charpos_example.asm
         DESTINATION ${CHARPOS_DOC_DIR}/examples)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME charpos)

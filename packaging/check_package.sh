@@ -25,8 +25,9 @@ files="bin/charpos bin/charpos-cpuinfo share/applications/charpos.desktop
        share/icons/hicolor/48x48/apps/charpos.png share/icons/hicolor/256x256/apps/charpos.png
        share/man/man1/charpos.1.gz share/man/man1/charpos-cpuinfo.1.gz
        share/doc/charpos/copyright share/doc/charpos/changelog.Debian.gz share/doc/charpos/README.md
+       share/doc/charpos/docs/user-guide.md share/doc/charpos/docs/commands.md share/doc/charpos/docs/window.png
        share/doc/charpos/examples/README.md share/doc/charpos/examples/build.sh
-       share/doc/charpos/examples/charpos_example.c share/doc/charpos/examples/charpos_example.S
+       share/doc/charpos/examples/charpos_example.c share/doc/charpos/examples/charpos_example.S share/doc/charpos/examples/charpos_example.asm
        share/lintian/overrides/charpos"
 
 # cmake --install into a prefix of its own.

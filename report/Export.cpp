@@ -15,6 +15,7 @@ std::string Number(double value) {
   if (!std::isfinite(value)) return "null";
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
+  if (result.ec != std::errc()) return "null";  // never the buffer's other bytes
   return std::string(text, result.ptr);
 }
 
@@ -98,6 +99,36 @@ std::string FigureMethodJson(const ExportRun& run) {
   return out + "}";
 }
 
+std::string CountArray(const std::vector<StringCounts>& strings, uint64_t StringCounts::*field) {
+  std::string out = "[";
+  for (size_t i = 0; i < strings.size(); ++i) out.append(i ? "," : "").append(std::to_string(strings[i].*field));
+  return out + "]";
+}
+
+std::string BranchArray(const std::vector<StringCounts>& strings, std::optional<uint64_t> StringCounts::*field) {
+  if (strings.empty()) return "null";
+  std::string out = "[";
+  for (size_t i = 0; i < strings.size(); ++i) {
+    if (!(strings[i].*field)) return "null";
+    out.append(i ? "," : "").append(std::to_string(*(strings[i].*field)));
+  }
+  return out + "]";
+}
+
+std::string CountsJson(const RowCounts* counts) {
+  if (!counts) return "null";
+  const RowCounts& c = *counts;
+  const std::optional<double> value = c.Counted() ? std::optional<double>(CountValue(c)) : std::nullopt;
+  const std::optional<double> perCall = c.Counted() ? std::optional<double>(InstructionsPerCall(c)) : std::nullopt;
+  return "{\"method\": " + JsonString(c.Method) + ", \"value\": " + Optional(value) + ", \"instr_per_call\": " +
+         Optional(perCall) + ", \"branches_per_call\": " + Optional(BranchesPerCall(c)) +
+         ", \"instructions_t\": " + (c.Counted() ? CountArray(c.Strings, &StringCounts::T) : "null") +
+         ", \"instructions_x\": " + (c.Counted() ? CountArray(c.Strings, &StringCounts::X) : "null") +
+         ", \"branches_t\": " + BranchArray(c.Strings, &StringCounts::BranchesT) +
+         ", \"branches_x\": " + BranchArray(c.Strings, &StringCounts::BranchesX) +
+         ", \"reason\": " + OptionalText(c.Reason) + ", \"flag\": " + OptionalText(c.Flag) + "}";
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -150,6 +181,8 @@ std::string ExportJsonText(const ExportDocument& d) {
   out += "  \"command\": " + JsonString(d.Command) + ",\n";
   out += std::string("  \"interrupted\": ") + (d.Interrupted ? "true" : "false") + ",\n";
   out += "  \"tool_version\": " + JsonString(d.ToolVersion) + ",\n";
+  out += "  \"target\": " + OptionalText(d.TargetTag) + ",\n";
+  out += "  \"machine\": " + OptionalText(d.MachineLine) + ",\n";
   out += "  \"environment\": {\n";
   out += "    \"cpu\": " + JsonString(d.CpuText) + ",\n";
   out += "    \"measured_clock_mhz\": " + Optional(d.MeasuredClockMHz) + ",\n";
@@ -163,6 +196,7 @@ std::string ExportJsonText(const ExportDocument& d) {
   out += "    \"kernel\": " + JsonString(e.Kernel) + ",\n";
   out += "    \"distribution\": " + JsonString(e.Distribution) + "\n";
   out += "  },\n";
+  out += "  \"count_method\": " + OptionalText(d.CountMethod) + ",\n";
   out += "  \"lines\": [";
   for (size_t i = 0; i < d.Lines.size(); ++i) out += (i ? ",\n    " : "\n    ") + JsonString(d.Lines[i]);
   out += d.Lines.empty() ? "],\n" : "\n  ],\n";
@@ -181,7 +215,8 @@ std::string ExportJsonText(const ExportDocument& d) {
              ", \"ns_per_call\": " + Optional(run.NsPerCall) + ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) +
              FigureMethodJson(run) + "}";
     }
-    out += candidate.Runs.empty() ? "]}" : "\n    ]}";
+    out += candidate.Runs.empty() ? "]" : "\n    ]";
+    out += ", \"counts\": " + CountsJson(CountsNamed(d.Counts, candidate.Name)) + "}";
   }
   out += d.Candidates.empty() ? "],\n" : "\n  ],\n";
   out += "  \"comparison\": ";
@@ -206,6 +241,26 @@ std::vector<std::string> ExportCsvPaths(const std::string& path) {
     extension = path.substr(dot);
   }
   return {path, stem + "-points" + extension, stem + "-environment" + extension};
+}
+
+std::string ExportCountsCsvPath(const std::string& path) {
+  const std::string points = ExportCsvPaths(path)[1];
+  return points.substr(0, points.rfind("-points")) + "-counts" + points.substr(points.rfind("-points") + 7);
+}
+
+std::string ExportCountsCsvText(const ExportDocument& d) {
+  std::string text = CsvRow({"candidate", "alignment", "method", "string", "instructions_t", "instructions_x",
+                             "branches_t", "branches_x", "note"});
+  const auto branches = [](const std::optional<uint64_t>& b) { return b ? std::to_string(*b) : std::string(); };
+  for (const RowCounts& c : d.Counts) {
+    if (!c.Counted()) text += CsvRow({c.Name, c.AlignmentDigit, c.Method, "", "", "", "", "", c.Reason});
+    for (size_t i = 0; i < c.Strings.size(); ++i) {
+      const StringCounts& s = c.Strings[i];
+      text += CsvRow({c.Name, c.AlignmentDigit, c.Method, std::to_string(i + 1), std::to_string(s.T),
+                      std::to_string(s.X), branches(s.BranchesT), branches(s.BranchesX), c.Flag});
+    }
+  }
+  return text;
 }
 
 std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
@@ -242,6 +297,8 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
   add("interrupted", d.Interrupted ? "true" : "false");
   add("tool_version", d.ToolVersion);
   add("cpu", d.CpuText);
+  add("target", d.TargetTag);
+  add("machine", d.MachineLine);
   add("measured_clock_mhz", CsvOptional(d.MeasuredClockMHz));
   add("processors_allowed", Join(e.AllowedProcessors, " "));
   add("processor_used", e.ProcessorUsed >= 0 ? std::to_string(e.ProcessorUsed) : "");
@@ -252,6 +309,7 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
   add("steal_seconds", CsvOptional(e.StealSeconds));
   add("kernel", e.Kernel);
   add("distribution", e.Distribution);
+  if (!d.CountMethod.empty()) add("count_method", d.CountMethod);
   if (d.Comparison) {
     add("compare_a", d.Comparison->A);
     add("compare_b", d.Comparison->B);
@@ -273,4 +331,5 @@ void WriteExportCsv(const ExportDocument& document, const std::string& path) {
   const std::vector<std::string> paths = ExportCsvPaths(path);
   const std::vector<std::string> texts = ExportCsvTexts(document);
   for (size_t i = 0; i < paths.size(); ++i) ReplaceFileWhole(paths[i], texts[i]);
+  if (!document.Counts.empty()) ReplaceFileWhole(ExportCountsCsvPath(path), ExportCountsCsvText(document));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Environment.h"
+#include "report/RowCounts.h"
 
 struct ExportRun {
   std::optional<double> Value;       // the benchmark value, when measured
@@ -63,7 +64,15 @@ struct ExportDocument {
   std::optional<ExportComparison> Comparison;
   std::string CpuText;
   std::optional<double> MeasuredClockMHz;
+  // Where it ran, as the report file would say it: the processor target tag
+  // of the report file names and the second header line of a block.
+  std::string TargetTag;
+  std::string MachineLine;
   EnvironmentRecord Environment;
+  // The exact counts of the candidates that were counted, found by name, and
+  // how they were made (empty: not counted).
+  std::vector<RowCounts> Counts;
+  std::string CountMethod;
 };
 
 // The document as JSON text (UTF-8; bytes that are not valid UTF-8 become
@@ -84,8 +93,16 @@ std::string CsvField(const std::string& text);
 //                          run empty for a candidate without runs
 //   base-points.csv        candidate,alignment,run,string,value_point,stable_point
 //   base-environment.csv   key,value (comparison and lines included)
-// Their names, in that order.
+// Their names, in that order. A document with counts also gets
+//   base-counts.csv        candidate,alignment,method,string,instructions_t,
+//                          instructions_x,branches_t,branches_x,note; one
+//                          row per string (note: the flag, if any), one with
+//                          the string empty for a candidate that could not be
+//                          counted (note: why)
+// (ExportCountsCsvPath), written after the three.
 std::vector<std::string> ExportCsvPaths(const std::string& path);
+std::string ExportCountsCsvPath(const std::string& path);
+std::string ExportCountsCsvText(const ExportDocument& document);
 // The three texts, in the order of ExportCsvPaths.
 std::vector<std::string> ExportCsvTexts(const ExportDocument& document);
 

@@ -192,8 +192,10 @@ bool FindClock(const std::string& cpu, size_t& from, size_t& to) {
   return false;
 }
 
-// OS: "os". CPU :"cpu / features".
-bool ParseHeader2(const std::string& line, std::string& withoutClock, std::string& identification) {
+// OS: "os". CPU :"cpu / features". `features` gets the flags of the
+// feature text without its vendor word.
+bool ParseHeader2(const std::string& line, std::string& withoutClock, std::string& identification,
+                  std::string& features) {
   if (!StartsWith(line, "OS: \"") || line.size() < 2 || line.compare(line.size() - 2, 2, "\".") != 0) return false;
   const size_t cpu = line.find("\". CPU :\"");
   if (cpu == std::string::npos) return false;
@@ -201,6 +203,12 @@ bool ParseHeader2(const std::string& line, std::string& withoutClock, std::strin
   const size_t slash = line.rfind(" / ");
   const size_t cpuEnd = slash == std::string::npos || slash < cpuStart ? line.size() - 2 : slash;
   const std::string cpuText = line.substr(cpuStart, cpuEnd - cpuStart);
+  features.clear();
+  if (cpuEnd + 3 <= line.size() - 2) {
+    features = line.substr(cpuEnd + 3, line.size() - 2 - cpuEnd - 3);
+    const size_t blank = features.find(' ');
+    features = blank == std::string::npos ? std::string() : features.substr(blank + 1);
+  }
   size_t from = 0, to = 0;
   if (FindClock(cpuText, from, to)) {
     identification = cpuText.substr(0, from);
@@ -213,13 +221,27 @@ bool ParseHeader2(const std::string& line, std::string& withoutClock, std::strin
 }
 
 // A benchmark value as this tool writes it: a whole number, or its exponent
-// form for very large ones; a '.' only, whatever the locale.
+// form for very large ones; a '.' only, whatever the locale. Out of range
+// (std::errc::result_out_of_range) is no number either.
 bool ParseValue(const std::string& text, double& value) {
   if (text.empty()) return false;
   const char* first = text.data();
   const char* last = text.data() + text.size();
   const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-  return error == std::errc() && end == last && std::isfinite(value) && value > 0;
+  return error == std::errc() && end == last && std::isfinite(value);
+}
+
+bool WithinBounds(double figure) { return std::isfinite(figure) && figure >= LeastFigure && figure <= LargestFigure; }
+
+// "1e+62" and the like: the number as read, shortest form, checked.
+std::string ReadNumberText(double value) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+std::string OutOfBounds(double figure) {
+  return ReadNumberText(figure) + " lies outside " + ReadNumberText(LeastFigure) + " to " + ReadNumberText(LargestFigure);
 }
 
 bool IsAlignmentDigit(const std::string& text) {
@@ -230,6 +252,53 @@ std::string Shown(const std::string& text) {
   std::string out;
   for (unsigned char c : text.substr(0, 60)) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
   return text.size() > 60 ? out + "..." : out;
+}
+
+// The length of the well-formed UTF-8 sequence at text[i] (2 to 4 bytes),
+// or 0; and its code point.
+size_t Utf8SequenceLength(const std::string& text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  const unsigned second = static_cast<unsigned char>(text[i + 1]);
+  // Overlong forms, surrogates and values beyond U+10FFFF.
+  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+      (c == 0xF4 && second >= 0x90))
+    return 0;
+  return length;
+}
+
+unsigned Utf8CodePoint(const std::string& text, size_t i, size_t length) {
+  unsigned code = static_cast<unsigned char>(text[i]) & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return code;
+}
+
+// Edit distance, for the nearest name a misspelt part should have been.
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Nearest(const std::string& word, const std::vector<std::string>& choices) {
+  std::string best;
+  size_t distance = std::string::npos;
+  for (const std::string& choice : choices)
+    if (const size_t d = Distance(word, choice); d < distance) distance = d, best = choice;
+  return best;
 }
 
 // ---- JSON --------------------------------------------------------------------
@@ -332,6 +401,26 @@ class JsonWalk {
     if (good && k < available) return in_.Skip(k);
     Number();
   }
+  // Passes over a number that lies in the buffer whole and is plainly from
+  // 0 to below 1e9 (no sign, no exponent, at most nine digits before the
+  // point) without converting it; false, with nothing read, for any other.
+  bool SkipPlainNumber() {
+    const int first = Peek();
+    if (first < '0' || first > '9') return false;
+    const char* data = in_.Data();
+    const size_t available = in_.Available();
+    size_t k = 0;
+    while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
+    if (k > 9) return false;
+    if (k < available && data[k] == '.') {
+      const size_t point = ++k;
+      while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
+      if (k == point) return false;
+    }
+    if (k >= available || data[k] == 'e' || data[k] == 'E') return false;
+    in_.Skip(k);
+    return true;
+  }
   std::optional<double> NumberOrNull() {
     if (Null()) return std::nullopt;
     return Number();
@@ -431,20 +520,57 @@ struct ExportRunRead {
 // when given; without it the points are read and dropped.
 struct ExportRead {
   std::string Command, Version, Cpu;
+  std::string Target, MachineLine;  // empty in exports of older versions
   bool HasCommand = false, HasEnvironment = false, HasCandidates = false;
+  std::vector<std::pair<long long, std::string>> Unused;  // line and what of every number left out
   uint64_t Hash = HashStart;  // of the lines, as of a block's report lines
   int Lines = 0;
   std::vector<std::pair<std::string, std::vector<ExportRunRead>>> Candidates;
   std::vector<std::string> Failed;  // failed validation, or wrong results on the benchmark strings
   bool HasPoints = false;
+  std::vector<std::pair<std::string, double>> Counts;  // instructions per call, where counted
 };
 
-void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any) {
+// Limits of an export's lists, far above what the tool writes (a --bench of
+// every row of several loaded files, a few hundred runs): a list beyond them
+// is no export of this tool, and it would only take memory.
+constexpr size_t MaxExportCandidates = 10000;
+constexpr size_t MaxRunsPerCandidate = 10000;
+
+// A run's points: at most 255, each finite and from 0 to LargestFigure. A
+// point outside drops the run's points (`keep` emptied, noted in `unused`).
+// Without `keep` the points are only checked, most without converting them.
+void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any,
+                std::vector<std::pair<long long, std::string>>& unused) {
+  size_t count = 0;
+  bool dropped = false;
   json.Array([&] {
     any = true;
-    if (keep) keep->push_back(json.Number());
-    else json.SkipNumber();
+    if (++count > MaxPointsPerRun) json.Fail("a run with more than " + std::to_string(MaxPointsPerRun) + " points");
+    if (!keep && json.SkipPlainNumber()) return;
+    const long long line = json.Line();
+    const double point = json.Number();
+    if (dropped) return;
+    if (point < 0 || point > LargestFigure) {
+      dropped = true;
+      unused.push_back({line, "a point of " + ReadNumberText(point) + " lies outside 0 to " +
+                                  ReadNumberText(LargestFigure) + "; the run's points are left out"});
+      return;
+    }
+    if (keep) keep->push_back(point);
   });
+  if (dropped && keep) keep->clear();
+}
+
+// A figure of a run: within bounds, or left out with its line noted.
+std::optional<double> ReadFigure(JsonWalk& json, const char* field, const std::string& name,
+                                 std::vector<std::pair<long long, std::string>>& unused) {
+  json.Peek();
+  const long long line = json.Line();
+  const std::optional<double> figure = json.NumberOrNull();
+  if (!figure || WithinBounds(*figure)) return figure;
+  unused.push_back({line, std::string("the ") + field + " " + OutOfBounds(*figure) + " of " + Shown(name) + ", left out"});
+  return std::nullopt;
 }
 
 // Reads the export; unknown members of any object are passed over, so that
@@ -459,6 +585,10 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
       out.HasCommand = true;
     } else if (key == "tool_version") {
       out.Version = json.String();
+    } else if (key == "target" && json.Peek() == '"') {
+      out.Target = json.String();
+    } else if (key == "machine" && json.Peek() == '"') {
+      out.MachineLine = json.String();
     } else if (key == "environment" && json.Peek() == '{') {
       out.HasEnvironment = true;
       json.Object([&](const std::string& field) {
@@ -473,6 +603,8 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
     } else if (key == "candidates" && json.Peek() == '[') {
       out.HasCandidates = true;
       json.Array([&] {
+        if (out.Candidates.size() >= MaxExportCandidates)
+          json.Fail("more than " + std::to_string(MaxExportCandidates) + " candidates");
         std::string name;
         std::vector<ExportRunRead> runs;
         bool failed = false;
@@ -484,16 +616,26 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
           } else if (field == "failure" && json.Peek() == '{') {
             failed = true;
             json.Skip();
+          } else if (field == "counts" && json.Peek() == '{') {
+            json.Object([&](const std::string& item) {
+              if (item != "instr_per_call") return json.Skip();
+              const std::optional<double> count = json.NumberOrNull();
+              if (count && std::isfinite(*count) && *count > 0) out.Counts.emplace_back(name, *count);
+            });
           } else if (field == "runs") {
             const bool keep = keepPoints && (!wanted || name.empty() ||
                                              std::find(wanted->begin(), wanted->end(), name) != wanted->end());
             json.Array([&] {
+              if (runs.size() >= MaxRunsPerCandidate)
+                json.Fail("more than " + std::to_string(MaxRunsPerCandidate) + " runs of one candidate");
               ExportRunRead run;
               json.Object([&](const std::string& item) {
-                if (item == "value") run.Value = json.NumberOrNull();
-                else if (item == "stable") run.Stable = json.NumberOrNull();
-                else if (item == "value_points") ReadPoints(json, keep ? &run.ValuePoints : nullptr, run.HasPoints);
-                else if (item == "stable_points") ReadPoints(json, keep ? &run.StablePoints : nullptr, run.HasPoints);
+                if (item == "value") run.Value = ReadFigure(json, "value", name, out.Unused);
+                else if (item == "stable") run.Stable = ReadFigure(json, "steadier figure", name, out.Unused);
+                else if (item == "value_points")
+                  ReadPoints(json, keep ? &run.ValuePoints : nullptr, run.HasPoints, out.Unused);
+                else if (item == "stable_points")
+                  ReadPoints(json, keep ? &run.StablePoints : nullptr, run.HasPoints, out.Unused);
                 else json.Skip();
               });
               out.HasPoints = out.HasPoints || run.HasPoints;
@@ -528,34 +670,44 @@ struct FdCloser {
 
 }  // namespace
 
-std::string TargetTagOfFileName(const std::string& fileName, std::string* kind) {
-  const size_t slash = fileName.find_last_of('/');
-  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  if (!StartsWith(name, "CharPos_") || name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) return {};
-  const std::string middle = name.substr(8, name.size() - 12);  // <version>_<kind>_<tag>
-  const size_t first = middle.find('_');
-  if (first == std::string::npos) return {};
-  const std::string version = middle.substr(0, first);
+namespace {
+
+const char* const ReportKinds[] = {"Benchmark", "Validation", "Results"};
+
+bool IsVersionText(const std::string& version) {
   int dots = 0;
   for (char c : version) {
     if (c == '.') ++dots;
-    else if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+    else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   }
-  if (dots != 2) return {};
-  const size_t second = middle.find('_', first + 1);
-  if (second == std::string::npos) return {};
-  const std::string word = middle.substr(first + 1, second - first - 1);
-  if (word != "Benchmark" && word != "Validation" && word != "Results") return {};
-  const std::string tag = middle.substr(second + 1);
-  bool known = false;
-  for (int t = 0; t < TargetCount && !known; ++t) {
+  return dots == 2 && version.front() != '.' && version.back() != '.' && version.find("..") == std::string::npos;
+}
+
+// Every target tag a name could carry, for the nearest one: the processor
+// designs by name, the blended targets as target_vendor_F?_M?.
+std::vector<std::string> TagShapes() {
+  std::vector<std::string> shapes;
+  for (int t = 0; t < TargetCount; ++t) {
+    if (t > TargetBlendedSSE2) {
+      shapes.push_back(TargetNames[t]);
+      continue;
+    }
+    for (int v = 0; v < VendorCount; ++v) shapes.push_back(std::string(TargetNames[t]) + "_" + VendorNames[v] + "_F6_M15");
+  }
+  return shapes;
+}
+
+}  // namespace
+
+bool IsTargetTag(const std::string& tag) {
+  for (int t = 0; t < TargetCount; ++t) {
     const std::string target = TargetNames[t];
     if (t > TargetBlendedSSE2) {
-      known = tag == target;
+      if (tag == target) return true;
       continue;
     }
     // <target>_<vendor>_F<family>_M<model>
-    for (int v = 0; v < VendorCount && !known; ++v) {
+    for (int v = 0; v < VendorCount; ++v) {
       const std::string stem = target + "_" + VendorNames[v] + "_F";
       if (!StartsWith(tag, stem.c_str())) continue;
       const std::string rest = tag.substr(stem.size());
@@ -563,24 +715,162 @@ std::string TargetTagOfFileName(const std::string& fileName, std::string* kind) 
       const auto digits = [](const std::string& s) {
         return !s.empty() && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
       };
-      known = m != std::string::npos && digits(rest.substr(0, m)) && digits(rest.substr(m + 2));
+      if (m != std::string::npos && digits(rest.substr(0, m)) && digits(rest.substr(m + 2))) return true;
     }
   }
-  if (!known) return {};
+  return false;
+}
+
+std::string TargetTagOfFileName(const std::string& fileName, std::string* kind) {
+  const size_t slash = fileName.find_last_of('/');
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (!StartsWith(name, "CharPos_") || name.size() < 12 || name.compare(name.size() - 4, 4, ".txt") != 0) return {};
+  const std::string middle = name.substr(8, name.size() - 12);  // <version>_<kind>_<tag>
+  const size_t first = middle.find('_');
+  if (first == std::string::npos || !IsVersionText(middle.substr(0, first))) return {};
+  const size_t second = middle.find('_', first + 1);
+  if (second == std::string::npos) return {};
+  const std::string word = middle.substr(first + 1, second - first - 1);
+  if (word != "Benchmark" && word != "Validation" && word != "Results") return {};
+  const std::string tag = middle.substr(second + 1);
+  if (!IsTargetTag(tag)) return {};
   if (kind) *kind = word;
   return tag;
+}
+
+std::string NearestReportFileName(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (!TargetTagOfFileName(name).empty()) return {};
+  // Looks like one: "charpos" at its start in any case, and a kind word
+  // among its parts (or near one).
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.rfind("charpos", 0) != 0) return {};
+  std::string stem = name;
+  std::string extension;
+  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 7 &&
+                                                 !std::isdigit(static_cast<unsigned char>(name[dot + 1]))) {
+    stem = name.substr(0, dot);
+    extension = name.substr(dot);
+  }
+  // The parts between separators: CharPos, version, kind, tag...
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    const size_t at = stem.find_first_of("_- ", from);
+    parts.push_back(stem.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  if (parts.size() < 4) return {};
+  const std::vector<std::string> kinds(std::begin(ReportKinds), std::end(ReportKinds));
+  const std::string kind = Nearest(parts[2], kinds);
+  if (Distance(parts[2], kind) > 3) return {};
+  std::string tag = parts[3];
+  for (size_t k = 4; k < parts.size(); ++k) tag += "_" + parts[k];
+  const std::string wrongTag = stem.substr(stem.size() - std::min(stem.size(), tag.size()));
+  const std::string version = IsVersionText(parts[1]) ? parts[1] : "5.2.0";
+  const std::string nearestTag = IsTargetTag(tag) ? tag : Nearest(tag, TagShapes());
+  const std::string nearest = "CharPos_" + version + "_" + kind + "_" + nearestTag + ".txt";
+  std::string what;
+  if (parts[0] != "CharPos") what = "its start '" + parts[0] + "' is not CharPos";
+  else if (!IsVersionText(parts[1])) what = "'" + parts[1] + "' is no version (three numbers and two full stops)";
+  else if (parts[2] != kind) what = "'" + parts[2] + "' is not " + kind;
+  else if (!IsTargetTag(wrongTag)) what = "'" + wrongTag + "' is no target tag this tool writes";
+  else if (extension != ".txt") what = "it does not end in .txt";
+  else what = "its separators are not single underscores";
+  return what + "; the nearest report file name is " + nearest;
+}
+
+namespace {
+
+// The signature part "GenuineIntel, type 0, family 6, model D, stepping 8".
+std::string SignaturePart(const std::string& identification) {
+  const size_t open = identification.rfind(" (");
+  if (open != std::string::npos && identification.back() == ')')
+    return identification.substr(open + 2, identification.size() - open - 3);
+  return identification;
+}
+
+}  // namespace
+
+std::string ProcessorName(const std::string& identification) {
+  const size_t open = identification.rfind(" (");
+  if (open != std::string::npos && open > 0 && identification.back() == ')') return identification.substr(0, open);
+  return identification.empty() ? std::string("unknown processor") : identification;
+}
+
+std::string ProcessorVendor(const std::string& identification) {
+  const std::string signature = SignaturePart(identification);
+  const std::string vendor = signature.substr(0, signature.find(','));
+  return vendor.empty() || vendor.size() > 16 ? std::string("unknown vendor") : vendor;
+}
+
+std::string ProcessorFamily(const std::string& identification) {
+  const std::string signature = SignaturePart(identification);
+  const size_t at = signature.find(", family ");
+  if (at == std::string::npos) return "?";
+  const size_t from = at + 9;
+  return signature.substr(from, signature.find(',', from) - from);
+}
+
+std::string TerminalSafeText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto hex = [](unsigned value, int digits) {
+    std::string h;
+    for (int k = digits - 1; k >= 0; --k) h += "0123456789abcdef"[(value >> (4 * k)) & 0xF];
+    return h;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case 0x1B: out += "\\e"; break;
+        default: out += "\\x" + hex(c, 2);
+      }
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) {
+      out += "\\x" + hex(c, 2);
+      ++i;
+      continue;
+    }
+    const unsigned code = Utf8CodePoint(text, i, length);
+    // C1 controls (an 8-bit CSI among them) and the marks that reorder
+    // what follows them on the line.
+    if ((code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+      out += "\\u" + hex(code, 4);
+    else
+      out.append(text, i, length);
+    i += length;
+  }
+  return out;
 }
 
 StandingsReader::StandingsReader(NoteSink notes) : notes_(std::move(notes)) {}
 
 void StandingsReader::Note(const std::string& where, const std::string& what, bool skipped) {
   if (skipped) skipped_ = true;
-  if (notes_) notes_({where + ": " + what, skipped});
+  // File names and texts come from other people: escaped, whatever they hold.
+  if (notes_) notes_({TerminalSafeText(where + ": " + what), skipped});
 }
 
-int StandingsReader::MachineOf(const Machine& machine) {
+int StandingsReader::MachineOf(const Machine& machine, const std::string& file) {
   const auto [it, added] = machineIndex_.emplace(machine.Key, static_cast<int>(machines_.size()));
   if (added) machines_.push_back(machine);
+  std::vector<std::string>& files = machines_[it->second].Files;
+  if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
   return it->second;
 }
 
@@ -727,8 +1017,11 @@ void StandingsReader::AddFile(const std::string& path) {
 
 void StandingsReader::ReadReportFile(const std::string& path, int fd) {
   ByteStream in(fd);
-  const std::string nameTarget = TargetTagOfFileName(path);
-  const std::string target = nameTarget.empty() ? UnknownTarget : nameTarget;
+  const std::string target = TargetTagOfFileName(path);
+  bool placeNoted = false;
+  // More report lines than a block of every row of several loaded files
+  // could hold are no block of this tool.
+  constexpr long long MaxLinesPerBlock = 100000;
   const auto where = [&](long long line) { return path + ":" + std::to_string(line); };
 
   enum class State { Between, Header2, Lines, SkipBlock } state = State::Between;
@@ -753,6 +1046,14 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
       if (block.Values.empty()) {
         Note(where(blockLine), "a benchmark block without a usable report line, skipped", true);
       } else {
+        if (target.empty() && !placeNoted) {
+          placeNoted = true;
+          const std::string nearest = NearestReportFileName(path);
+          Note(path, (nearest.empty() ? std::string("a report file whose name carries no target tag")
+                                      : "named like a report file, but " + nearest) +
+                         ": its blocks count for the " + UnknownTarget + ", in no overall score",
+               false);
+        }
         inputs_.push_back(std::move(block));
       }
     }
@@ -826,8 +1127,8 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
         break;
       }
       case State::Header2: {
-        std::string key, identification;
-        if (!bad.empty() || !ParseHeader2(text, key, identification)) {
+        std::string key, identification, features;
+        if (!bad.empty() || !ParseHeader2(text, key, identification, features)) {
           Note(where(number), "'" + Shown(bad.empty() ? text : bad) +
                                   "' is no second header line (OS and CPU); the block of line " +
                                   std::to_string(blockLine) + " is skipped",
@@ -846,9 +1147,11 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
         machine.Version = version;
         machine.Target = target;
         machine.Key = "report\n" + version + "\n" + target + "\n" + key;
-        machine.Label = text + " (version " + version + ")";
+        machine.Header = text;
         machine.CpuIdentification = identification;
-        if (!validationBlock) block.Machine = MachineOf(machine);
+        machine.Features = features;
+        machine.Placed = !target.empty();
+        if (!validationBlock) block.Machine = MachineOf(machine, path);
         state = State::Lines;
         break;
       }
@@ -860,6 +1163,13 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
         }
         ++linesInBlock;
         if (validationBlock) break;
+        if (linesInBlock > MaxLinesPerBlock) {
+          if (linesInBlock == MaxLinesPerBlock + 1)
+            Note(where(number), "more than " + std::to_string(MaxLinesPerBlock) +
+                                    " report lines in one block; the rest of the block is skipped",
+                 true);
+          break;
+        }
         if (!bad.empty()) {
           badLine(bad);
           break;
@@ -884,6 +1194,10 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
           const bool comma = valueText.find(',') != std::string::npos;
           badLine("the value '" + Shown(valueText) + "' of " + Shown(name) + " does not convert" +
                   (comma ? " (a decimal comma; report values are whole numbers)" : ""));
+          break;
+        }
+        if (!WithinBounds(value)) {
+          badLine("the value " + OutOfBounds(value) + " of " + Shown(name));
           break;
         }
         block.Values.push_back({CandidateOf(name), value});
@@ -932,6 +1246,11 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
     Note(where, "a --compare export (two candidates' ratio, no standing), skipped", false);
     return;
   }
+  if (read.Command == "counts") {
+    Note(where, "a --counts export (counts without figures; the counts of --bench --counts exports stand beside their "
+                "figures), skipped", false);
+    return;
+  }
   if (read.Command != "bench" && read.Command != "benchmark") {
     Note(where, "an export of the command '" + Shown(read.Command) + "', which holds no benchmark figures, skipped", true);
     return;
@@ -945,18 +1264,42 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
            true);
       return;
     }
+  for (const auto& [line, what] : read.Unused) Note(path + ":" + std::to_string(line), what, true);
   Machine machine;
   machine.Version = read.Version.empty() ? "?" : read.Version;
-  // An export named like a report file carries the target in its name too.
-  std::string stem = path;
-  const size_t dot = stem.find_last_of('.');
-  const size_t slash = stem.find_last_of('/');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem = stem.substr(0, dot);
-  machine.Target = TargetTagOfFileName(stem + ".txt");
+  // The export's own target tag; an export of an older version named like a
+  // report file carries it in its name.
+  if (IsTargetTag(read.Target)) {
+    machine.Target = read.Target;
+  } else {
+    if (!read.Target.empty())
+      Note(where, "'" + Shown(read.Target) + "' is no target tag this tool writes; the export is placed without it",
+           false);
+    std::string stem = path;
+    const size_t dot = stem.find_last_of('.');
+    const size_t slash = stem.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem = stem.substr(0, dot);
+    machine.Target = TargetTagOfFileName(stem + ".txt");
+  }
   machine.CpuIdentification = read.Cpu;
-  machine.FromExport = true;
-  machine.Key = "export\n" + machine.Version + "\n" + machine.Target + "\n" + read.Cpu;
-  machine.Label = "CPU \"" + read.Cpu + "\" (version " + machine.Version + ", from exports)";
+  std::string withoutClock, identification, features;
+  if (!read.MachineLine.empty() && !ParseHeader2(read.MachineLine, withoutClock, identification, features))
+    Note(where, "its machine '" + Shown(read.MachineLine) +
+                    "' is no second header line of a report file; the export is placed by its processor",
+         false);
+  if (!withoutClock.empty()) {
+    // Described as a report block describes its machine: the same machine.
+    machine.Key = "report\n" + machine.Version + "\n" + machine.Target + "\n" + withoutClock;
+    machine.Header = read.MachineLine;
+    machine.CpuIdentification = identification;
+    machine.Features = features;
+    machine.Placed = !machine.Target.empty();
+  } else {
+    machine.FromExport = true;
+    machine.Key = "export\n" + machine.Version + "\n" + machine.Target + "\n" + read.Cpu;
+    machine.Header = "CPU :\"" + read.Cpu + "\" (from an export without its machine)";
+    machine.Placed = !machine.Target.empty();
+  }
   Input input;
   input.File = path;
   input.Line = 1;
@@ -983,16 +1326,16 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
     if (std::any_of(runs.begin(), runs.end(), [](const ExportRunRead& run) { return run.HasPoints; }))
       input.WithPoints.push_back(candidate);
     for (const ExportRunRead& run : runs) {
-      if (run.Value && std::isfinite(*run.Value) && *run.Value > 0) input.Values.push_back({candidate, *run.Value});
-      if (read.Command == "bench" && run.Stable && std::isfinite(*run.Stable) && *run.Stable > 0)
-        input.Stables.push_back({candidate, *run.Stable});
+      if (run.Value) input.Values.push_back({candidate, *run.Value});
+      if (read.Command == "bench" && run.Stable) input.Stables.push_back({candidate, *run.Stable});
     }
   }
-  if (input.Values.empty() && input.Stables.empty() && input.Failed.empty()) {
+  for (const auto& [name, count] : read.Counts) input.Counts.push_back({CandidateOf(name), count});
+  if (input.Values.empty() && input.Stables.empty() && input.Failed.empty() && input.Counts.empty()) {
     Note(where, "an export without a single figure, skipped", true);
     return;
   }
-  input.Machine = MachineOf(machine);
+  input.Machine = MachineOf(machine, path);
   inputs_.push_back(std::move(input));
 }
 
@@ -1034,26 +1377,70 @@ int StandingsReader::UsableInputs() const {
   return static_cast<int>(UniqueInputs(ResolvedMachines()).size());
 }
 
+std::string StandingsReader::TargetOf(int machine) const {
+  return machines_[machine].Target.empty() ? std::string(UnknownTarget) : machines_[machine].Target;
+}
+
+void StandingsReader::NoteMachines() {
+  const std::vector<int> resolved = ResolvedMachines();
+  // The files of every machine, those of the exports that joined it included.
+  std::vector<std::vector<std::string>> files(machines_.size());
+  std::vector<bool> used(machines_.size(), false);
+  for (const Input& input : inputs_) used[resolved[input.Machine]] = true;
+  for (size_t m = 0; m < machines_.size(); ++m)
+    for (const std::string& file : machines_[m].Files) files[resolved[m]].push_back(file);
+  constexpr int MostNoted = 40;
+  int number = 0, unnoted = 0;
+  for (size_t m = 0; m < machines_.size(); ++m) {
+    if (!used[m]) continue;
+    const Machine& machine = machines_[m];
+    ++number;
+    if (number > MostNoted) {
+      ++unnoted;
+      continue;
+    }
+    std::string list;
+    for (size_t f = 0; f < files[m].size() && f < 4; ++f) list += (f ? ", " : "") + files[m][f];
+    if (files[m].size() > 4) list += " and " + std::to_string(files[m].size() - 4) + " more files";
+    Note("machine " + std::to_string(number) + " (" + TargetOf(static_cast<int>(m)) + ")",
+         ProcessorName(machine.CpuIdentification) + ", tool version " + machine.Version + ": from " + list, false);
+    if (machine.FromExport)
+      Note(machine.Files.front(), std::string("an export without its machine and target") +
+                                      (std::count_if(machines_.begin(), machines_.end(),
+                                                     [&](const Machine& r) {
+                                                       return !r.FromExport && r.Version == machine.Version &&
+                                                              r.CpuIdentification == machine.CpuIdentification;
+                                                     }) > 1
+                                           ? ", whose processor is that of more than one machine of the report files"
+                                           : ", and no report file of its processor and tool version among the files") +
+                                      ": it cannot be placed, so it counts for the " + UnknownTarget +
+                                      ", in no overall score",
+           false);
+  }
+  if (unnoted > 0) Note("machines", std::to_string(unnoted) + " more, not named one by one", false);
+}
+
 void StandingsReader::FillCurves(Standings& standings) const {
   const std::vector<int> resolved = ResolvedMachines();
-  const auto targetOf = [&](int machine) {
-    const std::string& t = machines_[resolved[machine]].Target;
-    return t.empty() ? std::string(UnknownTarget) : t;
-  };
   for (TargetStandings& target : standings.Targets) {
-    // The best five of this target that have points on it, and per string
-    // the sum over their runs.
+    // The best three of this target that have points on it and the marked
+    // rows with points, and per string the sum over their runs of the kind
+    // of figure the target is ranked on.
+    const bool stable = target.Kind == "stable";
     std::vector<bool> withPoints(candidates_.size(), false);
     std::vector<int> inputs;
     for (int i : UniqueInputs(resolved)) {
       const Input& input = inputs_[i];
-      if (!input.HasPoints || targetOf(input.Machine) != target.Target) continue;
+      if (!input.HasPoints || TargetOf(resolved[input.Machine]) != target.Target) continue;
       inputs.push_back(i);
       for (int candidate : input.WithPoints) withPoints[candidate] = true;
     }
-    std::vector<std::string> best;
-    for (size_t r = 0; r < target.Rows.size() && best.size() < 5; ++r) {
-      if (withPoints[candidateIndex_.at(target.Rows[r].Candidate)]) best.push_back(target.Rows[r].Candidate);
+    std::vector<std::string> shown;
+    int best = 0;
+    for (const StandingsRow& row : target.Rows) {
+      if (!withPoints[candidateIndex_.at(row.Candidate)]) continue;
+      if (best < 3 || row.Mine) shown.push_back(row.Candidate);
+      ++best;
     }
     std::map<std::string, std::pair<std::vector<double>, int>> sums;
     for (int i : inputs) {
@@ -1065,14 +1452,14 @@ void StandingsReader::FillCurves(Standings& standings) const {
       JsonWalk json(in);
       ExportRead read;
       try {
-        ReadExport(json, read, true, &best);
+        ReadExport(json, read, true, &shown);
       } catch (const JsonError&) {
         continue;  // changed since it was read; its figures stay, its curves are left out
       }
       for (const auto& [name, runs] : read.Candidates) {
-        if (std::find(best.begin(), best.end(), name) == best.end()) continue;
+        if (std::find(shown.begin(), shown.end(), name) == shown.end()) continue;
         for (const ExportRunRead& run : runs) {
-          const std::vector<double>& points = run.StablePoints.empty() ? run.ValuePoints : run.StablePoints;
+          const std::vector<double>& points = stable ? run.StablePoints : run.ValuePoints;
           if (points.empty()) continue;
           auto& [sum, count] = sums[name];
           if (sum.size() < points.size()) sum.resize(points.size(), 0);
@@ -1082,7 +1469,7 @@ void StandingsReader::FillCurves(Standings& standings) const {
       }
     }
     target.Curves.clear();
-    for (const std::string& name : best) {
+    for (const std::string& name : shown) {
       const auto it = sums.find(name);
       if (it == sums.end()) continue;
       StandingsCurve curve{name, it->second.first};

@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
   g++-multilib cmake make
+  nasm  # builds the NASM example candidate
   qt6-base-dev:i386 qt6-base-dev-tools qt6-charts-dev:i386
   libqt6opengl6-dev:i386  # the Charts CMake package needs the OpenGL one
   libgtest-dev:i386 libgmock-dev:i386
@@ -18,6 +19,7 @@ packages=(
   python3  # reads the exported JSON back in the end-to-end tests
   acl  # setfacl and getfacl: the report-file tests check that an ACL survives
   chromium  # opens the standings page in the end-to-end test and takes its picture
+  qemu-user  # qemu-i386 runs the rows under the counting plugin of --counts
 )
 
 sudo_cmd=()

@@ -175,15 +175,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "CharPos_WQB_MMX_1_a, ...); it must name one"},
         UsageCase{{"--bench", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
         UsageCase{{"--json", "out.json"},
-                  "--json needs a command whose results it exports: --bench, --compare, --standings, -B or -V"},
+                  "--json needs a command whose results it exports: --bench, --compare, --standings, --counts, -B or -V"},
         // With a command without a window, -B is not carried out: nothing to export.
         UsageCase{{"--csv", "out.csv", "-B"},
-                  "--csv needs a command whose results it exports: --bench, --compare, --standings, -B or -V"},
+                  "--csv needs a command whose results it exports: --bench, --compare, --standings, --counts, -B or -V"},
         UsageCase{{"--bench", A, "--json", "a.json", "--json", "b.json"}, "--json is given more than once"},
         UsageCase{{"--bench", A, "--compare", A, B, "--csv", "out.csv"},
                   "--csv exports one command: give --bench or --compare, not both"},
+        UsageCase{{"--counts"}, "--counts needs a pattern, or --bench whose rows it counts"},
+        UsageCase{{"--bench", A, "--counts", B}, "--counts with --bench counts the rows --bench times: give it no pattern"},
+        UsageCase{{"--compare", A, B, "--counts", A}, "--counts goes with --bench, or alone, not with --compare"},
+        UsageCase{{"--counts", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
         UsageCase{{"--html", "page.html"}, "--html goes with --standings"},
         UsageCase{{"--standings", "results", "--html", "a.html", "--html", "b.html"}, "--html is given more than once"},
+        UsageCase{{"--mine", "CharPos_Own_*"}, "--mine goes with --standings"},
+        UsageCase{{"--group", "vendor"}, "--group goes with --standings"},
+        UsageCase{{"--standings", "results", "--group", "vendor", "--group", "family"}, "--group is given more than once"},
+        UsageCase{{"--standings", "results", "--group", "Vendor"}, "--group takes vendor, family or features, not 'Vendor'"},
         // The --list in front of every case.
         UsageCase{{"--standings", "results"}, "--standings reads results and runs alone, not with --list"}));
 
@@ -195,8 +203,11 @@ TEST(TimingCommandUsage, FittingOptionsPass) {
       {"--compare", A, B, "--rounds=4", "--csv", "out.csv"},
       {"--compare", A, B, "--rounds", "40", "--precision", "0.5", "--budget", ".5"},
       {"--bench", A, "--budget", "600"},
+      {"--counts", A, B, "--json", "counts.json"},
+      {"--bench", A, "--counts", "--csv", "counts.csv"},
       {"--bench", A, "--compare", A, B, "-B"},  // two commands, nothing exported
       {"--standings", "results", "more", "--json", "st.json", "--csv", "st.csv", "--html", "st.html"},
+      {"--standings", "results", "--mine", "A*", "--mine=B", "--group=features"},
   };
   for (const auto& arguments : fitting)
     EXPECT_NO_THROW(CheckLongOptionUse(ParseLongOptions(arguments, CharPosLongOptions()))) << arguments[0];

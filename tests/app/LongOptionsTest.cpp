@@ -16,6 +16,7 @@ const std::vector<LongOptionSpec> Table{
     {"candidate", LongOptionKind::Value},
     {"check", LongOptionKind::List},
     {"validate", LongOptionKind::List},
+    {"counts", LongOptionKind::OptionalList},
 };
 
 struct ParseCase {
@@ -44,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nothing", {}, {}, {}},
         ParseCase{"switches only stay for the window", {"-C", "/b", "extra"}, {}, {"-C", "/b", "extra"}},
         ParseCase{"a flag", {"--help"}, {{"help", {}}}, {}},
+        ParseCase{"an optional list with items or none",
+                  {"--counts", "A*", "B", "-V", "--counts", "--check", "C"},
+                  {{"counts", {"A*", "B"}}, {"check", {"C"}}},
+                  {"-V"}},
         ParseCase{"values repeat, in any position",
                   {"-V", "--candidate", "a.so", "/c", "--candidate=b.so"},
                   {{"candidate", {"a.so", "b.so"}}},
@@ -101,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusesLongOptions,
                                            UsageCase{{"--check", "-B"}, "--check needs at least one item"},
                                            UsageCase{{"--validate="}, "--validate needs at least one item"},
                                            UsageCase{{"--check", "A*", "--check"}, "--check needs at least one item"},
+                                           UsageCase{{"--counts="}, "--counts needs at least one item"},
                                            UsageCase{{"--help=yes"}, "--help takes no value"}));
 
 // A misspelt option is refused by name, with the option the user most likely

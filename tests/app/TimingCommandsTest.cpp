@@ -1,6 +1,7 @@
 // The lines --bench and --compare print: the columns a script reads by name,
 // the figures in them, and the empty columns of a candidate that failed.
 #include "app/TimingCommands.h"
+#include "app/CountsCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,12 @@ TEST(BenchLines, ColumnsInTheirOrder) {
             (std::vector<std::string>{"name", "alignment", "value_median", "value_min", "value_max", "value_spread_pct",
                                       "stable_median", "stable_min", "stable_max", "stable_spread_pct", "runs",
                                       "stable_err_pct", "settled", "ns_per_call"}));
+  // With counts, one more column at the end: today's columns stay where they are.
+  std::vector<std::string> counted = Fields(BenchHeaderLine());
+  counted.push_back("instr_per_call");
+  EXPECT_EQ(Fields(BenchHeaderLine(true)), counted);
+  EXPECT_EQ(Fields(CountsHeaderLine()), (std::vector<std::string>{"name", "alignment", "count_value", "instr_per_call",
+                                                                  "branches_per_call", "method"}));
   EXPECT_EQ(Fields(CompareHeaderLine()),
             (std::vector<std::string>{"a", "b", "ratio", "ci_low", "ci_high", "verdict", "rounds"}));
 }
@@ -174,6 +181,20 @@ TEST(CompareLines, TheVerdictSaysTheRoundsItTook) {
             "no difference found (\u00b1 1.6 %) in 30 rounds, the most (\u00b1 1 % not reached)");
   EXPECT_EQ(CompareVerdictText("no difference found (\u00b1 0.4 %)", 12, false, 0.25),
             "no difference found (\u00b1 0.4 %) in 12 rounds, the most (\u00b1 0.25 % not reached)");
+}
+
+// A counted row's columns, and those of one that could not be counted.
+TEST(CountsLines, FiguresOfACountedRowAndEmptyColumnsOfAnother) {
+  RowCounts counted{"CharPos_X", "4", "qemu-user", {{10, 20, 3, 4}, {30, 40, 5, std::nullopt}}, "", ""};
+  EXPECT_EQ(CountsResultLine(counted), "CharPos_X\t4\t65.00\t25.00\t\tqemu-user");
+  counted.Strings[1].BranchesX = 6;
+  EXPECT_EQ(CountsResultLine(counted), "CharPos_X\t4\t65.00\t25.00\t4.50\tqemu-user");
+  EXPECT_EQ(CountsColumn(&counted), "25.00");
+  const RowCounts failed{"CharPos_Y", "c", "qemu-user", {}, "under the emulator it failed", ""};
+  EXPECT_EQ(Fields(CountsResultLine(failed)).size(), Fields(CountsHeaderLine()).size());
+  EXPECT_EQ(CountsResultLine(failed), "CharPos_Y\tc\t\t\t\t");
+  EXPECT_EQ(CountsColumn(&failed), "");
+  EXPECT_EQ(CountsColumn(nullptr), "");
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ TEST_F(CandidateLoader, LoadsTheExamples) {
             std::vector<std::string>{"CharPos_Example_C_1"});
   EXPECT_EQ(NamesOf(LoadCandidateFile(Objects + "/examples/libexample_asm.so")),
             std::vector<std::string>{"CharPos_Example_Asm_1"});
+  EXPECT_EQ(NamesOf(LoadCandidateFile(Objects + "/examples/libexample_nasm.so")),
+            std::vector<std::string>{"CharPos_Example_Nasm_1"});
 }
 
 // A bare file name means the file in the working folder, not a library

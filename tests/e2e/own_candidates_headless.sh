@@ -8,8 +8,9 @@ objects="$2"
 . "$(dirname "$0")/common.sh"
 example_c="$objects/examples/libexample_c.so"
 example_asm="$objects/examples/libexample_asm.so"
+example_nasm="$objects/examples/libexample_nasm.so"
 several="$objects/libseveral.so"  # CharPos_Alpha, CharPos_Beta, CharPos_Zeta
-for f in "$example_c" "$example_asm" "$several" "$objects/libbroken.so"; do
+for f in "$example_c" "$example_asm" "$example_nasm" "$several" "$objects/libbroken.so"; do
   [ -f "$f" ] || fail "test object $f is missing"
 done
 
@@ -41,11 +42,12 @@ awk -F"$tab" 'substr($3, 8, 1) != $4 { exit 1 }' stdout.txt || fail "an alignmen
 
 # --validate and --check: the example rows pass; nothing is written.
 for command in --validate --check; do
-  run_headless --candidate "$example_c" --candidate "$example_asm" "$command" 'CharPos_Example*'
+  run_headless --candidate "$example_c" --candidate "$example_asm" --candidate "$example_nasm" "$command" 'CharPos_Example*'
   [ "$code" -eq 0 ] || fail "exit code $code of $command"
   [ "$(cat stdout.txt)" = "CharPos_Example_C_1${tab}Passed
-CharPos_Example_Asm_1${tab}Passed" ] || fail "$command lines"
-  [ "$(grep -cE '^ *[0-9]+/2 CharPos_Example_[A-Za-z]+_1 Passed' stderr.txt)" -eq 2 ] || fail "$command progress"
+CharPos_Example_Asm_1${tab}Passed
+CharPos_Example_Nasm_1${tab}Passed" ] || fail "$command lines"
+  [ "$(grep -cE '^ *[0-9]+/3 CharPos_Example_[A-Za-z]+_1 Passed' stderr.txt)" -eq 3 ] || fail "$command progress"
   [ -z "$(ls -A | grep -v -e stdout.txt -e stderr.txt)" ] || fail "$command wrote files"
 done
 

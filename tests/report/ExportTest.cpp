@@ -36,6 +36,8 @@ ExportDocument SampleDocument() {
   ExportDocument d;
   d.Command = "bench";
   d.ToolVersion = "1.2.3.4";
+  d.TargetTag = "AMD_64";
+  d.MachineLine = "OS: \"Linux\". CPU :\"X, 2000.0 MHz / AMD MMX\".";
   d.Lines = {"CharPos_QZV_Hll_1_a\t0\t269", "line with \"quotes\", a \\ and\na break"};
   d.CpuText = "AMD EPYC \x01 5\xC2\xB5m \x7F";
   d.MeasuredClockMHz = 2994.5;
@@ -71,6 +73,8 @@ TEST_F(ExportTest, JsonReadsBackWithEveryField) {
   const JsonValue j = JsonReader::Parse(FileText("out.json"));
   EXPECT_EQ(j["command"].String, "bench");
   EXPECT_EQ(j["tool_version"].String, "1.2.3.4");
+  EXPECT_EQ(j["target"].String, "AMD_64");
+  EXPECT_EQ(j["machine"].String, "OS: \"Linux\". CPU :\"X, 2000.0 MHz / AMD MMX\".");
   ASSERT_EQ(j["lines"].Array.size(), 2u);
   EXPECT_EQ(j["lines"][0].String, d.Lines[0]);
   EXPECT_EQ(j["lines"][1].String, d.Lines[1]);
@@ -145,6 +149,48 @@ TEST_F(ExportTest, EmptyDocumentAndMissingFiguresAreStillJson) {
   const std::string environment = FileText("empty-environment.csv");
   EXPECT_NE(environment.find("\r\nprocessor_used,\r\n"), std::string::npos) << environment;
   EXPECT_NE(environment.find("\r\nsteal_seconds,\r\n"), std::string::npos) << environment;
+}
+
+// The counts: per candidate by name, the per-string counts and the sums in
+// JSON, one CSV row per string, the reason of a row that was not counted.
+TEST_F(ExportTest, CountsInJsonAndCsv) {
+  ExportDocument d = SampleDocument();
+  ExportCandidate other;
+  other.Name = "CharPos_Nox_Hll_1_b";
+  other.AlignmentDigit = "4";
+  d.Candidates.push_back(other);
+  d.CountMethod = "qemu-user (qemu-i386)";
+  d.Counts.push_back({"CharPos_QZV_Hll_1_a", "0", "qemu-user", {{10, 20, 3, 4}, {30, 40, 5, 6}}, "", "figure below what its instructions allow"});
+  d.Counts.push_back({"CharPos_Nox_Hll_1_b", "4", "qemu-user", {}, "under the emulator it failed: a, b", ""});
+  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  EXPECT_EQ(j["count_method"].String, "qemu-user (qemu-i386)");
+  const JsonValue& counted = j["candidates"][0]["counts"];
+  EXPECT_EQ(counted["method"].String, "qemu-user");
+  EXPECT_DOUBLE_EQ(counted["value"].Number, 30 + 70 / 2.0);
+  EXPECT_DOUBLE_EQ(counted["instr_per_call"].Number, 25);
+  EXPECT_DOUBLE_EQ(counted["branches_per_call"].Number, 4.5);
+  ASSERT_EQ(counted["instructions_x"].Array.size(), 2u);
+  EXPECT_DOUBLE_EQ(counted["instructions_x"][1].Number, 40);
+  EXPECT_DOUBLE_EQ(counted["branches_t"][1].Number, 5);
+  EXPECT_EQ(counted["flag"].String, "figure below what its instructions allow");
+  EXPECT_TRUE(counted["reason"].IsNull());
+  const JsonValue& failed = j["candidates"][1]["counts"];
+  EXPECT_TRUE(failed["value"].IsNull());
+  EXPECT_TRUE(failed["instructions_t"].IsNull());
+  EXPECT_EQ(failed["reason"].String, "under the emulator it failed: a, b");
+  // Without counts a candidate's field is null.
+  EXPECT_TRUE(JsonReader::Parse(ExportJsonText(SampleDocument()))["candidates"][0]["counts"].IsNull());
+
+  WriteExportCsv(d, "run.csv");
+  EXPECT_EQ(FileText("run-counts.csv"),
+            "candidate,alignment,method,string,instructions_t,instructions_x,branches_t,branches_x,note\r\n"
+            "CharPos_QZV_Hll_1_a,0,qemu-user,1,10,20,3,4,figure below what its instructions allow\r\n"
+            "CharPos_QZV_Hll_1_a,0,qemu-user,2,30,40,5,6,figure below what its instructions allow\r\n"
+            "CharPos_Nox_Hll_1_b,4,qemu-user,,,,,,\"under the emulator it failed: a, b\"\r\n");
+  EXPECT_NE(FileText("run-environment.csv").find("\r\ncount_method,qemu-user (qemu-i386)\r\n"), std::string::npos);
+  // A document without counts writes no counts file.
+  WriteExportCsv(SampleDocument(), "plain.csv");
+  EXPECT_FALSE(std::filesystem::exists("plain-counts.csv"));
 }
 
 // A candidate refused by its validation: the verdict and every field of the

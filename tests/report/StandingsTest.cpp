@@ -19,6 +19,7 @@
 
 #include "report/Export.h"
 #include "report/StandingsPage.h"
+#include "tests/report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
 namespace {
@@ -26,6 +27,14 @@ namespace {
 using ::testing::HasSubstr;
 
 const std::vector<std::string> Table{"A_a", "B_a", "C_a", "D_a"};
+// The tables here are small: every target with a candidate counts overall.
+StandingsOptions Options(std::vector<std::string> mine = {}, int completeEnough = 1) {
+  StandingsOptions options;
+  options.TableOrder = Table;
+  options.Mine = std::move(mine);
+  options.CompleteEnough = completeEnough;
+  return options;
+}
 
 const char* const CpuX = "Vendor X (GenuineIntel, type 0, family 6, model D, stepping 8)";
 const char* const CpuY = "Vendor Y (AuthenticAMD, type 0, family 00F, model 2B, stepping 1)";
@@ -96,7 +105,7 @@ void WriteThreeTargets() {
 TEST_F(StandingsTest, RanksEachTargetByItsBestAndOverallByTheGeometricMean) {
   WriteThreeTargets();
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   EXPECT_EQ(Notes(), "");
   ASSERT_EQ(s.Targets.size(), 3u);
   EXPECT_EQ(Order(TargetOf(s, "AMD_64")), (std::vector<std::string>{"A_a", "B_a", "C_a"}));
@@ -122,9 +131,10 @@ TEST_F(StandingsTest, RanksEachTargetByItsBestAndOverallByTheGeometricMean) {
   EXPECT_DOUBLE_EQ(s.Overall[3].Score, 1.0);
 
   const std::string text = StandingsText(s);
-  EXPECT_THAT(text, HasSubstr("target\trank\tcandidate\tfigure\ttimes_best\tmachines\tkind\n"
-                              "AMD_64\t1\tA_a\t100.00\t1.000\t1\tvalue\n"));
-  EXPECT_THAT(text, HasSubstr("\n\nrank\tcandidate\tscore\ttargets\n1\tB_a\t1.587\t3\n2\tA_a\t1.817\t3\n"));
+  EXPECT_THAT(text, HasSubstr("target\trank\tcandidate\tfigure\ttimes_best\tmachines\tkind\tin_overall\tmine\n"
+                              "AMD_64\t1\tA_a\t100.00\t1.000\t1\tvalue\tyes\t\n"));
+  EXPECT_THAT(text, HasSubstr("\n\nrank\tcandidate\tscore\ttargets\tcounted_targets\tmine\n1\tB_a\t1.587\t3\t3\t\n"
+                              "2\tA_a\t1.817\t3\t3\t\n"));
 }
 
 TEST_F(StandingsTest, AMachineGivesTheMedianOfItsBlocksAndATargetTheMedianOfItsMachines) {
@@ -135,7 +145,7 @@ TEST_F(StandingsTest, AMachineGivesTheMedianOfItsBlocksAndATargetTheMedianOfItsM
   std::filesystem::create_directory("other");
   WriteBytes("other/" + ReportName("Dothan"), Block({{"A_a", "300"}}, CpuY));
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Dothan");
   ASSERT_EQ(t.Machines.size(), 2u);
   EXPECT_DOUBLE_EQ(t.Rows.at(0).Figure, (120.0 + 300.0) / 2);
@@ -159,49 +169,124 @@ TEST_F(StandingsTest, TheSameBlockReadTwiceCountsOnce) {
   reader_.AddPath(folder_.string());
   EXPECT_EQ(Notes(), "");
   EXPECT_EQ(reader_.UsableInputs(), 2);
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Dothan");
   EXPECT_EQ(t.Machines.size(), 1u);
   EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 150.0);  // median of 100 and 200, not of 100, 100, 200, 200, 200
 }
 
-TEST_F(StandingsTest, ABenchExportGivesTheSteadierFigureAndTheCurvesOfTheBest) {
-  WriteBytes(ReportName("AMD_64"), Block({{"A_a", "100"}, {"B_a", "200"}, {"C_a", "400"}}, CpuY));
-  ExportDocument d;
-  d.Command = "bench";
-  d.ToolVersion = "5.2.0";
-  d.CpuText = CpuY;
+// The steadier figure is some 15 % below the value of the same routine: a
+// target is ranked on one kind, the steadier one only where every candidate
+// has it, and a candidate with only the other kind stands apart.
+TEST_F(StandingsTest, ATargetIsRankedOnOneKindOfFigure) {
   const std::vector<double> rising{1, 2, 3}, flat{5, 5, 5};
-  d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, rising}, {100.0, 300.0, {}, rising}, {100.0, 95.0, {}, rising}}),
-                  Exported("B_a", {{200.0, 60.0, flat, {}}})};
-  // Fields a later version may add are passed over.
-  std::string json = ExportJsonText(d);
-  json.replace(json.find("\"command\""), 0, "\"interrupted\": false, \"failure\": {\"row\": [1, {\"x\": null}]},\n  ");
-  json.replace(json.find("\"value\": 200"), 0, "\"stable_err_pct\": 0.5, \"settled\": true, ");
-  WriteBytes("bench.json", json);
-  reader_.AddPath(folder_.string());
+  const auto write = [&](const std::string& folder, bool everyStable) {
+    std::filesystem::create_directory(folder);
+    WriteBytes(folder + "/" + ReportName("AMD_64"), Block({{"A_a", "100"}, {"B_a", "200"}, {"C_a", "400"}}, CpuY));
+    ExportDocument d;
+    d.Command = "bench";
+    d.ToolVersion = "5.2.0";
+    d.CpuText = CpuY;
+    d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, rising}, {100.0, 300.0, {}, rising}, {100.0, 95.0, {}, rising}}),
+                    Exported("B_a", {{200.0, 60.0, flat, flat}}),
+                    Exported("D_a", {{std::nullopt, 10.0, {}, {}}})};
+    if (everyStable) d.Candidates.push_back(Exported("C_a", {{400.0, 70.0, {}, {}}}));
+    // Fields a later version may add are passed over.
+    std::string json = ExportJsonText(d);
+    json.replace(json.find("\"command\""), 0, "\"interrupted\": false, \"failure\": {\"row\": [1, {\"x\": null}]},\n  ");
+    json.replace(json.find("\"value\": 200"), 0, "\"stable_err_pct\": 0.5, \"settled\": true, \"later\": [[]], ");
+    WriteBytes(folder + "/bench.json", json);
+  };
+  write("mixed", false);
+  write("steady", true);
+
+  // C_a has a value only: the target is ranked on the values; D_a, with a
+  // steadier figure only, stands apart.
+  StandingsReader mixed([this](const StandingsNote& n) { notes_.push_back(n); });
+  mixed.AddPath("mixed");
   EXPECT_EQ(Notes(), "");
-  Standings s = reader_.Rank(Table);
+  Standings s = mixed.Rank(Options({"B_*"}));
   ASSERT_EQ(s.Targets.size(), 1u);  // the export joined the report file's machine
   const TargetStandings& t = s.Targets[0];
   EXPECT_EQ(t.Machines.size(), 1u);
-  EXPECT_EQ(Order(t), (std::vector<std::string>{"B_a", "A_a", "C_a"}));
-  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 95.0);
-  EXPECT_EQ(RowOf(t, "A_a")->Kind, "stable");
-  EXPECT_EQ(RowOf(t, "C_a")->Kind, "value");
-  reader_.FillCurves(s);
-  ASSERT_EQ(s.Targets[0].Curves.size(), 2u);
+  EXPECT_EQ(t.Kind, "value");
+  EXPECT_EQ(Order(t), (std::vector<std::string>{"A_a", "B_a", "C_a"}));
+  EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 100.0);
+  EXPECT_EQ(RowOf(t, "A_a")->Kind, "value");
+  ASSERT_EQ(t.Apart.size(), 1u);
+  EXPECT_EQ(t.Apart[0].Candidate, "D_a");
+  EXPECT_EQ(t.Apart[0].Kind, "stable");
+  EXPECT_EQ(t.Apart[0].Rank, 0);
+  EXPECT_TRUE(RowOf(t, "B_a")->Mine);
+  EXPECT_THAT(StandingsText(s), HasSubstr("AMD_64\tapart\tD_a\t10.00\t\t1\tstable\tno\t\n"));
+  mixed.FillCurves(s);
+  // The values' points: A_a has steadier ones only.
+  ASSERT_EQ(s.Targets[0].Curves.size(), 1u);
   EXPECT_EQ(s.Targets[0].Curves[0].Candidate, "B_a");
-  EXPECT_EQ(s.Targets[0].Curves[0].Points, flat);  // the value's points where no steadier ones exist
-  EXPECT_EQ(s.Targets[0].Curves[1].Points, rising);
+  EXPECT_EQ(s.Targets[0].Curves[0].Points, flat);
   const std::string page = StandingsPage(s);
   EXPECT_EQ(page.find("http"), std::string::npos);
-  EXPECT_THAT(page, HasSubstr("<polyline class=\"curve\""));
+  EXPECT_THAT(page, HasSubstr("<polyline class=\"curve mine\""));
+  EXPECT_THAT(page, HasSubstr("Ranked on the benchmark value of 3 candidates"));
+  EXPECT_THAT(page, HasSubstr("Listed apart, with only a steadier figure: D_a 10.00"));
+
+  StandingsReader steady([this](const StandingsNote& n) { notes_.push_back(n); });
+  steady.AddPath("steady");
+  s = steady.Rank(Options());
+  EXPECT_EQ(s.Targets.at(0).Kind, "stable");
+  EXPECT_EQ(Order(s.Targets[0]), (std::vector<std::string>{"D_a", "B_a", "C_a", "A_a"}));
+  EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 95.0);
+  EXPECT_TRUE(s.Targets[0].Apart.empty());
+  steady.FillCurves(s);
+  ASSERT_EQ(s.Targets[0].Curves.size(), 2u);  // the best three with points: D_a has none
+  EXPECT_EQ(s.Targets[0].Curves[1].Candidate, "A_a");
+  EXPECT_EQ(s.Targets[0].Curves[1].Points, rising);
+}
+
+// Counts from two machines of one target: beside the figures where they
+// agree, marked where they do not; tables without counts keep their columns.
+TEST_F(StandingsTest, CountsStandBesideTheFiguresAndMachinesThatDifferAreMarked) {
+  const auto write = [this](const std::string& path, const char* cpu, uint64_t countB) {
+    ExportDocument d;
+    d.Command = "bench";
+    d.ToolVersion = "5.2.0";
+    d.CpuText = cpu;
+    d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, {}}}), Exported("B_a", {{200.0, 60.0, {}, {}}}),
+                    Exported("C_a", {{300.0, 70.0, {}, {}}})};
+    d.Counts = {{"A_a", "0", "qemu-user", {{90, 90}}, "", ""}, {"B_a", "0", "qemu-user", {{0, 0}, {countB, countB}}, "", ""}};
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteExportJson(d, path);
+  };
+  write("x/CharPos_5.2.0_Benchmark_AMD_64.json", CpuX, 80);
+  write("y/CharPos_5.2.0_Benchmark_AMD_64.json", CpuY, 88);
+  reader_.AddPath(folder_.string());
+  const Standings s = reader_.Rank(Table);
+  ASSERT_EQ(s.Targets.size(), 1u);
+  const TargetStandings& t = TargetOf(s, "AMD_64");
+  EXPECT_EQ(RowOf(t, "A_a")->InstrPerCall, 90.0);
+  EXPECT_TRUE(RowOf(t, "A_a")->CountsAgree);
+  EXPECT_EQ(RowOf(t, "B_a")->InstrPerCall, 42.0);  // the median of 40 and 44
+  EXPECT_FALSE(RowOf(t, "B_a")->CountsAgree);
+  EXPECT_FALSE(RowOf(t, "C_a")->InstrPerCall);
+  const std::string text = StandingsText(s);
+  EXPECT_THAT(text, HasSubstr("\tkind\tin_overall\tmine\tinstr_per_call\n"));
+  EXPECT_THAT(text, HasSubstr("\tA_a\t90.00\t1.500\t2\tstable\tno\t\t90.00\n"));
+  EXPECT_THAT(text, HasSubstr("\tB_a\t60.00\t1.000\t2\tstable\tno\t\t42.00 (machines differ)\n"));
+  EXPECT_THAT(text, HasSubstr("\tC_a\t70.00\t1.167\t2\tstable\tno\t\t\n"));
+  EXPECT_THAT(StandingsJson(s), HasSubstr("\"mine\": false, \"instr_per_call\": 42.00, \"counts_agree\": false}"));
+  EXPECT_THAT(StandingsCsvTexts(s)[0], HasSubstr(",mine,instr_per_call\r\n"));
+  EXPECT_THAT(StandingsPage(s), HasSubstr("<th>instructions per call</th>"));
 }
 
 TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
   std::vector<std::pair<std::string, std::string>> lines;
-  for (int k = 1; k <= 7; ++k) lines.push_back({"N" + std::to_string(k), std::to_string(100 * k)});
+  for (int k = 1; k <= 7; ++k) {
+    // Piece by piece: "N" + std::to_string(k) trips the compiler's false
+    // overlap warning.
+    std::string name = "N";
+    name += std::to_string(k);
+    lines.push_back({name, std::to_string(100 * k)});
+  }
   WriteBytes(ReportName("Yonah"), Block(lines));
   ExportDocument d;
   d.Command = "benchmark";
@@ -211,7 +296,7 @@ TEST_F(StandingsTest, TheCurvesAreThoseOfTheBestWithPoints) {
   d.Candidates = {Exported("N7", {{700.0, std::nullopt, {7, 7}, {}}}), Exported("N2", {{200.0, std::nullopt, {2, 2}, {}}})};
   WriteExportJson(d, "points.json");
   reader_.AddPath(folder_.string());
-  Standings s = reader_.Rank(Table);
+  Standings s = reader_.Rank(Options());
   reader_.FillCurves(s);
   ASSERT_EQ(s.Targets.at(0).Curves.size(), 2u);
   EXPECT_EQ(s.Targets[0].Curves[0].Candidate, "N2");
@@ -234,7 +319,7 @@ TEST_F(StandingsTest, ACandidateWithWrongResultsOnAMachineHasNoFigureThere) {
   EXPECT_THAT(Notes(), HasSubstr("bench.json:1: A_a failed its validation or gave wrong results on the benchmark "
                                  "strings here: its figures of this machine are left out\n"));
   EXPECT_FALSE(reader_.AnySkipped());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Yonah");
   EXPECT_EQ(RowOf(t, "A_a")->Machines, 1);  // the other machine's 60 only
   EXPECT_DOUBLE_EQ(RowOf(t, "A_a")->Figure, 60.0);
@@ -244,10 +329,10 @@ TEST_F(StandingsTest, ACandidateWithWrongResultsOnAMachineHasNoFigureThere) {
 TEST_F(StandingsTest, AnotherToolVersionIsAnotherMachine) {
   WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}}) + Block({{"A_a", "300"}}, CpuX, "5.1.9"));
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const TargetStandings& t = TargetOf(s, "Dothan");
   EXPECT_EQ(t.Machines.size(), 2u);
-  EXPECT_THAT(t.Machines[1], HasSubstr("version 5.1.9"));
+  EXPECT_EQ(t.Machines[1].Version, "5.1.9");
   EXPECT_EQ(RowOf(t, "A_a")->Machines, 2);
   EXPECT_THAT(Notes(), HasSubstr(ReportName("Dothan") +
                                  ":5: a block of tool version 5.1.9 beside blocks of 5.2.0: its machine is kept apart"));
@@ -264,7 +349,7 @@ TEST_F(StandingsTest, TargetTagsComeFromReportFileNamesThatFollowThePattern) {
     EXPECT_EQ(TargetTagOfFileName(other), "") << other;
   WriteBytes("mine.txt", Block({{"A_a", "100"}}));
   reader_.AddFile("mine.txt");
-  EXPECT_EQ(reader_.Rank(Table).Targets.at(0).Target, UnknownTarget);
+  EXPECT_EQ(reader_.Rank(Options()).Targets.at(0).Target, UnknownTarget);
 }
 
 // Each bad input is named with its file and line and skipped; the good block
@@ -305,7 +390,7 @@ TEST_F(StandingsTest, BadInputIsNamedAndSkippedAndTheRestIsUsed) {
     reader.AddFile(file);
     EXPECT_THAT(Notes(), HasSubstr(file + ":" + c.Note));
     EXPECT_EQ(reader.AnySkipped(), c.Skipped);
-    const Standings s = reader.Rank(Table);
+    const Standings s = reader.Rank(Options());
     ASSERT_EQ(s.Targets.size(), 1u);
     EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 100.0);
     EXPECT_EQ(s.Targets[0].Machines.size(), std::string(c.Case) == "no empty line" ? 2u : 1u);
@@ -347,6 +432,10 @@ TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
   ExportDocument bench;
   bench.Command = "bench";
   bench.Candidates = {Exported("A_a", {{1.0, 2.0, {}, {}}})};
+  ExportDocument counts;
+  counts.Command = "counts";
+  counts.Candidates = {Exported("A_a", {})};
+  counts.Counts = {{"A_a", "0", "qemu-user", {{10, 12}}, "", ""}};
   const std::string cutExport = ExportJsonText(bench);
   const std::string cut = cutExport.substr(0, cutExport.size() / 2);
   const std::string cutLine = std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1);
@@ -362,6 +451,7 @@ TEST_F(StandingsTest, FilesThatAreNoResultsAreNamedAndSkipped) {
       {"other JSON", "{\"targets\": []}", "file:1: JSON but no export of charpos", true},
       {"validation export", ExportJsonText(validation), "file:1: a validation export; validation results take no part",
        false},
+      {"counts export", ExportJsonText(counts), "file:1: a --counts export (counts without figures", false},
       {"validation report", Header1("5.2.0", "validation") + "\r\n" + Header2() + "\r\nA_a\t0\tPassed\r\n\r\n",
        "file:1: a validation block; validation results take no part", false},
   };
@@ -411,7 +501,7 @@ TEST_F(StandingsTest, AFileOfMoreThanTwoGigabytesIsReadAsAStream) {
   getrusage(RUSAGE_SELF, &after);
   EXPECT_THAT(Notes(), HasSubstr(ReportName("Dothan") + ":5: a line of " + std::to_string(holeEnd - first.size()) +
                                  " bytes with binary bytes, skipped"));
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   ASSERT_EQ(s.Targets.size(), 1u);
   EXPECT_EQ(Order(s.Targets[0]), (std::vector<std::string>{"A_a", "B_a"}));
   // Peak memory in KiB: the file passed through a small buffer.
@@ -421,15 +511,16 @@ TEST_F(StandingsTest, AFileOfMoreThanTwoGigabytesIsReadAsAStream) {
 TEST_F(StandingsTest, TablesAsJsonAndCsv) {
   WriteThreeTargets();
   reader_.AddPath(folder_.string());
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const std::string json = StandingsJson(s);
   EXPECT_THAT(json, HasSubstr("{\"rank\": 1, \"candidate\": \"D_a\", \"figure\": 50.00, \"times_best\": 1.000, "
-                              "\"machines\": 1, \"kind\": \"value\"}"));
-  EXPECT_THAT(json, HasSubstr("{\"rank\": 4, \"candidate\": \"D_a\", \"score\": 1.000, \"targets\": 1}"));
+                              "\"machines\": 1, \"kind\": \"value\", \"in_overall\": true, \"mine\": false}"));
+  EXPECT_THAT(json, HasSubstr("{\"rank\": 4, \"candidate\": \"D_a\", \"score\": 1.000, \"targets\": 1, \"mine\": false}"));
   EXPECT_EQ(StandingsCsvPaths("out/st.csv"), (std::vector<std::string>{"out/st.csv", "out/st-overall.csv"}));
   const std::vector<std::string> csv = StandingsCsvTexts(s);
-  EXPECT_THAT(csv[0], HasSubstr("target,rank,candidate,figure,times_best,machines,kind\r\nAMD_64,1,A_a,100.00,1.000,1,value\r\n"));
-  EXPECT_THAT(csv[1], HasSubstr("rank,candidate,score,targets\r\n1,B_a,1.587,3\r\n"));
+  EXPECT_THAT(csv[0], HasSubstr("target,rank,candidate,figure,times_best,machines,kind,in_overall,mine\r\n"
+                                "AMD_64,1,A_a,100.00,1.000,1,value,yes,\r\n"));
+  EXPECT_THAT(csv[1], HasSubstr("rank,candidate,score,targets,counted_targets,mine\r\n1,B_a,1.587,3,3,\r\n"));
 }
 
 // The escapes of an export's texts: "A_a" spelt with escapes reads as A_a; a
@@ -468,7 +559,7 @@ TEST_F(StandingsTest, EscapesInAnExportsTextsAreDecodedOrTheExportIsSkipped) {
     reader.AddPath((folder_ / folder).string());
     if (!c.Reason) {
       EXPECT_TRUE(notes.empty()) << c.Spelt << ": " << (notes.empty() ? "" : notes[0].Text);
-      const Standings s = reader.Rank(Table);
+      const Standings s = reader.Rank(Options());
       ASSERT_EQ(s.Targets.size(), 1u) << c.Spelt;
       ASSERT_NE(RowOf(s.Targets[0], "A_a"), nullptr) << c.Spelt;
       EXPECT_DOUBLE_EQ(RowOf(s.Targets[0], "A_a")->Figure, 100.0) << c.Spelt;
@@ -491,10 +582,235 @@ TEST_F(StandingsTest, NamesFromOtherPeoplesFilesCannotDriveASpreadsheetOrTheTerm
   reader_.AddPath(folder_.string());
   EXPECT_THAT(Notes(), HasSubstr("escape.json:1: the candidate name 'CharPos_?]2;owned?' holds control characters, "
                                  "the export is skipped [skipped]"));
-  const Standings s = reader_.Rank(Table);
+  const Standings s = reader_.Rank(Options());
   const std::vector<std::string> csv = StandingsCsvTexts(s);
   EXPECT_THAT(csv[0], HasSubstr("Dothan,1,\"'=HYPERLINK(\"\"x\"\")\",100.00"));
-  EXPECT_THAT(csv[1], HasSubstr("2,'@SUM(1),2.000,1"));
+  EXPECT_THAT(csv[1], HasSubstr("2,'@SUM(1),2.000,1,1,\r\n"));
+}
+
+// A -B or --bench export of this version places itself (its target tag and
+// machine); what cannot be placed, a misnamed report file, a target too
+// sparse to compare, each is said and kept out of the overall score.
+TEST_F(StandingsTest, EachFileIsPlacedOrSaidWhyNotAndOnlyCompleteTargetsCountOverall) {
+  const std::string cpuW = "Vendor W (GenuineIntel, type 0, family F, model 3, stepping 4)";
+  const std::string otherCores = [&] {
+    std::string h = Header2(cpuW);
+    h.replace(h.find("2 CPU cores"), 11, "4 CPU cores");
+    return h;
+  }();
+  const auto exported = [](const std::string& file, const std::string& cpu, const std::string& target,
+                           const std::string& machine, std::vector<std::pair<std::string, double>> values) {
+    ExportDocument d;
+    d.Command = "benchmark";
+    d.ToolVersion = "5.2.0";
+    d.CpuText = cpu;
+    d.TargetTag = target;
+    d.MachineLine = machine;
+    for (const auto& [name, value] : values) d.Candidates.push_back(Exported(name, {{value, std::nullopt, {}, {}}}));
+    WriteExportJson(d, file);
+  };
+  for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h"}) std::filesystem::create_directory(folder);
+  WriteBytes("a/" + ReportName("Dothan"), Block({{"A_a", "100"}, {"B_a", "200"}, {"C_a", "300"}}));
+  // Handed in without its report file; the Yonah report file of the same
+  // machine (same header but for the clock) joins it.
+  exported("b/alone.json", CpuY, "Yonah", Header2(CpuY, "2400.0"), {{"A_a", 300}, {"B_a", 100}});
+  WriteBytes("e/" + ReportName("Yonah"), Block({{"C_a", "200"}}, CpuY));
+  // An export of an older version alone: nothing tells its target. Were it
+  // counted, C_a would win overall.
+  exported("c/old.json", "Vendor Z (AuthenticAMD, type 0, family 6, model 8, stepping 1)", "", "", {{"C_a", 1}});
+  WriteBytes("d/CharPos_5.2.0_Benchmark_AMD-64.txt", Block({{"C_a", "1"}, {"A_a", "1000"}}, CpuY));
+  // A target with one candidate of three.
+  WriteBytes("f/" + ReportName("Presler"), Block({{"C_a", "5"}}, CpuX, "5.2.0"));
+  // Two machines of one processor on Northwood (another core count); an old
+  // export of that processor matches both, a new one the second only.
+  WriteBytes("g/" + ReportName("Northwood"), Block({{"A_a", "100"}, {"B_a", "100"}, {"C_a", "100"}}, cpuW) +
+                                                  Header1() + "\r\n" + otherCores + "\r\nA_a\t0\t300\r\n\r\n");
+  exported("h/old-w.json", cpuW, "", "", {{"A_a", 5}});
+  exported("h/new-w.json", cpuW, "Northwood", otherCores, {{"A_a", 500}});
+  reader_.AddPath(folder_.string());
+  reader_.NoteMachines();
+  const std::string notes = Notes();
+  EXPECT_THAT(notes, HasSubstr("d/CharPos_5.2.0_Benchmark_AMD-64.txt: named like a report file, but 'AMD-64' is no "
+                               "target tag this tool writes; the nearest report file name is "
+                               "CharPos_5.2.0_Benchmark_AMD_64.txt: its blocks count for the unknown target, in no "
+                               "overall score\n"));
+  EXPECT_THAT(notes, HasSubstr("c/old.json: an export without its machine and target, and no report file of its "
+                               "processor and tool version among the files: it cannot be placed"));
+  EXPECT_THAT(notes, HasSubstr("h/old-w.json: an export without its machine and target, whose processor is that of "
+                               "more than one machine of the report files: it cannot be placed"));
+  EXPECT_THAT(notes, HasSubstr("(Yonah): Vendor Y, tool version 5.2.0: from " + (folder_ / "b/alone.json").string() +
+                               ", " + (folder_ / "e" / ReportName("Yonah")).string() + "\n"));
+  EXPECT_FALSE(reader_.AnySkipped());
+
+  const Standings s = reader_.Rank(Options({}, 2));
+  std::vector<std::string> names;
+  for (const TargetStandings& t : s.Targets) names.push_back(t.Target + (t.Counted ? "" : " (apart)"));
+  EXPECT_EQ(names, (std::vector<std::string>{"Dothan", "Northwood", "Presler (apart)", "Yonah", "unknown target (apart)"}));
+  EXPECT_EQ(TargetOf(s, "Presler").NotCounted, "1 candidate stands on it, fewer than 2");
+  EXPECT_EQ(TargetOf(s, "Yonah").Machines.size(), 1u);
+  EXPECT_EQ(TargetOf(s, "Northwood").Machines.size(), 2u);
+  // The new export joined the second machine: (100 + median(300, 500)) / 2.
+  EXPECT_DOUBLE_EQ(RowOf(TargetOf(s, "Northwood"), "A_a")->Figure, 250.0);
+  EXPECT_EQ(TargetOf(s, "unknown target").Machines.size(), 3u);
+  EXPECT_FALSE(RowOf(TargetOf(s, "unknown target"), "C_a")->Counted);
+  // Overall on Dothan (1, 2, 3), Northwood (A 3, B 1, C 1) and Yonah
+  // (A 3, B 1, C 2): B, then A and C.
+  ASSERT_EQ(s.Overall.size(), 3u);
+  EXPECT_EQ(s.CountedTargets, 3);
+  EXPECT_EQ(s.Overall[0].Candidate, "B_a");
+  EXPECT_NEAR(s.Overall[0].Score, std::cbrt(2.0), 1e-12);
+  EXPECT_EQ(s.Overall[1].Candidate, "C_a");
+  EXPECT_NEAR(s.Overall[1].Score, std::cbrt(6.0), 1e-12);
+  EXPECT_EQ(s.Overall[2].Targets, 3);
+}
+
+TEST_F(StandingsTest, TheUsersRowsAreMarkedEverywhere) {
+  WriteBytes(ReportName("Dothan"), Block({{"A_a", "100"}, {"B_a", "200"}, {"Mine_1", "300"}, {"Mine_2", "50"}}));
+  reader_.AddPath(folder_.string());
+  const Standings s = reader_.Rank(Options({"Mine_*", "B_a"}));
+  std::vector<std::string> marked;
+  for (const OverallRow& r : s.Overall)
+    if (r.Mine) marked.push_back(r.Candidate);
+  EXPECT_EQ(marked, (std::vector<std::string>{"Mine_2", "B_a", "Mine_1"}));
+  EXPECT_FALSE(RowOf(s.Targets.at(0), "A_a")->Mine);
+  EXPECT_THAT(StandingsText(s), HasSubstr("Dothan\t4\tMine_1\t300.00\t6.000\t1\tvalue\tyes\tmine\n"));
+  EXPECT_THAT(StandingsCsvTexts(s)[1], HasSubstr("4,Mine_1,6.000,1,1,mine\r\n"));
+}
+
+// Numbers from strangers' files: only figures from LeastFigure to
+// LargestFigure and runs of at most 255 points are taken; the rest is named
+// with its file and line and skipped, and every table stays valid.
+TEST_F(StandingsTest, NumbersOutsideTheirBoundsAreSkippedWithTheirFileAndLine) {
+  ExportDocument d;
+  d.Command = "bench";
+  d.ToolVersion = "5.2.0";
+  d.CpuText = CpuX;
+  d.TargetTag = "Dothan";
+  d.MachineLine = Header2();
+  d.Candidates = {Exported("A_a", {{100.0, 90.0, {}, {}}}), Exported("B_a", {{200.0, 180.0, {}, {}}})};
+  const std::string good = ExportJsonText(d);
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const auto lineOf = [&](const std::string& text, const std::string& what) {
+    return std::to_string(std::count(text.begin(), text.begin() + text.find(what), '\n') + 1);
+  };
+  std::string huge = "[1";
+  for (int k = 1; k < 3'000'000; ++k) huge += ",1";
+  huge += "]";
+  const struct {
+    const char* Case;
+    std::string File, Text, Note;
+  } cases[] = {
+      {"large value", ReportName("Dothan"), Block({{"A_a", "100"}, {"B_a", "1e62"}}),
+       ":4: the value 1e+62 lies outside 1e-06 to 1e+09 of B_a, skipped"},
+      {"tiny value", ReportName("Dothan"), Block({{"A_a", "100"}, {"B_a", "5e-324"}}),
+       ":4: the value 5e-324 lies outside 1e-06 to 1e+09 of B_a, skipped"},
+      {"zero", ReportName("Dothan"), Block({{"A_a", "100"}, {"B_a", "0"}}),
+       ":4: the value 0 lies outside 1e-06 to 1e+09 of B_a, skipped"},
+      {"large export value", "run.json", replaced("\"value\": 200", "\"value\": 1e62"),
+       ":" + lineOf(good, "\"value\": 200") + ": the value 1e+62 lies outside 1e-06 to 1e+09 of B_a, left out"},
+      {"large points", "run.json",
+       replaced("\"stable_points\": []", "\"stable_points\": [" + [] {
+         std::string points = "1.7e308";
+         for (int k = 1; k < 255; ++k) points += ",1.7e308";
+         return points;
+       }() + "]"),
+       ":" + lineOf(good, "\"stable_points\": []") +
+           ": a point of 1.7e+308 lies outside 0 to 1e+09; the run's points are left out"},
+      {"too many points", "run.json", replaced("\"value_points\": []", "\"value_points\": " + huge),
+       ":" + lineOf(good, "\"value_points\": []") + ": not a JSON export that reads (a run with more than 255 points), skipped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    notes_.clear();
+    std::filesystem::remove_all("in");
+    std::filesystem::create_directory("in");
+    WriteBytes("in/" + c.File, c.Text);
+    StandingsReader reader([this](const StandingsNote& n) { notes_.push_back(n); });
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    reader.AddPath("in");
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024);  // KiB
+    EXPECT_THAT(Notes(), HasSubstr("in/" + c.File + c.Note));
+    EXPECT_TRUE(reader.AnySkipped());
+    Standings s = reader.Rank(Options());
+    reader.FillCurves(s);
+    for (const std::string& text : {StandingsText(s), StandingsJson(s), StandingsCsvTexts(s)[0], StandingsPage(s)}) {
+      EXPECT_EQ(text.find('\0'), std::string::npos);
+      EXPECT_EQ(text.find("inf"), std::string::npos);
+      EXPECT_EQ(text.find("nan"), std::string::npos);
+    }
+    EXPECT_NO_THROW(JsonReader::Parse(StandingsJson(s)));
+    if (std::string(c.Case) != "too many points") {
+      EXPECT_THAT(StandingsText(s), HasSubstr("Dothan\t1\tA_a\t"));
+    }
+  }
+  // The text of a number that no bound kept out is still checked.
+  EXPECT_EQ(std::stod(FixedText(1e62, 2)), 1e62);
+  EXPECT_EQ(FixedText(-1.7e308, 3), "-1.700e+308");  // 309 digits would not fit
+  EXPECT_EQ(FixedText(12.345, 1), "12.3");
+}
+
+// What the notes print comes from file names and other people's texts: no
+// byte of it may drive the terminal or start a line of its own.
+TEST_F(StandingsTest, NotesAndTablesEscapeWhatCouldDriveATerminal) {
+  const struct {
+    std::string Text, Shown;
+  } cases[] = {
+      {"plain CharPos_5.2.0 \xc3\xa9t\xc3\xa9", "plain CharPos_5.2.0 \xc3\xa9t\xc3\xa9"},
+      {"a\x1b]2;title\x07z", "a\\e]2;title\\x07z"},
+      {"x\x1b[2Jy", "x\\e[2Jy"},
+      {"one\ncharpos: fake note", "one\\ncharpos: fake note"},
+      {"cr\rtab\tdel\x7f", "cr\\rtab\\tdel\\x7f"},
+      {"c1 \xc2\x9b" "31m", "c1 \\u009b31m"},
+      {"raw \x9b and \xff", "raw \\x9b and \\xff"},
+      {"order \xe2\x80\xae" "txt.exe", "order \\u202etxt.exe"},
+      {"cut \xe2\x80", "cut \\xe2\\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TerminalSafeText(c.Text), c.Shown);
+
+  const std::string name = "evil\x1b]2;owned\x07\nname.txt";
+  WriteBytes(name, "just text\n");
+  std::filesystem::create_directory("bad\x1b[2J");
+  WriteBytes("bad\x1b[2J/" + ReportName("Dothan"), Block({{"A_a", "100"}, {"CharPos_\xc2\x9b" "2J", "200"}}));
+  reader_.AddPath(folder_.string());
+  reader_.NoteMachines();
+  for (const StandingsNote& note : notes_)
+    EXPECT_EQ(note.Text.find_first_of("\x1b\x07\n\r"), std::string::npos) << TerminalSafeText(note.Text);
+  EXPECT_THAT(Notes(), HasSubstr("evil\\e]2;owned\\x07\\nname.txt: neither a report file nor an export"));
+  EXPECT_THAT(Notes(), HasSubstr("bad\\e[2J/" + ReportName("Dothan")));
+  // Standard output too: a name with an 8-bit control sequence.
+  EXPECT_THAT(StandingsText(reader_.Rank(Options())), HasSubstr("\tCharPos_\\u009b2J\t200.00\t"));
+}
+
+TEST_F(StandingsTest, AMisnamedReportFileIsToldTheNearestName) {
+  const struct {
+    const char* Name;
+    const char* Said;  // empty: follows the pattern, or looks like no report file
+  } cases[] = {
+      {"CharPos_5.2.0_Benchmark_AMD-64.txt",
+       "'AMD-64' is no target tag this tool writes; the nearest report file name is CharPos_5.2.0_Benchmark_AMD_64.txt"},
+      {"CharPos_5.2.0_Benchmarks_Dothan.txt",
+       "'Benchmarks' is not Benchmark; the nearest report file name is CharPos_5.2.0_Benchmark_Dothan.txt"},
+      {"CharPos_5.2_Benchmark_Dothan.txt",
+       "'5.2' is no version (three numbers and two full stops); the nearest report file name is "
+       "CharPos_5.2.0_Benchmark_Dothan.txt"},
+      {"charpos_5.2.0_Benchmark_Yonah.txt",
+       "its start 'charpos' is not CharPos; the nearest report file name is CharPos_5.2.0_Benchmark_Yonah.txt"},
+      {"CharPos_5.2.0_Benchmark_Yonah.TXT",
+       "it does not end in .txt; the nearest report file name is CharPos_5.2.0_Benchmark_Yonah.txt"},
+      {"CharPos_5.2.0_Benchmark_Blended_SSE2_Intel_F6.txt",
+       "'Blended_SSE2_Intel_F6' is no target tag this tool writes; the nearest report file name is "
+       "CharPos_5.2.0_Benchmark_Blended_SSE2_Intel_F6_M15.txt"},
+      {"CharPos_5.2.0_Benchmark_Yonah.txt", ""},
+      {"results.txt", ""},
+      {"CharPos-notes.txt", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NearestReportFileName(c.Name), c.Said) << c.Name;
 }
 
 }  // namespace

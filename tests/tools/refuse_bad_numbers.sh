@@ -68,7 +68,7 @@ for program in benchmark-bench stable-bench tried-figures validation-bench stric
 done
 # So do the two scripts beside them, with the usage in their opening comment.
 tools=$(cd "$(dirname "$0")/../../tools" && pwd) || exit 1
-for script in window-vs-headless.sh figure-goals.sh; do
+for script in window-vs-headless.sh figure-goals.sh count-goals.sh; do
   help_check "$script" "tools/$script \[" sh "$tools/$script"
 done
 # And the experiment's analysis, when there is a Python to run it.

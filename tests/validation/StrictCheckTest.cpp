@@ -95,7 +95,7 @@ TEST_F(StrictCheckTest, EveryBuiltInCandidatePasses) {
 }
 
 TEST_F(StrictCheckTest, TheExampleCandidatesPass) {
-  for (const char* file : {"/examples/libexample_c.so", "/examples/libexample_asm.so"})
+  for (const char* file : {"/examples/libexample_c.so", "/examples/libexample_asm.so", "/examples/libexample_nasm.so"})
     for (const LoadedCandidate& candidate : LoadCandidateFile(Objects + file)) {
       const StrictCheckResult result = StrictCheck(candidate.Entry);
       EXPECT_TRUE(result.Passed) << candidate.Name << ": " << result.Failure;
