@@ -21,8 +21,8 @@ struct ExportRun {
   std::optional<double> NsPerCall;
   // How the steadier figure was taken ("scaled-3", ...; empty: not said),
   // and what each way would have given in the same run.
-  std::string FigureMethod;
-  std::vector<std::pair<std::string, double>> StableMethods;
+  std::string FigureMethod = {};
+  std::vector<std::pair<std::string, double>> StableMethods = {};
 };
 
 // Why a candidate failed its validation, or which of its results on the
