@@ -20,17 +20,24 @@ def spread(values):
     return (high - low) * 100 / ((high + low) / 2) if high + low else 0.0
 
 
-def main(argv):
+def read_candidates(argv, doc, who):
+    """The candidates of the export named by argv[1], or the exit code: 0
+    after --help, 2 for a usage error, 1 for a file that cannot be read."""
     if len(argv) != 2 or argv[1] in ("-h", "--help"):
-        print(__doc__, end="", file=sys.stdout if len(argv) == 2 else sys.stderr)
+        print(doc, end="", file=sys.stdout if len(argv) == 2 else sys.stderr)
         return 0 if len(argv) == 2 else 2
     try:
         with open(argv[1], encoding="utf-8") as f:
-            document = json.load(f)
-        candidates = document["candidates"]
-    except (OSError, ValueError, KeyError) as e:
-        print(f"figure-calibration: cannot read {argv[1]}: {e}", file=sys.stderr)
+            return json.load(f)["candidates"]
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        print(f"{who}: cannot read {argv[1]}: {e}", file=sys.stderr)
         return 1
+
+
+def main(argv):
+    candidates = read_candidates(argv, __doc__, "figure-calibration")
+    if isinstance(candidates, int):
+        return candidates
     ratios = []
     print("row\tstable_spread\tvalue_spread\tstable/value\tholding_median\tmedian_err\terr/spread\tmethod\t"
           "each way's spread (and each processor's)")
@@ -61,5 +68,15 @@ def main(argv):
     return 0
 
 
+def run(main):
+    """main(sys.argv) as the exit code; a reader that stops early (| head)
+    is no error."""
+    try:
+        return main(sys.argv)
+    except BrokenPipeError:
+        sys.stderr.close()
+        return 0
+
+
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run(main))

@@ -16,18 +16,19 @@ prints per row:
   unsettled the run spread without the figures that stayed unsettled (and
             went on for more budgets), and how far those lie from the median
 """
+import importlib.util
 import itertools
-import json
 import math
+import os
 import statistics
 import sys
 
-
-def spread(values):
-    if len(values) < 2:
-        return 0.0
-    low, high = min(values), max(values)
-    return (high - low) * 100 / ((high + low) / 2) if high + low else 0.0
+# The run spread and the export reader of tools/figure-calibration.py.
+_where = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "figure-calibration.py")
+_spec = importlib.util.spec_from_file_location("figure_calibration", _where)
+calibration = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(calibration)
+spread = calibration.spread
 
 
 def correlation(x, y):
@@ -47,15 +48,9 @@ def slope(x, y):
 
 
 def main(argv):
-    if len(argv) != 2 or argv[1] in ("-h", "--help"):
-        print(__doc__, end="", file=sys.stdout if len(argv) == 2 else sys.stderr)
-        return 0 if len(argv) == 2 else 2
-    try:
-        with open(argv[1], encoding="utf-8") as f:
-            candidates = json.load(f)["candidates"]
-    except (OSError, ValueError, KeyError) as e:
-        print(f"methods: cannot read {argv[1]}: {e}", file=sys.stderr)
-        return 1
+    candidates = calibration.read_candidates(argv, __doc__, "methods")
+    if isinstance(candidates, int):
+        return candidates
     for c in candidates:
         runs = [r for r in c.get("runs", []) if r.get("stable_methods") and r.get("value") is not None]
         if len(runs) < 3:
@@ -91,4 +86,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(calibration.run(main))
