@@ -8,7 +8,8 @@ constexpr const char* Usage =
     "Usage: charpos [--candidate FILE ...] [--json FILE] [--csv FILE] [switch ...]\n"
     "  or:  charpos [--candidate FILE ...] --list | --validate PATTERN... | --check PATTERN...\n"
     "  or:  charpos [--candidate FILE ...] --bench PATTERN... [--runs N] [--budget SECONDS]\n"
-    "                                      [--no-validate] [--counts] [--json FILE] [--csv FILE]\n"
+    "                                      [--against-best] [--no-validate] [--counts]\n"
+    "                                      [--json FILE] [--csv FILE]\n"
     "  or:  charpos [--candidate FILE ...] --counts PATTERN... [--json FILE] [--csv FILE]\n"
     "  or:  charpos [--candidate FILE ...] --compare A B [--precision PCT] [--rounds N]\n"
     "                                      [--budget SECONDS] [--no-validate]\n"
@@ -43,7 +44,13 @@ constexpr const char* CommandsWithoutWindow =
     "exit code 0 when every row passed (or was timed), 1 when any failed (or\n"
     "standard output could not be written), 2 on bad usage (a pattern that\n"
     "matches no row). PATTERN is a shell-style pattern such as\n"
-    "'CharPos_Mine*' (quote it); the patterns run up to the next option or switch.\n";
+    "'CharPos_Mine*' (quote it); the patterns run up to the next option or switch.\n"
+    "A pattern that matches no row is answered with what it probably meant: the\n"
+    "name in its right case, the pattern with *, the nearest name, or \"did you\n"
+    "forget --candidate FILE?\". A failed row of your own is also told the\n"
+    "mistake it most likely makes, after \" -- \" (another calling convention,\n"
+    "all of EAX compared, a 0-based index, ...), and its validation runs the\n"
+    "strict check after the fourteen tests (the eighty keep the tests alone).\n";
 
 constexpr const char* AfterTheOptions =
     "Ctrl-C (or SIGTERM) during --bench, --compare, or -B or -V without a display,\n"
@@ -88,6 +95,9 @@ constexpr const char* AfterTheOptions =
     "Examples:\n"
     "  charpos --candidate ./libmine.so --check 'CharPos_Mine*'\n"
     "                        the strict check of your own candidates\n"
+    "  charpos --candidate ./libmine.so --bench 'CharPos_Mine*' --against-best\n"
+    "                        times your candidates beside the best built-in\n"
+    "                        row of this machine (see times_best)\n"
     "  charpos --bench 'CharPos_WQB_SSE2_1_?' --runs 3 --json sse2.json\n"
     "                        times the four SSE2_1 copies three times each and\n"
     "                        writes what was measured to sse2.json\n"
@@ -102,7 +112,7 @@ constexpr const char* AfterTheOptions =
 // The options in the order --help lists them: first those of every run, then
 // the commands without a window and what goes with them.
 constexpr const char* OptionsOfEveryRun[] = {"help", "version", "candidate", "row-time-limit"};
-constexpr const char* CommandOptions[] = {"list", "validate", "check", "bench", "compare", "counts",
+constexpr const char* CommandOptions[] = {"list", "validate", "check", "bench", "against-best", "compare", "counts",
                                           "no-validate", "json", "csv", "standings", "html", "mine", "group"};
 
 const LongOptionSpec& OptionNamed(const std::string& name) {
@@ -181,7 +191,9 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "settled (yes when every figure settled, else no),\n"
        "ns_per_call (the steadier figure as nanoseconds per\n"
        "call, the mean over the 255 strings and both\n"
-       "characters). Both figures are 30000 x the seconds of\n"
+       "characters), times_best (stable_median over the least\n"
+       "stable_median of the run; the JSON and CSV exports\n"
+       "have it too). Both figures are 30000 x the seconds of\n"
        "40000 'T' and 40000 'X' calls on a string, divided\n"
        "by the string's number, summed over the strings. A\n"
        "row that fails keeps its name and alignment, the\n"
@@ -194,6 +206,13 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "with 'T' and 'X'. A row that fails is not timed:\n"
        "\"charpos: NAME Failed validation: why\" on standard\n"
        "error, its figures empty, exit code 1."},
+      {"against-best", LongOptionKind::Flag, "",
+       "with --bench: first a short pass (one benchmark value\n"
+       "of the first copy of each built-in algorithm, then of\n"
+       "the four copies of the fastest) picks the best\n"
+       "built-in row of this machine, named on standard\n"
+       "error; it is timed beside the rows given, so that\n"
+       "times_best is against it (unless a given row beats it)"},
       {"compare", LongOptionKind::List, "A B",
        "B against A on the steadier figure in rounds A B B A,\n"
        "then B A A B, by turns, after one short warm-up each,\n"

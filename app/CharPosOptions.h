@@ -8,7 +8,7 @@
 
 // help, candidate, list, validate, check, bench, compare, runs, rounds,
 // budget, precision, json, csv, version, no-validate, standings, html,
-// row-time-limit, counts.
+// row-time-limit, counts, against-best.
 const std::vector<LongOptionSpec>& CharPosLongOptions();
 
 // What "charpos --help" prints: the usage lines and switches, the options

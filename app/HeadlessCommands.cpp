@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <exception>
 
@@ -60,6 +61,79 @@ class RowRun {
   bool failed_ = false;
 };
 
+bool Matches(const std::string& pattern, const std::string& name, int flags = 0) {
+  return fnmatch(pattern.c_str(), name.c_str(), flags) == 0;
+}
+
+// The rows `pattern` matches with `flags`, and the first of their names.
+struct Found {
+  int Count = 0;
+  std::string First;
+};
+Found RowsFoundBy(const std::string& pattern, int flags) {
+  Found found;
+  for (int row = 0; row < CandidateRowCount(); ++row) {
+    if (!Matches(pattern, CandidateRowAt(row).Name, flags)) continue;
+    if (found.Count++ == 0) found.First = CandidateRowAt(row).Name;
+  }
+  return found;
+}
+
+std::string RowCount(int count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
+
+// What the user probably meant by a pattern that matches no row: the same
+// in another case, the pattern as a prefix, the nearest row name (or group,
+// without its copy letter); and when nothing of the eighty comes near, the
+// file of their own that was not loaded.
+std::string PatternSuggestions(const std::string& pattern) {
+  std::vector<std::string> said;
+  const auto suggest = [&](const std::string& what, const Found& found) {
+    const std::string rows = found.Count == 1 ? found.First : RowCount(found.Count);
+    said.push_back("'" + what + "'" + (rows == what ? "" : " (" + rows + ")"));
+  };
+  if (const Found found = RowsFoundBy(pattern, FNM_CASEFOLD); found.Count > 0) {
+    suggest(found.Count == 1 ? found.First : pattern, found);
+    if (found.Count > 1) said.back() = "'" + pattern + "' in another case (" + RowCount(found.Count) + ")";
+  }
+  const bool wildcard = pattern.find_first_of("*?[") != std::string::npos;
+  if (!wildcard && said.empty()) {
+    const std::string prefix = pattern + "*";
+    if (const Found found = RowsFoundBy(prefix, 0); found.Count > 0) suggest(prefix, found);
+    else if (const Found folded = RowsFoundBy(prefix, FNM_CASEFOLD); folded.Count > 0) suggest(prefix, folded);
+  }
+  if (!wildcard && said.empty()) {
+    // Whole names, and group names: a misspelt group is as likely as a
+    // misspelt row.
+    std::string nearest;
+    size_t best = std::max<size_t>(2, pattern.size() / 5) + 1;
+    for (int row = 0; row < CandidateRowCount(); ++row) {
+      const std::string& name = CandidateRowAt(row).Name;
+      const size_t cut = name.rfind('_');
+      for (const std::string& candidate : {name, cut == std::string::npos ? name : name.substr(0, cut) + "_*"}) {
+        const std::string bare = candidate.back() == '*' ? candidate.substr(0, candidate.size() - 2) : candidate;
+        const size_t distance = EditDistance(Lowercase(pattern), Lowercase(bare));
+        if (distance < best) best = distance, nearest = candidate;
+      }
+    }
+    if (!nearest.empty()) suggest(nearest, RowsFoundBy(nearest, 0));
+  }
+  std::string text;
+  if (!said.empty()) {
+    text = "did you mean ";
+    for (size_t i = 0; i < said.size(); ++i) text += (i ? " or " : "") + said[i];
+    text += "?";
+  }
+  // Nothing near among the rows there are: most likely a file of the
+  // user's own that was not named.
+  if (said.empty()) text = "did you forget --candidate FILE?";
+  return text;
+}
+
+std::string NoMatch(const std::string& pattern, const std::string& of) {
+  return "no candidate matches the pattern '" + pattern + "'" + of + " (see charpos --list); " +
+         PatternSuggestions(pattern);
+}
+
 }  // namespace
 
 bool HasHeadlessCommand(const ParsedArguments& arguments) {
@@ -107,6 +181,8 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
     throw ELongOptionUsage("--precision goes with --compare");
   if (arguments.Has("budget") && !arguments.Has("bench") && !arguments.Has("compare"))
     throw ELongOptionUsage("--budget goes with --bench or --compare");
+  if (arguments.Has("against-best") && !arguments.Has("bench"))
+    throw ELongOptionUsage("--against-best goes with --bench");
   if (arguments.Has("no-validate") && !arguments.Has("bench") && !arguments.Has("compare"))
     throw ELongOptionUsage("--no-validate goes with --bench or --compare");
   CountOption(arguments, "runs", DefaultBenchRuns);
@@ -157,8 +233,7 @@ int RowMatchingOne(const std::string& pattern, const std::string& option) {
   std::vector<int> rows;
   for (int row = 0; row < CandidateRowCount(); ++row)
     if (fnmatch(pattern.c_str(), CandidateRowAt(row).Name.c_str(), 0) == 0) rows.push_back(row);
-  if (rows.empty())
-    throw ELongOptionUsage("no candidate matches the pattern '" + pattern + "' of --" + option + " (see charpos --list)");
+  if (rows.empty()) throw ELongOptionUsage(NoMatch(pattern, " of --" + option));
   if (rows.size() > 1) {
     std::string names;
     for (size_t i = 0; i < rows.size() && i < 3; ++i) names += (i ? ", " : "") + CandidateRowAt(rows[i]).Name;
@@ -202,7 +277,7 @@ std::vector<int> RowsMatching(const std::vector<std::string>& patterns) {
       taken[row] = true;
       any = true;
     }
-    if (!any) throw ELongOptionUsage("no candidate matches the pattern '" + pattern + "' (see charpos --list)");
+    if (!any) throw ELongOptionUsage(NoMatch(pattern, ""));
   }
   std::vector<int> rows;
   for (int row = 0; row < CandidateRowCount(); ++row)
@@ -302,8 +377,8 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   if (arguments.Has("check")) exitCode = std::max(exitCode, RunCheckCommand(checkRows, out, err));
   const bool validate = !arguments.Has("no-validate");
   if (arguments.Has("bench"))
-    exitCode =
-        std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err, validate, arguments.Has("counts")));
+    exitCode = std::max(exitCode, RunBenchCommand(benchRows, runs, budget, exports, out, err, validate,
+                                                  arguments.Has("counts"), arguments.Has("against-best")));
   else if (arguments.Has("counts"))
     exitCode = std::max(exitCode, RunCountsCommand(countRows, exports, out, err));
   // An interrupted run ends the program; what comes after it does not start.

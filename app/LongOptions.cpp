@@ -5,13 +5,18 @@
 
 namespace {
 
+const LongOptionSpec* FindOption(const std::vector<LongOptionSpec>& table, const std::string& name) {
+  const auto it = std::find_if(table.begin(), table.end(), [&](const LongOptionSpec& s) { return name == s.Name; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
 std::string Lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-// Edits (insert, delete, replace, swap two neighbours) that turn `a` into `b`:
-// a misspelt option is mostly one or two of them away from the meant one.
 size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
   for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
@@ -24,13 +29,6 @@ size_t EditDistance(const std::string& a, const std::string& b) {
     }
   return d[a.size()][b.size()];
 }
-
-const LongOptionSpec* FindOption(const std::vector<LongOptionSpec>& table, const std::string& name) {
-  const auto it = std::find_if(table.begin(), table.end(), [&](const LongOptionSpec& s) { return name == s.Name; });
-  return it == table.end() ? nullptr : &*it;
-}
-
-}  // namespace
 
 const std::vector<std::string>& ParsedArguments::Values(const std::string& name) const {
   static const std::vector<std::string> none;

@@ -65,6 +65,13 @@ bool EndsOptionItems(const std::string& argument);
 // away; empty when none is that close.
 std::string NearestLongOption(const std::string& name, const std::vector<LongOptionSpec>& table);
 
+// Edits (insert, delete, replace, swap two neighbours) that turn `a` into `b`:
+// a misspelt option or name is mostly one or two of them away from the meant
+// one.
+size_t EditDistance(const std::string& a, const std::string& b);
+// The text with its ASCII letters in lower case.
+std::string Lowercase(std::string text);
+
 // An argument beginning with "--" that names no option of `table` raises
 // ELongOptionUsage "unknown option --NAME", with "(did you mean --OPTION?)"
 // when NearestLongOption finds one. "--" alone and every argument that does

@@ -232,7 +232,8 @@ BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs) {
 
 std::string BenchHeaderLine(bool counted) {
   return std::string("name\talignment\tvalue_median\tvalue_min\tvalue_max\tvalue_spread_pct\t"
-                     "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns\tstable_err_pct\tsettled\tns_per_call") +
+                     "stable_median\tstable_min\tstable_max\tstable_spread_pct\truns\tstable_err_pct\tsettled\tns_per_call\t"
+                     "times_best") +
          (counted ? "\tinstr_per_call" : "");
 }
 
@@ -240,9 +241,30 @@ std::string CountsColumn(const RowCounts* counts) {
   return counts && counts->Counted() ? PlainFixed(InstructionsPerCall(*counts), 2) : std::string();
 }
 
-std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample) {
+// The median as a double: the x87 unit may hand it back with more bits
+// than a double holds, which would make the best row's own ratio differ
+// from 1 in its last digits.
+double StableMedianOf(const BenchRowSample& sample) {
+  const volatile double median = Median(sample.Stables);
+  return median;
+}
+
+std::optional<double> TimesBest(const BenchRowSample& sample, std::optional<double> bestStableMedian) {
+  if (sample.Stables.empty() || !bestStableMedian || !(*bestStableMedian > 0)) return std::nullopt;
+  return StableMedianOf(sample) / *bestStableMedian;
+}
+
+std::optional<double> BestStableMedian(const std::vector<BenchRowSample>& samples) {
+  std::optional<double> best;
+  for (const BenchRowSample& sample : samples)
+    if (!sample.Stables.empty() && (!best || StableMedianOf(sample) < *best)) best = StableMedianOf(sample);
+  return best;
+}
+
+std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample,
+                            std::optional<double> bestStableMedian) {
   std::string line = name + "\t" + alignmentDigit;
-  if (sample.Values.empty() || sample.Stables.empty()) return line + std::string(12, '\t');
+  if (sample.Values.empty() || sample.Stables.empty()) return line + std::string(13, '\t');
   for (const std::vector<double>* figures : {&sample.Values, &sample.Stables})
     for (const double figure : {Median(*figures), Minimum(*figures), Maximum(*figures), RunSpreadPercent(*figures)})
       line.append(1, '\t').append(PlainFixed(figure, 2));
@@ -252,7 +274,9 @@ std::string BenchResultLine(const std::string& name, const std::string& alignmen
   line.append(1, '\t').append(error ? PlainFixed(*error, 2) : "");
   const bool settled = !sample.Settled.empty() && std::all_of(sample.Settled.begin(), sample.Settled.end(), [](bool b) { return b; });
   line.append(1, '\t').append(settled ? "yes" : "no");
-  return line.append(1, '\t').append(ns.empty() ? "" : PlainFixed(Median(ns), 3));
+  line.append(1, '\t').append(ns.empty() ? "" : PlainFixed(Median(ns), 3));
+  const std::optional<double> timesBest = TimesBest(sample, bestStableMedian);
+  return line.append(1, '\t').append(timesBest ? PlainFixed(*timesBest, 2) : "");
 }
 
 std::string CompareHeaderLine() { return "a\tb\tratio\tci_low\tci_high\tverdict\trounds"; }
@@ -355,8 +379,49 @@ ValidationVerdict ValidateBeforeTiming(int row) {
   return verdict;
 }
 
-int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress, bool validate, bool counts) {
+std::optional<int> BestBuiltInRow(int64_t frequency, std::FILE* progress) {
+  PrintLine(progress, "charpos: --against-best: a short pass over the built-in rows for the fastest on this machine");
+  // One benchmark value each: a row that fails (an instruction this
+  // processor lacks) is no candidate for the best.
+  const auto valueOf = [&](int row) -> std::optional<double> {
+    SelectCandidate(row);
+    try {
+      FaultGuard guard;
+      return TimeSelectedRow(frequency, nullptr).Total;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  const auto fastest = [&](const std::vector<int>& rows) {
+    std::optional<int> best;
+    std::optional<double> bestValue;
+    for (int row : rows) {
+      ThrowIfInterrupted();
+      const std::optional<double> value = valueOf(row);
+      if (value && (!bestValue || *value < *bestValue)) best = row, bestValue = value;
+    }
+    return best;
+  };
+  // The copies of one algorithm differ only in their alignment: the first
+  // copy of each picks the algorithm, then its four copies race.
+  std::vector<int> firstCopies;
+  for (int row = 0; row < CandidateCount; row += 4) firstCopies.push_back(row);
+  const std::optional<int> group = fastest(firstCopies);
+  if (!group) {
+    PrintLine(progress, "charpos: --against-best: no built-in row could be timed");
+    return std::nullopt;
+  }
+  const std::optional<int> best = fastest({*group, *group + 1, *group + 2, *group + 3});
+  if (best)
+    PrintLine(progress, "charpos: --against-best: the best built-in row here is " + CandidateRowAt(*best).Name +
+                            "; it is timed beside the rows given");
+  return best;
+}
+
+int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBudget& budget,
+                    const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate, bool counts,
+                    bool againstBest) {
+  std::vector<int> rows = rowsGiven;
   struct Row {
     int Index;
     std::string Name, Digit;
@@ -365,13 +430,24 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
     ValidationVerdict Verdict;
     bool Validated = false;
   };
-  std::vector<Row> table;
-  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}, false, {}, false});
-
   const InterruptScope interrupts;
   TimingSession session(progress);
   const std::optional<int64_t> frequency = Frequency(progress);
   if (!frequency) return ExitFailure;
+  if (againstBest) {
+    std::optional<int> best;
+    try {
+      best = BestBuiltInRow(*frequency, progress);
+    } catch (const EInterrupted&) {
+      SayInterrupted(progress, 0, static_cast<int>(rows.size()) * runs, "runs");
+      return ExitInterrupted;
+    }
+    if (!best) return ExitFailure;
+    if (std::find(rows.begin(), rows.end(), *best) == rows.end()) rows.insert(rows.begin(), *best);
+  }
+
+  std::vector<Row> table;
+  for (int row : rows) table.push_back({row, CandidateRowAt(row).Name, AlignmentDigitOf(row), {}, false, {}, false});
   const auto fail = [progress](Row& row, const std::string& when, const std::exception& e) {
     row.Failed = true;
     PrintLine(progress, "charpos: " + row.Name + " failed " + when + ": " + OneLine(e.what()));
@@ -481,6 +557,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
   bool anyFailed = false;
   std::vector<std::vector<ExportRun>> exported;
   std::vector<std::pair<std::string, double>> uncertain;  // each row's stable_err_pct
+  std::vector<BenchRowSample> samples;
   for (const Row& row : table) {
     std::vector<StableFigure> stables;
     for (const CandidateRun& r : row.Runs) stables.push_back(r.Stable);
@@ -490,13 +567,16 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
       runsOfRow[r].ValuePoints = row.Runs[r].ValuePoints;
     }
     anyFailed = anyFailed || row.Failed;
-    const BenchRowSample sample = row.Failed ? BenchRowSample{} : BenchSampleOf(runsOfRow);
-    std::string line = BenchResultLine(row.Name, row.Digit, sample);
-    if (counts) line += "\t" + CountsColumn(CountsNamed(document.Counts, row.Name));
-    emit(line);
+    samples.push_back(row.Failed ? BenchRowSample{} : BenchSampleOf(runsOfRow));
     if (!row.Failed)
-      if (const std::optional<double> e = LineUncertainty(sample)) uncertain.emplace_back(row.Name, *e);
+      if (const std::optional<double> e = LineUncertainty(samples.back())) uncertain.emplace_back(row.Name, *e);
     exported.push_back(std::move(runsOfRow));
+  }
+  const std::optional<double> best = BestStableMedian(samples);
+  for (size_t i = 0; i < table.size(); ++i) {
+    std::string line = BenchResultLine(table[i].Name, table[i].Digit, samples[i], best);
+    if (counts) line += "\t" + CountsColumn(CountsNamed(document.Counts, table[i].Name));
+    emit(line);
   }
   std::fflush(out);
   // A figure that stayed unsettled is still the least the machine allowed,
@@ -541,6 +621,7 @@ int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& 
     for (size_t i = 0; i < table.size(); ++i) {
       const Row& row = table[i];
       ExportCandidate candidate{row.Name, row.Digit, exported[i], {}, std::nullopt};
+      if (const std::optional<double> times = TimesBest(samples[i], best)) document.TimesBest[row.Name] = *times;
       if (row.Validated) {
         candidate.Verdict = row.Verdict.Passed ? "Passed" : "Failed";
         if (!row.Verdict.Passed) candidate.Failure = ExportFailureOf(row.Verdict);

@@ -86,11 +86,16 @@ std::optional<double> LineUncertainty(const BenchRowSample& sample);
 // the alignment is empty. stable_err_pct is the median of the runs' known
 // uncertainties (empty when none is known), settled "yes" when every run's
 // figure settled, else "no", ns_per_call the median of the runs'.
-// With counts (--bench --counts) both end in one more column, instr_per_call
-// (CountsColumn: the row's mean instructions per call, empty when it could
-// not be counted).
+// times_best, always the column after ns_per_call: the row's stable_median
+// over the least stable_median of the run (BestStableMedian), two decimals;
+// empty without figures. With counts (--bench --counts) both end in one more
+// column, instr_per_call (CountsColumn: the row's mean instructions per call,
+// empty when it could not be counted).
 std::string BenchHeaderLine(bool counted = false);
-std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample);
+std::string BenchResultLine(const std::string& name, const std::string& alignmentDigit, const BenchRowSample& sample,
+                            std::optional<double> bestStableMedian = std::nullopt);
+std::optional<double> BestStableMedian(const std::vector<BenchRowSample>& samples);
+std::optional<double> TimesBest(const BenchRowSample& sample, std::optional<double> bestStableMedian);
 std::string CountsColumn(const RowCounts* counts);
 // The columns of --compare and its one line; without a comparison (a
 // candidate failed) the columns after the names are empty.
@@ -131,7 +136,16 @@ ValidationVerdict ValidateBeforeTiming(int row);
 // (ExitInterrupted) when a signal stopped the run. A figure that stayed
 // unsettled is said on `progress` with its row, and does not change the exit
 // code.
+// `againstBest` (--against-best) first picks the fastest built-in row of
+// this machine by a short pass (BestBuiltInRow) and times it beside the rows,
+// first unless it is among them.
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
-                    std::FILE* out, std::FILE* progress, bool validate = true, bool counts = false);
+                    std::FILE* out, std::FILE* progress, bool validate = true, bool counts = false,
+                    bool againstBest = false);
+// The fastest built-in row here: one benchmark value of the first copy of
+// each algorithm, then of the four copies of the fastest; said on
+// `progress`. Nothing when no built-in row could be timed. Raises
+// EInterrupted on Ctrl-C.
+std::optional<int> BestBuiltInRow(int64_t frequency, std::FILE* progress);
 int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
                       const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate = true);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,9 @@ std::string TypeName(uint16_t type) {
   }
 }
 
+// The compiler's default on an x86-64 machine is 64-bit code: say the flag.
+constexpr const char* Rebuild32 = "; rebuild it with -m32 (gcc -m32 -shared -fPIC -o libmine.so mine.c)";
+
 // Reads the file's bytes at known offsets; every range is checked against the
 // file size, so a truncated or corrupt file gives a message, not a wild read.
 class ElfReader {
@@ -73,7 +77,14 @@ namespace {
 // Every exported, defined function of an ELF shared object with its value,
 // sorted by name, after the checks that it is a readable 32-bit x86 shared
 // object.
-std::vector<CandidateSymbol> ExportedFunctionTableOfFile(const std::string& path) {
+// A function the file has but does not export as a candidate, for the
+// refusal that says how to export it.
+struct UnexportedSymbol {
+  std::string Name;
+};
+
+std::vector<CandidateSymbol> ExportedFunctionTableOfFile(const std::string& path,
+                                                         std::vector<UnexportedSymbol>* unexported = nullptr) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0)
     Refuse(path, std::string("cannot be opened: ") + std::strerror(errno));
@@ -94,7 +105,8 @@ std::vector<CandidateSymbol> ExportedFunctionTableOfFile(const std::string& path
     Elf64_Half machine = 0;
     in.seekg(offsetof(Elf64_Ehdr, e_machine));
     in.read(reinterpret_cast<char*>(&machine), sizeof machine);
-    Refuse(path, "is not a 32-bit x86 shared object (it is a 64-bit " + MachineName(machine) + " file)");
+    Refuse(path, "is not a 32-bit x86 shared object (it is a 64-bit " + MachineName(machine) + " file)" +
+                     (machine == EM_X86_64 ? Rebuild32 : ""));
   }
   if (ident[EI_CLASS] != ELFCLASS32)
     Refuse(path, "is not a 32-bit x86 shared object (unknown ELF class " + std::to_string(ident[EI_CLASS]) + ")");
@@ -120,7 +132,10 @@ std::vector<CandidateSymbol> ExportedFunctionTableOfFile(const std::string& path
   std::vector<CandidateSymbol> names;
   for (uint32_t i = 0; i < header.e_shnum; ++i) {
     const Elf32_Shdr symbols = section(i);
-    if (symbols.sh_type != SHT_DYNSYM) continue;
+    // The full symbol table (absent from a stripped file) also lists the
+    // hidden and local functions a refusal names.
+    const bool full = symbols.sh_type == SHT_SYMTAB && unexported;
+    if (symbols.sh_type != SHT_DYNSYM && !full) continue;
     if (symbols.sh_link >= header.e_shnum || symbols.sh_entsize < sizeof(Elf32_Sym))
       Refuse(path, "is damaged: its dynamic symbol table is malformed");
     const Elf32_Shdr strings = section(symbols.sh_link);
@@ -132,12 +147,16 @@ std::vector<CandidateSymbol> ExportedFunctionTableOfFile(const std::string& path
       const unsigned type = ELF32_ST_TYPE(symbol.st_info);
       const unsigned bind = ELF32_ST_BIND(symbol.st_info);
       const unsigned visibility = ELF32_ST_VISIBILITY(symbol.st_other);
-      if (type != STT_FUNC || (bind != STB_GLOBAL && bind != STB_WEAK) || symbol.st_shndx == SHN_UNDEF ||
-          (visibility != STV_DEFAULT && visibility != STV_PROTECTED))
-        continue;
+      const bool exported = (bind == STB_GLOBAL || bind == STB_WEAK) &&
+                            (visibility == STV_DEFAULT || visibility == STV_PROTECTED);
+      if (type != STT_FUNC || symbol.st_shndx == SHN_UNDEF || (!exported && !full)) continue;
       if (symbol.st_name >= stringData.size()) Refuse(path, "is damaged: a symbol name lies outside its table");
       const char* name = stringData.data() + symbol.st_name;
       const size_t length = strnlen(name, stringData.size() - symbol.st_name);
+      if (full) {
+        if (!exported) unexported->push_back({std::string(name, length)});
+        continue;
+      }
       names.push_back({std::string(name, length), symbol.st_value});
     }
   }
@@ -181,6 +200,37 @@ std::string Demangled(const std::string& name) {
                    ", only C++ names that contain it: " + list + "; declare " +
                    (mangled.size() == 1 ? "it extern \"C\" to export it under its plain name"
                                         : "them extern \"C\" to export them under their plain names"));
+}
+
+// "charpos_mine" and "CHARPOS_Mine": the prefix in another case.
+bool HasPrefixInOtherCase(const std::string& name) {
+  const std::string prefix = LoadedCandidatePrefix;
+  if (name.size() < prefix.size() || name.compare(0, prefix.size(), prefix) == 0) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+// What the file has instead of an exported CharPos_ function, and how to
+// export it; empty when it has nothing of the kind.
+std::string NearMisses(const std::vector<std::string>& exported, const std::vector<UnexportedSymbol>& unexported) {
+  std::string text;
+  const auto say = [&](const std::string& part) { text += "; " + part; };
+  for (const UnexportedSymbol& symbol : unexported) {
+    if (!IsCandidateName(symbol.Name) && !HasPrefixInOtherCase(symbol.Name)) continue;
+    // The linker turns a hidden function into a local one, so the two
+    // mistakes look alike in the file: name both mends.
+    say(symbol.Name +
+        " is in it but not exported (hidden by -fvisibility=hidden or .hidden, or local: static in C, no .globl in "
+        "assembly): declare it __attribute__((visibility(\"default\"))) and not static; in assembly, .globl " +
+        symbol.Name + " without .hidden");
+  }
+  for (const std::string& name : exported)
+    if (HasPrefixInOtherCase(name))
+      say(name + " is exported, but candidate names begin with " + LoadedCandidatePrefix +
+          " exactly, in that case: rename it " + LoadedCandidatePrefix + name.substr(std::strlen(LoadedCandidatePrefix)));
+  return text;
 }
 
 // --- the file's initialisation code ------------------------------------------
@@ -310,8 +360,13 @@ std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path)
     if (IsCandidateName(symbol.Name)) candidates.push_back(std::move(symbol));
   }
   if (candidates.empty() && !mangled.empty()) RefuseMangledNames(path, mangled);
-  if (candidates.empty())
-    Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix);
+  if (candidates.empty()) {
+    std::vector<UnexportedSymbol> unexported;
+    std::vector<std::string> exported;
+    for (CandidateSymbol& symbol : ExportedFunctionTableOfFile(path, &unexported)) exported.push_back(symbol.Name);
+    Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix +
+                     NearMisses(exported, unexported));
+  }
   return candidates;
 }
 

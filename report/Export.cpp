@@ -206,7 +206,7 @@ std::string ExportJsonText(const ExportDocument& d) {
     out += c ? ",\n" : "\n";
     out += "    {\"name\": " + JsonString(candidate.Name) + ", \"alignment\": " + JsonString(candidate.AlignmentDigit) +
            ", \"verdict\": " + OptionalText(candidate.Verdict) + ", \"failure\": " + FailureJson(candidate.Failure) +
-           ", \"runs\": [";
+           ", \"times_best\": " + Optional(d.TimesBestOf(candidate.Name)) + ", \"runs\": [";
     for (size_t r = 0; r < candidate.Runs.size(); ++r) {
       const ExportRun& run = candidate.Runs[r];
       out += r ? ",\n      " : "\n      ";
@@ -267,13 +267,14 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
   std::string runs = CsvRow({"candidate", "alignment", "run", "value", "stable", "stable_err_pct", "settled",
                              "ns_per_call", "verdict", "failure_test", "failure_string", "failure_length",
                              "failure_positions", "failure_character", "failure_returned", "failure_expected",
-                             "failure"});
+                             "failure", "times_best"});
   std::string points = CsvRow({"candidate", "alignment", "run", "string", "value_point", "stable_point"});
   for (const ExportCandidate& c : d.Candidates) {
     const std::vector<std::string> failure = FailureColumns(c);
     const auto runRow = [&](const std::vector<std::string>& fields) {
       std::vector<std::string> row = fields;
       row.insert(row.end(), failure.begin(), failure.end());
+      row.push_back(CsvOptional(d.TimesBestOf(c.Name)));
       runs += CsvRow(row);
     };
     if (c.Runs.empty()) runRow({c.Name, c.AlignmentDigit, "", "", "", "", "", ""});

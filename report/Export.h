@@ -1,6 +1,7 @@
 #pragma once
 // Machine-readable results: one JSON document, or a set of CSV files, from a
 // plain record of what a benchmark command measured.
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,6 +74,14 @@ struct ExportDocument {
   // how they were made (empty: not counted).
   std::vector<RowCounts> Counts;
   std::string CountMethod;
+  // --bench: each timed candidate's stable_median over the run's least one,
+  // by name.
+  std::map<std::string, double> TimesBest;
+
+  std::optional<double> TimesBestOf(const std::string& name) const {
+    const auto it = TimesBest.find(name);
+    return it == TimesBest.end() ? std::nullopt : std::optional<double>(it->second);
+  }
 };
 
 // The document as JSON text (UTF-8; bytes that are not valid UTF-8 become

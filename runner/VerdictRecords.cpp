@@ -30,7 +30,7 @@ std::optional<ProbeMismatch> GetMismatch(RecordReader& record) {
 void PutVerdict(RecordWriter& record, const ValidationVerdict& verdict) {
   record.U32(verdict.Passed ? 1 : 0).I32(verdict.Test).Str(verdict.FieldText);
   PutMismatch(record, verdict.Mismatch);
-  record.Str(verdict.Fault);
+  record.Str(verdict.Fault).Str(verdict.Hint).Str(verdict.StrictFailure);
 }
 
 ValidationVerdict GetVerdict(RecordReader& record) {
@@ -40,6 +40,8 @@ ValidationVerdict GetVerdict(RecordReader& record) {
   verdict.FieldText = record.Str();
   verdict.Mismatch = GetMismatch(record);
   verdict.Fault = record.Str();
+  verdict.Hint = record.Str();
+  verdict.StrictFailure = record.Str();
   return verdict;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/GuardedCall.h"
 #include "platform/GuardedPages.h"
 #include "platform/X87.h"
+#include "validation/RoutineDiagnosis.h"
 
 namespace {
 
@@ -330,6 +331,11 @@ class StrictChecker {
                  Hex(x87.Status, 4) + ")";
     if (x87.Tag != 0xFFFF || (x87.Status & X87ErrorSummary)) ClearX87();
     if (failure.empty()) return true;
+    // A wrong answer or an access violation alone: which of the usual
+    // mistakes makes it, if any.
+    if ((failure.rfind("returned ", 0) == 0 || failure.rfind("Access violation", 0) == 0) &&
+        failure.find(';') == std::string::npos)
+      if (const std::string hint = DiagnoseRoutine(candidate_); !hint.empty()) failure += " -- " + hint;
     result_.Passed = false;
     result_.FailedProbe = probe;
     result_.Failure = DescribeStrictProbe(probe) + ": " + failure;

@@ -1,6 +1,7 @@
 #include "validation/ValidationSuite.h"
 
 #include <cctype>
+#include <csignal>
 #include <exception>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/GuardedCall.h"
 #include "platform/Interrupt.h"
 #include "validation/RegisterCheck.h"
+#include "validation/RoutineDiagnosis.h"
 #include "validation/ValidationTests.h"
 
 namespace {
@@ -50,7 +52,7 @@ bool Fail(ValidationField& errorField, const std::string& text) {
 // After the test, what its probes broke or changed fails it (see above),
 // and a write into its input string does.
 template <typename Test>
-bool Run(int test, ValidationField& errorField, Test&& run) {
+bool Run(int test, CharPosFunction candidate, ValidationField& errorField, Test&& run) {
   ThrowIfInterrupted();
   TakeNotedMismatch();
   Latest.Test = test;
@@ -68,6 +70,9 @@ bool Run(int test, ValidationField& errorField, Test&& run) {
     if (wroteInput) return Fail(errorField, EInputWrite().what());
     Latest.Passed = false;
     Latest.Fault = e.what();
+    // An access violation may be the usual null string or convention
+    // mistake; a hang or an illegal instruction says enough by itself.
+    if (e.Signal() == SIGSEGV) Latest.Hint = DiagnoseRoutine(candidate);
     throw;
   } catch (const std::exception& e) {
     BrokenDuring(signals);
@@ -79,6 +84,8 @@ bool Run(int test, ValidationField& errorField, Test&& run) {
   if (passed) return true;
   Latest.Passed = false;
   Latest.Mismatch = TakeNotedMismatch();
+  // The register check's failures name their mend already.
+  if (test != 8) Latest.Hint = DiagnoseRoutine(candidate);
   // Tests 10 and 14 leave the field as it was; its text is then not theirs.
   if (test != 10 && test != 14) Latest.FieldText = errorField.Text();
   return false;
@@ -92,20 +99,20 @@ ValidationOutcome RunValidationSuite() {
   TakeStateBreakText();
   const CharPosFunction c = CurrentCandidate;
   ValidationField& f = LatestOutcome.Field;
-  const bool passed = Run(1, f, [&] { return TestFixedCases(c, f); }) &&             //
-                      Run(2, f, [&] { return TestGrowingRandomString(c, f); }) &&    //
-                      Run(3, f, [&] { return TestMixedText(c, f); }) &&              //
-                      Run(4, f, [&] { return TestOneCharStrings(c, f); }) &&         //
-                      Run(5, f, [&] { return TestTwoCharStrings(c, f); }) &&         //
-                      Run(6, f, [&] { return TestThreeCharStrings(c, f); }) &&       //
-                      Run(7, f, [&] { return TestFourCharStrings(c, f); }) &&        //
-                      Run(8, f, [&] { return TestRegistersAndMmxState(c, f); }) &&   //
-                      Run(9, f, [&] { return TestFiveCharStrings(c, f); }) &&        //
-                      Run(10, f, [&] { return TestRunsOfA(c); }) &&                  //
-                      Run(11, f, [&] { return TestTripledStrings(c, f); }) &&        //
-                      Run(12, f, [&] { return TestPrefixedStrings(c, f); }) &&       //
-                      Run(13, f, [&] { return TestEightCharStrings(c, f); }) &&      //
-                      Run(14, f, [&] { return TestZeroLengthString(c); });
+  const bool passed = Run(1, c, f, [&] { return TestFixedCases(c, f); }) &&             //
+                      Run(2, c, f, [&] { return TestGrowingRandomString(c, f); }) &&    //
+                      Run(3, c, f, [&] { return TestMixedText(c, f); }) &&              //
+                      Run(4, c, f, [&] { return TestOneCharStrings(c, f); }) &&         //
+                      Run(5, c, f, [&] { return TestTwoCharStrings(c, f); }) &&         //
+                      Run(6, c, f, [&] { return TestThreeCharStrings(c, f); }) &&       //
+                      Run(7, c, f, [&] { return TestFourCharStrings(c, f); }) &&        //
+                      Run(8, c, f, [&] { return TestRegistersAndMmxState(c, f); }) &&   //
+                      Run(9, c, f, [&] { return TestFiveCharStrings(c, f); }) &&        //
+                      Run(10, c, f, [&] { return TestRunsOfA(c); }) &&                  //
+                      Run(11, c, f, [&] { return TestTripledStrings(c, f); }) &&        //
+                      Run(12, c, f, [&] { return TestPrefixedStrings(c, f); }) &&       //
+                      Run(13, c, f, [&] { return TestEightCharStrings(c, f); }) &&      //
+                      Run(14, c, f, [&] { return TestZeroLengthString(c); });
   if (passed) Latest.Test = 0;
   return LatestOutcome;
 }

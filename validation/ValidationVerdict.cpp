@@ -110,8 +110,9 @@ std::string DescribeProbeMismatch(const ProbeMismatch& m) {
   return text + ": returned " + std::to_string(m.Returned) + ", expected " + std::to_string(m.Expected);
 }
 
-std::string DescribeVerdict(const ValidationVerdict& v) {
-  if (v.Passed) return "";
+namespace {
+// The failed test and its probe, or the fault, without the hint.
+std::string DescribeFailedTest(const ValidationVerdict& v) {
   const std::string test =
       v.Test > 0 ? "test " + std::to_string(v.Test) + " (" + ValidationTestCovers(v.Test) + ")" : std::string();
   if (!v.Fault.empty()) return v.Fault + (test.empty() ? "" : " in " + test);
@@ -121,6 +122,14 @@ std::string DescribeVerdict(const ValidationVerdict& v) {
   if (v.Mismatch) detail += (detail.empty() ? "" : ": ") + DescribeProbeMismatch(*v.Mismatch);
   if (head.empty()) return detail;
   return detail.empty() ? head : head + " [" + detail + "]";
+}
+}  // namespace
+
+std::string DescribeVerdict(const ValidationVerdict& v) {
+  if (v.Passed) return "";
+  const std::string hint = v.Hint.empty() ? "" : " -- " + v.Hint;
+  if (!v.StrictFailure.empty()) return "strict check after the fourteen tests: " + v.StrictFailure + hint;
+  return DescribeFailedTest(v) + hint;
 }
 
 std::optional<ProbeMismatch> FirstWrongResult(CharPosFunction candidate, const std::vector<CountedString>& strings,

@@ -34,6 +34,12 @@ struct ValidationVerdict {
   std::string FieldText;       // the error field's text the failing test wrote (empty: it writes none)
   std::optional<ProbeMismatch> Mismatch;  // the wrong result the field's text describes
   std::string Fault;           // the message of a fault raised inside the candidate
+  // The mistake the routine most likely makes, with its mend
+  // (validation/RoutineDiagnosis.h); empty when none is known.
+  std::string Hint;
+  // A loaded routine's strict check, run after the fourteen tests passed:
+  // what its failing probe found (StrictCheckResult::Failure).
+  std::string StrictFailure;
 };
 
 // "TestFixedCases" ... "TestZeroLengthString"; "" outside 1..14.
@@ -46,7 +52,8 @@ const char* ValidationTestCovers(int test);
 std::string DescribeProbeMismatch(const ProbeMismatch& mismatch);
 // One line: the error field's (or the mismatch's) short text first, then in
 // brackets the test and the probe; a fault's message, then the test it came
-// from. Empty for a verdict that passed.
+// from; a failed strict check's line; each followed by " -- " and the hint
+// when there is one. Empty for a verdict that passed.
 std::string DescribeVerdict(const ValidationVerdict& verdict);
 
 // The first wrong result of `candidate` on `strings` (string k + 1 at [k])

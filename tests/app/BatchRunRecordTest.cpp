@@ -143,10 +143,10 @@ TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheBlockWithValuesAndPoints) {
   EXPECT_EQ(runs,
             "candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call,verdict,failure_test,"
             "failure_string,failure_length,failure_positions,failure_character,failure_returned,failure_expected,"
-            "failure\r\n"
-            "CharPos_QZV_Hll_1_a,0,1,269,,,,,,,,,,,,,\r\n"
-            "CharPos_YXTU_IA32_1_b,4,,,,,,,,,,,,,,,\r\n"  // the Exception line: no run
-            "CharPos_WQB_SSE2_1_c,8,1,61,,,,,,,,,,,,,\r\n");
+            "failure,times_best\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269,,,,,,,,,,,,,,\r\n"
+            "CharPos_YXTU_IA32_1_b,4,,,,,,,,,,,,,,,,\r\n"  // the Exception line: no run
+            "CharPos_WQB_SSE2_1_c,8,1,61,,,,,,,,,,,,,,\r\n");
   EXPECT_FALSE(ReadBytes("run-points.csv").empty());
   EXPECT_NE(ReadBytes("run-environment.csv").find("\r\ncommand,benchmark\r\n"), std::string::npos);
 }

@@ -45,7 +45,33 @@ TEST(RowsMatching, APatternThatMatchesNothingIsBadUsage) {
     RowsMatching({"CharPos_*", "CharPos_Mine*"});
     ADD_FAILURE() << "accepted";
   } catch (const ELongOptionUsage& e) {
-    EXPECT_STREQ(e.what(), "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)");
+    EXPECT_STREQ(e.what(), "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list); did you forget --candidate FILE?");
+  }
+}
+
+// A pattern that matches nothing: what it was probably meant to be.
+TEST(RowsMatching, SuggestsWhatAPatternThatMatchesNothingMeant) {
+  AddedCandidateRows added({Objects + "/libseveral.so"});
+  const struct {
+    const char* Pattern;
+    const char* Said;
+  } cases[] = {
+      {"CharPos_alpha", "did you mean 'CharPos_Alpha'?"},
+      {"CharPos_QZV_Hll_1", "did you mean 'CharPos_QZV_Hll_1*' (4 rows)?"},
+      {"CharPos_Alp", "did you mean 'CharPos_Alp*' (CharPos_Alpha)?"},
+      {"CharPos_QZV_Hl_1_a", "did you mean 'CharPos_QZV_Hll_1_a'?"},
+      {"CharPos_Zetta", "did you mean 'CharPos_Zeta'?"},
+      {"CharPos_WQB_SSE_2_*", "did you forget --candidate FILE?"},
+      {"charpos_wqb_*", "did you mean 'charpos_wqb_*' in another case (24 rows)?"},
+  };
+  for (const auto& c : cases) {
+    try {
+      RowsMatching({c.Pattern});
+      ADD_FAILURE() << c.Pattern << " matched";
+    } catch (const ELongOptionUsage& e) {
+      EXPECT_EQ(e.what(), "no candidate matches the pattern '" + std::string(c.Pattern) + "' (see charpos --list); " +
+                              c.Said);
+    }
   }
 }
 
@@ -166,14 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--compare", A}, "--compare needs exactly two candidates, A and B, not 1"},
         UsageCase{{"--compare", A, B, A}, "--compare needs exactly two candidates, A and B, not 3"},
         UsageCase{{"--compare", "CharPos_Mine", B},
-                  "no candidate matches the pattern 'CharPos_Mine' of --compare (see charpos --list)"},
+                  "no candidate matches the pattern 'CharPos_Mine' of --compare (see charpos --list); did you forget "
+                  "--candidate FILE?"},
         UsageCase{{"--compare", A, "CharPos_QZV_Hll_1_[ab]"},
                   "the pattern 'CharPos_QZV_Hll_1_[ab]' of --compare matches 2 candidates (CharPos_QZV_Hll_1_a, "
                   "CharPos_QZV_Hll_1_b); it must name one"},
         UsageCase{{"--compare", "*_a", B},
                   "the pattern '*_a' of --compare matches 20 candidates (CharPos_QZV_Hll_1_a, CharPos_YXTU_IA32_1_a, "
                   "CharPos_WQB_MMX_1_a, ...); it must name one"},
-        UsageCase{{"--bench", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
+        UsageCase{{"--bench", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list); did you forget --candidate FILE?"},
         UsageCase{{"--json", "out.json"},
                   "--json needs a command whose results it exports: --bench, --compare, --standings, --counts, -B or -V"},
         // With a command without a window, -B is not carried out: nothing to export.
@@ -185,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--counts"}, "--counts needs a pattern, or --bench whose rows it counts"},
         UsageCase{{"--bench", A, "--counts", B}, "--counts with --bench counts the rows --bench times: give it no pattern"},
         UsageCase{{"--compare", A, B, "--counts", A}, "--counts goes with --bench, or alone, not with --compare"},
-        UsageCase{{"--counts", "CharPos_Mine*"}, "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list)"},
+        UsageCase{{"--counts", "CharPos_Mine*"},
+                  "no candidate matches the pattern 'CharPos_Mine*' (see charpos --list); did you forget --candidate "
+                  "FILE?"},
         UsageCase{{"--html", "page.html"}, "--html goes with --standings"},
         UsageCase{{"--standings", "results", "--html", "a.html", "--html", "b.html"}, "--html is given more than once"},
         UsageCase{{"--mine", "CharPos_Own_*"}, "--mine goes with --standings"},

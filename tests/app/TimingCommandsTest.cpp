@@ -35,7 +35,7 @@ TEST(BenchLines, ColumnsInTheirOrder) {
   EXPECT_EQ(Fields(BenchHeaderLine()),
             (std::vector<std::string>{"name", "alignment", "value_median", "value_min", "value_max", "value_spread_pct",
                                       "stable_median", "stable_min", "stable_max", "stable_spread_pct", "runs",
-                                      "stable_err_pct", "settled", "ns_per_call"}));
+                                      "stable_err_pct", "settled", "ns_per_call", "times_best"}));
   // With counts, one more column at the end: today's columns stay where they are.
   std::vector<std::string> counted = Fields(BenchHeaderLine());
   counted.push_back("instr_per_call");
@@ -52,20 +52,39 @@ TEST(BenchLines, MedianEndsAndRunSpreadOfEachFigure) {
     const char* line;
   } cases[] = {
       {Sample({200, 100, 150}, {60, 61, 60.5}),
-       "CharPos_X\t4\t150.00\t100.00\t200.00\t66.67\t60.50\t60.00\t61.00\t1.65\t3\t0.50\tyes\t4.000"},
+       "CharPos_X\t4\t150.00\t100.00\t200.00\t66.67\t60.50\t60.00\t61.00\t1.65\t3\t0.50\tyes\t4.000\t"},
       // An even count: the median is the mean of the middle two.
       {Sample({10, 30, 20, 40}, {5, 5, 5, 5}, {0.1, 0.9, 0.3, 0.2}, {}, {3.1, 3.3, 3.2, 3.4}),
-       "CharPos_X\t4\t25.00\t10.00\t40.00\t120.00\t5.00\t5.00\t5.00\t0.00\t4\t0.25\tyes\t3.250"},
+       "CharPos_X\t4\t25.00\t10.00\t40.00\t120.00\t5.00\t5.00\t5.00\t0.00\t4\t0.25\tyes\t3.250\t"},
       {Sample({1234567.125, 1234567.125}, {0.004, 0.006}),
-       "CharPos_X\t4\t1234567.12\t1234567.12\t1234567.12\t0.00\t0.01\t0.00\t0.01\t40.00\t2\t0.50\tyes\t4.000"},
+       "CharPos_X\t4\t1234567.12\t1234567.12\t1234567.12\t0.00\t0.01\t0.00\t0.01\t40.00\t2\t0.50\tyes\t4.000\t"},
       // One run unsettled makes the row so; an uncertainty not known is left
       // out of the median, and with none known the column is empty.
       {Sample({10, 12, 11}, {9, 9, 9}, {std::nullopt, 2.5, 0.5}, {true, false, true}),
-       "CharPos_X\t4\t11.00\t10.00\t12.00\t18.18\t9.00\t9.00\t9.00\t0.00\t3\t1.50\tno\t4.000"},
+       "CharPos_X\t4\t11.00\t10.00\t12.00\t18.18\t9.00\t9.00\t9.00\t0.00\t3\t1.50\tno\t4.000\t"},
       {Sample({10, 12}, {9, 9}, {std::nullopt, std::nullopt}, {false, false}),
-       "CharPos_X\t4\t11.00\t10.00\t12.00\t18.18\t9.00\t9.00\t9.00\t0.00\t2\t\tno\t4.000"},
+       "CharPos_X\t4\t11.00\t10.00\t12.00\t18.18\t9.00\t9.00\t9.00\t0.00\t2\t\tno\t4.000\t"},
   };
   for (const Case& c : cases) EXPECT_EQ(BenchResultLine("CharPos_X", "4", c.sample), c.line);
+}
+
+// times_best: the row's stable_median over the least of the run; the row
+// that has it reads 1.00, a failed row and a run without figures nothing.
+TEST(BenchLines, TimesBestIsAgainstTheLeastStableMedianOfTheRun) {
+  const std::vector<BenchRowSample> samples{Sample({10, 11}, {8, 6}), Sample({20, 20}, {3.5, 3.5}), BenchRowSample{},
+                                            Sample({30, 31}, {10.5, 10.5})};
+  const std::optional<double> best = BestStableMedian(samples);
+  ASSERT_TRUE(best);
+  EXPECT_EQ(*best, 3.5);
+  const char* const timesBest[] = {"2.00", "1.00", "", "3.00"};
+  for (size_t i = 0; i < samples.size(); ++i)
+    EXPECT_EQ(Fields(BenchResultLine("CharPos_X", "4", samples[i], best)).back(), timesBest[i]) << i;
+  EXPECT_FALSE(BestStableMedian({BenchRowSample{}}));
+  // The best row is exactly 1 times itself, also where its median is no
+  // exact binary fraction.
+  const BenchRowSample inexact = Sample({10, 11, 12}, {1.1, 1.3, 1.2000000000000002});
+  EXPECT_EQ(TimesBest(inexact, BestStableMedian({inexact, samples[3]})), 1.0);
+  EXPECT_EQ(Fields(BenchResultLine("CharPos_X", "4", samples[0], std::nullopt)).back(), "");
 }
 
 TEST(BenchLines, TheSampleComesFromTheRunsWithBothFigures) {
@@ -85,7 +104,7 @@ TEST(BenchLines, TheSampleComesFromTheRunsWithBothFigures) {
 
 TEST(BenchLines, AFailedCandidateKeepsNameAndAlignmentOnly) {
   const std::string line = BenchResultLine("CharPos_Broken", "c", BenchRowSample{});
-  EXPECT_EQ(line, "CharPos_Broken\tc\t\t\t\t\t\t\t\t\t\t\t\t");
+  EXPECT_EQ(line, "CharPos_Broken\tc\t\t\t\t\t\t\t\t\t\t\t\t\t");
   EXPECT_EQ(Fields(line).size(), Fields(BenchHeaderLine()).size());
 }
 

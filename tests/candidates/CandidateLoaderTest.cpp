@@ -114,7 +114,8 @@ const RefusalCase RefusalCases[] = {
      "is not a 32-bit x86 shared object (it is not an ELF file)"},
     {"empty", [] { return Write("empty.so", ""); }, "is not a 32-bit x86 shared object (it is not an ELF file)"},
     {"64-bit built", [] { return Objects + "/libsixtyfour.so"; },
-     "is not a 32-bit x86 shared object (it is a 64-bit x86-64 file)"},
+     "is not a 32-bit x86 shared object (it is a 64-bit x86-64 file); rebuild it with -m32 "
+     "(gcc -m32 -shared -fPIC -o libmine.so mine.c)"},
     {"64-bit header", [] { return Write("arm64.so", ElfHeader(ELFCLASS64, EM_AARCH64, ET_DYN)); },
      "is not a 32-bit x86 shared object (it is a 64-bit ARM64 file)"},
     {"32-bit ARM", [] { return Write("arm.so", ElfHeader(ELFCLASS32, EM_ARM, ET_DYN)); },
@@ -133,8 +134,13 @@ const RefusalCase RefusalCases[] = {
        return Write("cut-table.so", whole.substr(0, header.e_shoff + header.e_shentsize));
      },
      "is damaged: its section table lies beyond the end of the file"},
-    {"no candidates", [] { return Objects + "/libnocandidates.so"; },
-     "exports no function whose name begins with CharPos_"},
+    {"no candidates, one in lower case", [] { return Objects + "/libnocandidates.so"; },
+     "exports no function whose name begins with CharPos_; charpos_lowercase is exported, but candidate names "
+     "begin with CharPos_ exactly, in that case: rename it CharPos_lowercase"},
+    {"hidden", [] { return Objects + "/libhidden.so"; },
+     "exports no function whose name begins with CharPos_; CharPos_Hidden_1 is in it but not exported (hidden by "
+     "-fvisibility=hidden or .hidden, or local: static in C, no .globl in assembly): declare it "
+     "__attribute__((visibility(\"default\"))) and not static; in assembly, .globl CharPos_Hidden_1 without .hidden"},
     {"C++ without extern \"C\"", [] { return Objects + "/libmangled.so"; },
      "exports no function whose name begins with CharPos_, only C++ names that contain it: "
      "_Z14CharPos_Mine_1jPKc (CharPos_Mine_1(unsigned int, char const*)), "

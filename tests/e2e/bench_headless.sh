@@ -13,13 +13,16 @@ run_headless --bench 'CharPos_WQB_SSE2_1_[ab]' --runs 2 --budget 1 --json bench.
 awk -F '\t' '
   NR == 1 {
     for (i = 1; i <= NF; i++) col[$i] = i
-    split("name alignment value_median value_min value_max value_spread_pct stable_median stable_min stable_max stable_spread_pct runs stable_err_pct settled ns_per_call", want, " ")
+    split("name alignment value_median value_min value_max value_spread_pct stable_median stable_min stable_max stable_spread_pct runs stable_err_pct settled ns_per_call times_best", want, " ")
     for (k in want) if (!(want[k] in col)) { print "no column " want[k]; bad = 1 }
-    if (NF != 14) { print "not 14 columns: " NF; bad = 1 }
+    if (NF != 15) { print "not 15 columns: " NF; bad = 1 }
     next
   }
   {
-    if (NF != 14) { print "line " NR " has " NF " fields"; bad = 1 }
+    if (NF != 15) { print "line " NR " has " NF " fields"; bad = 1 }
+    # The row with the least stable_median reads 1.00, the other at least it.
+    if ($col["times_best"] !~ /^[0-9]+\.[0-9][0-9]$/ || $col["times_best"] + 0 < 1) { print "times_best " $col["times_best"]; bad = 1 }
+    if ($col["times_best"] == "1.00") ones++
     if ($col["stable_err_pct"] !~ /^([0-9]+\.[0-9][0-9])?$/) { print "stable_err_pct " $col["stable_err_pct"]; bad = 1 }
     if ($col["settled"] !~ /^(yes|no)$/) { print "settled " $col["settled"]; bad = 1 }
     if ($col["ns_per_call"] !~ /^[0-9]+\.[0-9][0-9][0-9]$/ || $col["ns_per_call"] + 0 <= 0) { print "ns_per_call " $col["ns_per_call"]; bad = 1 }
@@ -37,7 +40,7 @@ awk -F '\t' '
       }
     }
   }
-  END { exit bad }' stdout.txt >columns.txt || fail "columns: $(cat columns.txt)"
+  END { if (ones < 1) { print "no row has times_best 1.00"; bad = 1 } exit bad }' stdout.txt >columns.txt || fail "columns: $(cat columns.txt)"
 
 [ "$(grep -cE '^ *[0-9]/4 CharPos_WQB_SSE2_1_[ab] run [12] of 2: value [0-9]+\.[0-9]{2}, stable [0-9]+\.[0-9]{2} \(± ([0-9]+\.[0-9]|\?) %(, unsettled)?\) \([0-9a-z ]+ left\)$' stderr.txt)" -eq 4 ] ||
   fail "not one progress line per candidate run"
@@ -71,6 +74,8 @@ for c, line in zip(d["candidates"], out[1:]):
         mean = sum(r[name] for r in c["runs"]) / 2
         assert abs(mean - float(fields[column])) <= 0.51 * 10 ** -digits, "%s %s: %r against %s" % (c["name"], name, mean, fields[column])
     assert fields[12] == ("yes" if all(r["settled"] for r in c["runs"]) else "no"), fields[12]
+    assert abs(c["times_best"] - float(fields[14])) <= 0.0051, (c["times_best"], fields[14])
+assert min(c["times_best"] for c in d["candidates"]) == 1, "no candidate is the best"
 PY
 
 [ "$(wc -l <bench.csv)" -eq 5 ] || fail "bench.csv is not a header and four runs"
@@ -88,4 +93,14 @@ run_headless --bench 'CharPos_WQB_SSE2_1_a' --runs 2 --json missing/bench.json
 charpos: nothing was run." ] || fail "the export that cannot be written is not named alone"
 [ ! -s stdout.txt ] || fail "lines printed although nothing was run"
 ! ls missing >/dev/null 2>&1 || fail "a folder was made for the export"
+# --against-best: the short pass names the best built-in row, which is timed
+# first beside the row given; one of the two is the run's best.
+run_headless --bench CharPos_QZV_Hll_1_a --against-best --runs 2 --budget 0.1
+[ "$code" -eq 0 ] || fail "--against-best: exit code $code"
+best=$(sed -n 's/^charpos: --against-best: the best built-in row here is \(CharPos_[A-Za-z0-9_]*\); it is timed beside the rows given$/\1/p' stderr.txt)
+[ -n "$best" ] || fail "--against-best: the best built-in row is not named"
+[ "$(sed -n 2p stdout.txt | cut -f1)" = "$best" ] || fail "--against-best: $best is not timed first"
+[ "$(cut -f15 stdout.txt | grep -c '^1\.00$')" -ge 1 ] || fail "--against-best: no row has times_best 1.00"
+run_headless --validate CharPos_QZV_Hll_1_a --against-best
+[ "$code" -eq 2 ] || fail "--against-best without --bench: exit code $code"
 echo "ok: $first"

@@ -10,7 +10,8 @@ for text in ' -C ' ' -B ' ' -V ' '_Validation_' '_Benchmark_' '_Results_' 'curre
     'value_spread_pct' 'stable_median' 'ci_low' 'limits.conf' 'cap_sys_nice' '--version' 'nearest long option' \
     'extern "C"' 'initialisation code faults' 'you may write there' \
     '--no-validate' 'Failed validation: why' 'interrupted after N' 'code is 130' '--standings PATH' '--html FILE' \
-    'times_best' 'geometric mean' 'Collecting results from many machines' \
+    'times_best' 'geometric mean' 'Collecting results from many machines' '--against-best' 'forget --candidate FILE' \
+    'strict check after the fourteen tests' \
     'character in AL' 'string in EDX' 'result in EAX' 'keep EBX ESI EDI EBP ESP and DF' 'EMMS after MMX'; do
   grep -q -- "$text" stdout.txt || fail "help does not mention \"$text\""
 done

@@ -79,9 +79,9 @@ case "$mode" in
       fi
       [ "$code" -eq 1 ] || fail "exit code $code of --bench ($way)"
       expect_reasons stderr.txt "$said"
-      grep -qE "^CharPos_WQB_SSE2_1_a${tab}[0-9A-F](${tab}[0-9.]+){8}${tab}2${tab}[0-9.]*${tab}(yes|no)${tab}[0-9.]+\$" stdout.txt ||
+      grep -qE "^CharPos_WQB_SSE2_1_a${tab}[0-9A-F](${tab}[0-9.]+){8}${tab}2${tab}[0-9.]*${tab}(yes|no)${tab}[0-9.]+${tab}[0-9.]*\$" stdout.txt ||
         fail "the built-in row was not timed ($way)"
-      [ "$(grep -cE "^CharPos_Bad_[A-Za-z0-9]+${tab}[0-9A-F]${tab}{12}\$" stdout.txt)" -eq 11 ] ||
+      [ "$(grep -cE "^CharPos_Bad_[A-Za-z0-9]+${tab}[0-9A-F]${tab}{13}\$" stdout.txt)" -eq 11 ] ||
         fail "not every misbehaving row has its empty line ($way)"
     done
     ;;

@@ -17,7 +17,7 @@ run_headless --bench CharPos_YXTU_IA32_1_b CharPos_WQB_SSE_1_c --runs 2 --budget
 [ "$code" -eq 1 ] || fail "--bench: exit code $code"
 [ "$(wc -l <stdout.txt)" -eq 3 ] || fail "--bench: not a header and one line per row"
 for row in CharPos_YXTU_IA32_1_b CharPos_WQB_SSE_1_c; do
-  grep -qE "^${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
+  grep -qE "^${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
     fail "--bench: the line of $row does not keep name and alignment with empty figures"
   grep -q "^charpos: $row failed in its warm-up run: ." stderr.txt || fail "--bench: the failure of $row is not named"
 done

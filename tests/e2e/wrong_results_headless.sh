@@ -12,19 +12,20 @@ wrong="$objects/libwrong.so"
 run_headless --candidate "$wrong" --bench 'CharPos_Wrong_*' --runs 2 --json bench.json --csv bench.csv
 [ "$code" -eq 1 ] || fail "--bench: exit code $code"
 [ "$(wc -l <stdout.txt)" -eq 7 ] || fail "--bench: not a header and one line per row"
-# name | what standard error says after "Failed validation: " (the junk in
-# EAX depends on where the string lies: numbers of six digits or more read N)
+# name | what standard error says after "Failed validation: ", the hint at
+# the mistake after " -- " (the junk in EAX depends on where the string lies:
+# numbers of six digits or more read N)
 while IFS='|' read -r row why; do
-  grep -qE "^CharPos_Wrong_${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
+  grep -qE "^CharPos_Wrong_${row}${tab}[0-9A-F]${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}${tab}\$" stdout.txt ||
     fail "--bench: the line of $row does not keep name and alignment with empty figures"
   said=$(sed -n "s/^charpos: CharPos_Wrong_${row} Failed validation: //p" stderr.txt | sed -E 's/(^| )[0-9]{6,}/\1N/g')
   [ "$said" = "$why" ] || fail "--bench: the refusal of $row says: $said"
 done <<'TABLE'
-LastOccurrence|2 <> 1 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the last character): string of length 8 "YY123456", character 'Y' (89) at 1, 2: returned 2, expected 1]
-OffByOne|0 <> 1 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the last character): string of length 1 "Y", character 'Y' (89) at 1: returned 0, expected 1]
-SignedChar|0 <> 63 [test 3 (93 distinct characters, four above 127, each sought): string of length 93 "abcdefghijklmnopqrstuvwz"..., character 163 at 63: returned 0, expected 63]
-JunkInEax|N <> 1 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the last character): string of length 1 "Y", character 'Y' (89) at 1: returned N, expected 1]
-ReadsZeroLength|1 <> 0 [test 14 (a string whose length field says 0 while its memory holds the character): string of length 0 at a non-null pointer, character 'z' (122) absent: returned 1, expected 0]
+LastOccurrence|2 <> 1 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the last character): string of length 8 "YY123456", character 'Y' (89) at 1, 2: returned 2, expected 1] -- returns the last occurrence, not the first: stop at the first match
+OffByOne|0 <> 1 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the last character): string of length 1 "Y", character 'Y' (89) at 1: returned 0, expected 1] -- returns one less than the position (a 0-based index): CharPos counts from 1, the first character is position 1 and 0 means absent
+SignedChar|0 <> 63 [test 3 (93 distinct characters, four above 127, each sought): string of length 93 "abcdefghijklmnopqrstuvwz"..., character 163 at 63: returned 0, expected 63] -- finds no character above 127 right: compare the bytes unsigned (uint8_t in C, movzx or an 8-bit compare in assembly), the sought one and the string's alike
+JunkInEax|N <> 1 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the last character): string of length 1 "Y", character 'Y' (89) at 1: returned N, expected 1] -- the position is right in bits 0-15 of EAX, but bits 16-31 hold something else: return the whole 32-bit number (clear EAX, or movzx, before setting the low part)
+ReadsZeroLength|1 <> 0 [test 14 (a string whose length field says 0 while its memory holds the character): string of length 0 at a non-null pointer, character 'z' (122) absent: returned 1, expected 0] -- reads the characters although the length field says 0: check the length first, a length of 0 means no characters
 FarX|0 <> 65 [benchmark string 64, string of length 76 "AAAAAAAAAAAAAAAAAAAAAAAA"..., character 'X' (88) at 65, 66, 67, 68 and 8 more: returned 0, expected 65]
 TABLE
 grep -q "^charpos: timing 0 candidates" stderr.txt || fail "--bench: a refused row was timed"

@@ -24,6 +24,25 @@
 #include "runner/RunnerRows.h"
 #include "tests/qt/ViewTest.h"
 
+// The rows of one test candidate file, loaded into runner processes for one
+// test and gone after it.
+struct RowsInRunners {
+  explicit RowsInRunners(const char* file) {
+    // The test program cannot serve as a runner; charpos beside it does.
+    SetRunnerProgramPath(ProgramFolder() + "/charpos");
+    LoadCandidateFilesInRunners({std::string(OWNCANDIDATES_DIR) + "/" + file});
+  }
+  ~RowsInRunners() { RemoveRunnerRows(); }
+  RowsInRunners(const RowsInRunners&) = delete;
+  RowsInRunners& operator=(const RowsInRunners&) = delete;
+
+  static int Named(const std::string& name) {
+    for (int row = 0; row < CandidateRowCount(); ++row)
+      if (CandidateRowAt(row).Name == name) return row;
+    return -1;
+  }
+};
+
 class MainWindowTest : public QObject, public WindowFixture {
   Q_OBJECT
 
@@ -116,28 +135,12 @@ class MainWindowTest : public QObject, public WindowFixture {
   void runnerRowThatEndsItsProcessFailsAndTheNextPasses() {
     window_.reset();
     form_.reset();
-    struct Rows {
-      Rows() {
-        // The test program cannot serve as a runner; charpos beside it does.
-        SetRunnerProgramPath(ProgramFolder() + "/charpos");
-        LoadCandidateFilesInRunners({std::string(OWNCANDIDATES_DIR) + "/libmisbehaving.so"});
-      }
-      ~Rows() { RemoveRunnerRows(); }
-    } rows;
-    form_ = std::make_unique<TMainForm>();
-    window_ = std::make_unique<MainWindow>(*form_);
-    window_->ShowFailure = [this](const QString& message) { failures_ << message; };
-    RunTool([this] { form_->FormCreate(); });
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    const auto rowNamed = [](const std::string& name) {
-      for (int row = 0; row < CandidateRowCount(); ++row)
-        if (CandidateRowAt(row).Name == name) return row;
-      return -1;
-    };
-    const int exits = rowNamed("CharPos_Bad_ExitGroupZero");
-    const int aborts = rowNamed("CharPos_Bad_Abort");
-    const int correct = rowNamed("CharPos_Correct");
+    const RowsInRunners rows("libmisbehaving.so");
+    // The window made anew, with the loaded rows in its list.
+    MakeWindow();
+    const int exits = RowsInRunners::Named("CharPos_Bad_ExitGroupZero");
+    const int aborts = RowsInRunners::Named("CharPos_Bad_Abort");
+    const int correct = RowsInRunners::Named("CharPos_Correct");
     QVERIFY(exits >= CandidateCount && aborts >= CandidateCount && correct >= CandidateCount);
 
     RunTool([&] { form_->FunctionSelectRadioGroup.SetItemIndex(exits); });
@@ -158,6 +161,36 @@ class MainWindowTest : public QObject, public WindowFixture {
     QVERIFY(std::find(form_->ReportRichEdit.Lines().begin(), form_->ReportRichEdit.Lines().end(),
                       std::string("CharPos_Correct\tPassed")) != form_->ReportRichEdit.Lines().end());
     QCOMPARE(form_->ErrorEdit.Color(), clGreen);
+    window_.reset();
+    form_.reset();
+  }
+
+  // A user's mistaken routines: Validate adds the Failed line, and the error
+  // field, red, says the test's text with the hint beside it, or what the
+  // strict check found after the fourteen tests passed.
+  void runnerRowsShowTheHintAndTheStrictCheckInTheErrorField() {
+    window_.reset();
+    form_.reset();
+    const RowsInRunners rows("libmistakes.so");
+    // The window made anew, with the loaded rows in its list.
+    MakeWindow();
+    const struct {
+      const char* Name;
+      const char* Field;
+    } cases[] = {
+        {"CharPos_MistakeAsm_ZeroBased", "0 <> 1 -- returns one less than the position (a 0-based index)"},
+        {"CharPos_Mistake_FullEax", "Strict check failed: character 0 (EAX "},
+    };
+    for (const auto& c : cases) {
+      const int row = RowsInRunners::Named(c.Name);
+      QVERIFY2(row >= CandidateCount, c.Name);
+      RunTool([&] { form_->FunctionSelectRadioGroup.SetItemIndex(row); });
+      QTest::mouseClick(Widget("ValidateButton"), Qt::LeftButton);
+      QCOMPARE(failures_, QStringList());
+      QCOMPARE(form_->ReportRichEdit[form_->ReportRichEdit.Count() - 1], std::string(c.Name) + "\tFailed");
+      QVERIFY2(form_->ErrorEdit.Text().rfind(c.Field, 0) == 0, form_->ErrorEdit.Text().c_str());
+      QCOMPARE(form_->ErrorEdit.Color(), clRed);
+    }
     window_.reset();
     form_.reset();
   }

@@ -212,6 +212,7 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   d.Candidates.push_back({"CharPos_Wrong_SignedChar", "0", {}, "Failed", f});
   d.Candidates.push_back({"CharPos_QZV_Hll_1_a", "C", {{269.25, 261.0, {}, {}, std::nullopt, std::nullopt, std::nullopt, "", {}}}, "Passed", std::nullopt});
   d.Candidates.push_back({"CharPos_QZV_Hll_1_b", "4", {}, "", std::nullopt});  // not validated
+  d.TimesBest["CharPos_QZV_Hll_1_a"] = 1.25;
 
   const JsonValue j = JsonReader::Parse(ExportJsonText(d));
   EXPECT_EQ(j["interrupted"].Type, JsonValue::Kind::Bool);
@@ -233,16 +234,18 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   EXPECT_EQ(j["candidates"][1]["verdict"].String, "Passed");
   EXPECT_TRUE(j["candidates"][1]["failure"].IsNull());
   EXPECT_TRUE(j["candidates"][2]["verdict"].IsNull());
+  EXPECT_EQ(j["candidates"][1]["times_best"].Number, 1.25);
+  EXPECT_TRUE(j["candidates"][0]["times_best"].IsNull());
   EXPECT_FALSE(JsonReader::Parse(ExportJsonText(ExportDocument{}))["interrupted"].Bool);
 
   const std::vector<std::string> csv = ExportCsvTexts(d);
   EXPECT_EQ(csv[0],
             "candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call,verdict,failure_test,"
             "failure_string,failure_length,failure_positions,failure_character,failure_returned,failure_expected,"
-            "failure\r\n"
-            "CharPos_Wrong_SignedChar,0,,,,,,,Failed,3,,93,63,163,0,63,0 <> 63 [test 3 (93 distinct characters): ...]\r\n"
-            "CharPos_QZV_Hll_1_a,C,1,269.25,261,,,,Passed,,,,,,,,\r\n"
-            "CharPos_QZV_Hll_1_b,4,,,,,,,,,,,,,,,\r\n");
+            "failure,times_best\r\n"
+            "CharPos_Wrong_SignedChar,0,,,,,,,Failed,3,,93,63,163,0,63,0 <> 63 [test 3 (93 distinct characters): ...],\r\n"
+            "CharPos_QZV_Hll_1_a,C,1,269.25,261,,,,Passed,,,,,,,,,1.25\r\n"
+            "CharPos_QZV_Hll_1_b,4,,,,,,,,,,,,,,,,\r\n");
   EXPECT_NE(csv[2].find("\r\ninterrupted,true\r\n"), std::string::npos);
 }
 
@@ -292,10 +295,10 @@ TEST_F(ExportTest, CsvFieldsAndFiles) {
   EXPECT_EQ(runs,
             "candidate,alignment,run,value,stable,stable_err_pct,settled,ns_per_call,verdict,failure_test,"
             "failure_string,failure_length,failure_positions,failure_character,failure_returned,failure_expected,"
-            "failure\r\n"
-            "CharPos_QZV_Hll_1_a,0,1,269.25,261,0.75,true,4.125,,,,,,,,,\r\n"
-            "CharPos_QZV_Hll_1_a,0,2,301,,,,,,,,,,,,,\r\n"
-            "CharPos_QZV_Hll_1_a,0,3,,250.5,,false,3.5,,,,,,,,,\r\n");
+            "failure,times_best\r\n"
+            "CharPos_QZV_Hll_1_a,0,1,269.25,261,0.75,true,4.125,,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,2,301,,,,,,,,,,,,,,\r\n"
+            "CharPos_QZV_Hll_1_a,0,3,,250.5,,false,3.5,,,,,,,,,,\r\n");
   const std::string points = FileText("run-points.csv");
   EXPECT_EQ(points.substr(0, points.find("\r\n")), "candidate,alignment,run,string,value_point,stable_point");
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 1 + 3 * 255);

@@ -130,6 +130,16 @@ TEST_F(RunnerRowsTest, BrokenRowsFailInTheRunnerAsTheyFailHere) {
     ASSERT_GE(row, CandidateCount) << name;
     ASSERT_TRUE(CandidateRowAt(row).InRunner) << name;
     const Outcome there = OutcomeOf(row);
+    if (expected.Passed && !expected.CheckFailure.empty()) {
+      // A loaded row runs the strict check after the fourteen tests, and
+      // fails with what it found.
+      EXPECT_FALSE(there.Passed) << name;
+      EXPECT_EQ(there.Text, "Strict check failed: " + expected.CheckFailure) << name;
+      EXPECT_EQ(there.Color, FieldMark::Wrong) << name;
+      EXPECT_EQ(there.Verdict, "strict check after the fourteen tests: " + expected.CheckFailure) << name;
+      EXPECT_EQ(there.CheckFailure, expected.CheckFailure) << name;
+      continue;
+    }
     EXPECT_EQ(there.Passed, expected.Passed) << name;
     EXPECT_EQ(there.Text, expected.Text) << name;
     EXPECT_EQ(there.Color, expected.Color) << name;

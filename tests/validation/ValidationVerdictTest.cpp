@@ -75,13 +75,16 @@ TEST_F(ValidationVerdictTest, TheReasonInOneLine) {
   RunGuarded([&] { return RunSuiteInto(errorField); });
   EXPECT_EQ(DescribeVerdict(LastValidationVerdict()),
             "9 <> 0 [test 1 (24 fixed cases: the empty string, short strings, runs of Y, the zero byte behind the "
-            "last character): string of length 8 \"12345678\", character 0 absent: returned 9, expected 0]");
+            "last character): string of length 8 \"12345678\", character 0 absent: returned 9, expected 0] -- finds "
+            "the terminating zero byte behind the last character: look at the first Len characters only (Len at "
+            "[EDX - 4])");
 
   CurrentCandidate = NonNullIsNonEmpty;
   RunGuarded([&] { return RunSuiteInto(errorField); });
   EXPECT_EQ(DescribeVerdict(LastValidationVerdict()),
             "1 <> 0 [test 14 (a string whose length field says 0 while its memory holds the character): string of "
-            "length 0 at a non-null pointer, character 'z' (122) absent: returned 1, expected 0]");
+            "length 0 at a non-null pointer, character 'z' (122) absent: returned 1, expected 0] -- reads the "
+            "characters although the length field says 0: check the length first, a length of 0 means no characters");
 
   // A register break has no wrong result: the field's text and the test,
   // the first whose probes showed it.
@@ -109,7 +112,8 @@ TEST_F(ValidationVerdictTest, AFaultIsKeptWithTheTestItCameFromAndPassesOn) {
   EXPECT_FALSE(v.Passed);
   EXPECT_EQ(v.Test, 1);
   EXPECT_FALSE(v.Fault.empty());
-  EXPECT_EQ(DescribeVerdict(v), v.Fault + " in test 1 (" + ValidationTestCovers(1) + ")");
+  EXPECT_EQ(DescribeVerdict(v), v.Fault + " in test 1 (" + ValidationTestCovers(1) + ") -- " + v.Hint);
+  EXPECT_FALSE(v.Hint.empty());
 }
 
 // The silent test notes its wrong result although it writes nothing.
