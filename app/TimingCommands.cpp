@@ -180,7 +180,8 @@ std::vector<ExportRun> StableExportRuns(const std::vector<StableFigure>& figures
     ExportRun run = StableExportRun(taken[i]);
     const StableFigure& f = figures[i];
     if (between) run.StableErrorPercent = std::max(*between, run.StableErrorPercent.value_or(0));
-    const int processors = static_cast<int>(std::max<size_t>(1, f.ProcessorRawTotals.size()));
+    // 0 when not known (a row measured in its runner process): "scaled-all".
+    const int processors = static_cast<int>(f.ProcessorRawTotals.size());
     run.FigureMethod = FigureMethodName(StableFigureBy(f, use) ? use : FigureMethod::ScaledAll, processors);
     for (const FigureMethod m : FigureMethods)
       if (const std::optional<StableFigure> by = StableFigureBy(f, m)) run.StableMethods.emplace_back(FigureMethodName(m, processors), by->Total);

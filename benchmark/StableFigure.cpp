@@ -248,7 +248,7 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
 std::string FigureMethodName(FigureMethod method, int processors) {
   const bool scaled = method == FigureMethod::ScaledAll || method == FigureMethod::ScaledOwn;
   const bool own = method == FigureMethod::ScaledOwn || method == FigureMethod::UnscaledOwn;
-  return std::string(scaled ? "scaled-" : "unscaled-") + std::to_string(own ? 1 : processors);
+  return std::string(scaled ? "scaled-" : "unscaled-") + (own ? "1" : processors > 0 ? std::to_string(processors) : "all");
 }
 
 std::optional<StableFigure> StableFigureBy(const StableFigure& figure, FigureMethod method) {

@@ -118,7 +118,8 @@ enum class FigureMethod { ScaledAll, UnscaledAll, ScaledOwn, UnscaledOwn };
 constexpr FigureMethod FigureMethods[] = {FigureMethod::ScaledAll, FigureMethod::UnscaledAll, FigureMethod::ScaledOwn,
                                           FigureMethod::UnscaledOwn};
 // "scaled-3", "unscaled-3", "scaled-1", "unscaled-1": scaled or not, and the
-// processors measured (`processors` for the all-processor ones).
+// processors measured (`processors` for the all-processor ones; "all" when
+// that is not known, 0).
 std::string FigureMethodName(FigureMethod method, int processors);
 // The figure taken by `method`: Total and Points (and RawTotal, ReferenceScale,
 // ErrorPercent) as that method gives them; unset when the figure cannot give

@@ -389,6 +389,7 @@ TEST_F(StableFigureTest, AHelperWhoseSpeedMovesBetweenFiguresLeavesTheCallingPro
   for (const StableFigure& run : runs) EXPECT_NEAR(StableFigureBy(run, chosen)->Total, own, own * 1e-9);
   EXPECT_EQ(FigureMethodName(chosen, 3), chosen == FigureMethod::ScaledOwn ? "scaled-1" : "unscaled-1");
   EXPECT_EQ(FigureMethodName(FigureMethod::UnscaledAll, 3), "unscaled-3");
+  EXPECT_EQ(FigureMethodName(FigureMethod::ScaledAll, 0), "scaled-all");  // a runner row's: count not known
 }
 
 TEST_F(StableFigureTest, UncertaintyIsTheLargestRiseWhenOneStretchIsLeftOut) {
