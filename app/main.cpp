@@ -35,6 +35,7 @@
 #include "report/ReportRun.h"
 #include "runner/RunnerMain.h"
 #include "runner/RunnerRows.h"
+#include "runner/RunnerSandbox.h"
 #include "sysinfo/SystemDescription.h"
 #include "sysinfo/ProcessorIdentification.h"
 #include "validation/ValidationTests.h"
@@ -159,6 +160,9 @@ int main(int argc, char** argv) {
   // Started again by itself as the runner of a user's candidates: nothing of
   // the tool's start, no window.
   if (IsRunnerStart(argc, argv)) return RunnerMain(argc, argv);
+  // No other process of this user -- a runner with a stranger's routine in
+  // it above all -- may open this process's memory or trace it.
+  CloseToolToOtherProcesses();
   // The processor is identified before anything else runs, and the tool's own
   // code runs under its control word from here on.
   InitializeProcessorIdentification();

@@ -1,7 +1,8 @@
 #include "benchmark/BenchmarkCounter.h"
 
+#include "platform/FrozenData.h"
 #include "platform/MonotonicClock.h"
 
 BenchmarkCounterSource PlatformBenchmarkCounter() { return {ReadMonotonicTicks, MonotonicTicksPerSecond}; }
 
-BenchmarkCounterSource BenchmarkCounter = PlatformBenchmarkCounter();
+CHARPOS_FROZEN BenchmarkCounterSource BenchmarkCounter = PlatformBenchmarkCounter();

@@ -22,6 +22,7 @@
 #include "platform/FixedTexts.h"
 #include "platform/GuardedCall.h"
 #include "platform/Interrupt.h"
+#include "platform/FrozenData.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
@@ -34,9 +35,9 @@ struct Timed {
   int64_t Elapsed;
 };
 
-Timed MeasureStableCalls(const char* str, volatile int32_t* last) {
+Timed MeasureStableCalls(const char* str, const TimedAnswers& expected, volatile int32_t* last) {
   Timed t{0, 0};
-  t.Elapsed = MeasureCandidateCalls(str, StableCallCount, last, &t.Start);
+  t.Elapsed = MeasureCandidateCalls(str, StableCallCount, last, &t.Start, &expected);
   return t;
 }
 
@@ -75,7 +76,7 @@ class PassOrders {
 
 }  // namespace
 
-CharPosFunction StableReference = ReferenceScan;
+CHARPOS_FROZEN CharPosFunction StableReference = ReferenceScan;
 
 double NanosecondsPerCall(const StableFigure& figure) {
   if (figure.Points.empty()) return 0;
@@ -320,7 +321,8 @@ struct ThreadPasses {
 // pass is always finished and sets the stretch length. A pass cut short by
 // the end of the budget keeps -1 for the strings it did not reach. A counter
 // that does not move cannot keep this going: at most `mostPasses` passes.
-void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t mostPasses, ThreadPasses& out) {
+void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t mostPasses,
+                   const std::vector<TimedAnswers>& answers, ThreadPasses& out) {
   volatile int32_t last = 0;
   const bool first = out.StretchTicks == 0;
   const int64_t quarter = std::max<int64_t>(1, budgetTicks / StableStretchesPerBudget);
@@ -341,7 +343,7 @@ void MeasureBudget(PassOrders& orders, int budget, int64_t budgetTicks, int64_t 
       }
       // Between measurements: a Ctrl-C ends the passes on every thread.
       ThrowIfInterrupted();
-      const Timed t = MeasureStableCalls(BenchmarkStrings[index].Data(), &last);
+      const Timed t = MeasureStableCalls(BenchmarkStrings[index].Data(), answers[index], &last);
       if (!started) begin = t.Start, started = true;
       end = std::max(end, t.Start + t.Elapsed);
       elapsed[index] = t.Elapsed;
@@ -421,9 +423,10 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
     throw EFailure("Benchmark strings not built");
   if (!(budget.Seconds > 0) || budget.MostBudgets < 1) throw EFailure("No time budget for the measurement");
   if (frequency <= 0) throw EFailure("The counter frequency is not positive");
+  std::vector<TimedAnswers> answers;
   {
     const SignalStateCheck signals;
-    for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
+    for (int i = 0; i < BenchmarkStringCount; ++i) answers.push_back(CheckContractOn(BenchmarkStrings[i].Data(), i + 1));
     if (const std::string changed = signals.Changes(); !changed.empty()) throw EFailure(changed);
   }
   const int64_t budgetTicks = std::max<int64_t>(1, std::llround(budget.Seconds * static_cast<double>(frequency)));
@@ -442,7 +445,7 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
   result.Processors = helpers;
   result.CallingProcessor = pin.Processor();
   for (int b = 0; b < budget.MostBudgets; ++b) {
-    MeasureTogether(helpers, [&](int t) { MeasureBudget(orders[t], b, budgetTicks, mostPasses, measured[t]); });
+    MeasureTogether(helpers, [&](int t) { MeasureBudget(orders[t], b, budgetTicks, mostPasses, answers, measured[t]); });
     result.Elapsed.clear();
     result.Stretch.clear();
     result.Reference.clear();

@@ -37,9 +37,10 @@
   .set M_LAST, 24
   .set M_BREAKS, 28
   .set M_COUNTER_FAILED, 32
+  .set M_LAST_T, 36
 
   /* The frame: outgoing argument, result slot, the count, the breaks found
-   * before the second counter read, the string. 44 bytes below the return
+   * before the second counter read, the string, the last 'T' result. 44 bytes below the return
    * address keep the calls on a 16-byte boundary. */
   .set FRAME, 44
   .set F_ARGUMENT, 0
@@ -47,6 +48,7 @@
   .set F_COUNT, 8
   .set F_BREAKS, 12
   .set F_STR, 16
+  .set F_RESULT_T, 20
 
   ASM_ROUTINE_BEGIN TimedCandidateCalls
   sub esp, FRAME
@@ -76,6 +78,10 @@
   lea ebp, [ebp + 1]
   sub ebx, 1
   jne .Lcalls_t
+  /* The last 'T' result kept aside, outside both loops: the tool compares
+   * it, as the last 'X' result, with the right answer. */
+  mov eax, [esp + F_RESULT]
+  mov [esp + F_RESULT_T], eax
   mov ebx, [esp + F_COUNT]
   .balign 64
 .Lcalls_x:
@@ -136,6 +142,8 @@
   mov [ecx + M_BREAKS], edx
   mov eax, [esp + F_RESULT]
   mov [ecx + M_LAST], eax
+  mov eax, [esp + F_RESULT_T]
+  mov [ecx + M_LAST_T], eax
 .Lreturn:
   mov ebx, HANDED_EBX
   mov esi, HANDED_ESI

@@ -25,19 +25,31 @@ static_assert(offsetof(TimedCalls, Stop) == 16);
 static_assert(offsetof(TimedCalls, Last) == 24);
 static_assert(offsetof(TimedCalls, Breaks) == 28);
 static_assert(offsetof(TimedCalls, CounterFailed) == 32);
+static_assert(offsetof(TimedCalls, LastT) == 36);
+
+[[noreturn]] __attribute__((noinline, cold)) void RaiseAnswersDiffer(const TimedAnswers& expected, char sought,
+                                                                      int32_t got, int32_t right) {
+  throw EFailure(std::string(AnswersDifferentlyWhileTimedText) + ": '" + sought + "' on benchmark string " +
+                 std::to_string(expected.StringNumber) + " gave " + std::to_string(got) + " in the timed loop, " +
+                 std::to_string(right) + " when called on its own");
+}
 
 }  // namespace
 
-void CheckContractOn(const char* str) {
+TimedAnswers CheckContractOn(const char* str, int stringNumber) {
   TakeContractBreaks();
-  CallCandidate(CurrentCandidate, 'T', str);
-  CallCandidate(CurrentCandidate, 'X', str);
+  TimedAnswers answers;
+  answers.StringNumber = stringNumber;
+  answers.T = CallCandidate(CurrentCandidate, 'T', str);
+  answers.X = CallCandidate(CurrentCandidate, 'X', str);
   if (const uint32_t breaks = TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
   if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
+  return answers;
 }
 
-int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start) {
-  TimedCalls m{str, count, 0, 0, 0, 0, false};
+int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start,
+                              const TimedAnswers* expected) {
+  TimedCalls m{str, count, 0, 0, 0, 0, false, 0};
   TakeContractBreaks();
   // One recovery point for the whole measurement, armed before the first
   // counter read: a fault in the candidate, or a candidate that never
@@ -48,6 +60,8 @@ int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t*
   if (const uint32_t breaks = m.Breaks | TakeContractBreaks()) throw EFailure(ContractBreakText(breaks));
   if (const std::string changed = TakeStateBreakText(); !changed.empty()) throw EFailure(changed);
   if (m.CounterFailed) RaiseCounterFailed();
+  if (expected && m.LastT != expected->T) RaiseAnswersDiffer(*expected, 'T', m.LastT, expected->T);
+  if (expected && m.Last != expected->X) RaiseAnswersDiffer(*expected, 'X', m.Last, expected->X);
   *last = m.Last;
   if (start) *start = m.Start;
   return m.Stop - m.Start;
@@ -72,8 +86,8 @@ auto WithSignalsChecked(F&& measure) {
 
 }  // namespace
 
-int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last) {
-  return WithSignalsChecked([&] { return MeasureCandidateCalls(str, BenchCallCount, last); });
+int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last, const TimedAnswers* expected) {
+  return WithSignalsChecked([&] { return MeasureCandidateCalls(str, BenchCallCount, last, nullptr, expected); });
 }
 
 int64_t ReadBenchmarkFrequency() {
@@ -95,10 +109,10 @@ TimingResult TimeCurrentCandidate(int64_t frequency, const StringTimedHandler& o
     // The string's guarded calls and its three measurements, then the signal
     // state once more: a candidate that changes it fails the run.
     const int64_t least = WithSignalsChecked([&] {
-      CheckContractOn(str);
+      const TimedAnswers expected = CheckContractOn(str, i);
       int64_t least = BenchLeastStart;
       for (uint32_t m = 0; m < BenchRepeatCount; ++m) {
-        const int64_t elapsed = MeasureCandidateCalls(str, BenchCallCount, &last);
+        const int64_t elapsed = MeasureCandidateCalls(str, BenchCallCount, &last, nullptr, &expected);
         if (elapsed < least) least = elapsed;
       }
       return least;

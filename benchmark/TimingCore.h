@@ -48,6 +48,16 @@ struct TimedCalls {
   int32_t Last;          // result of the final call
   uint32_t Breaks;       // ContractBreak bits seen over all calls
   bool CounterFailed;
+  int32_t LastT;         // result of the final call with 'T'
+};
+
+// What a routine answered on one string when called outside the timed loop,
+// for the timed calls' results to be compared with: a routine that answers
+// one way when checked and another while timed (it can see where it is
+// called from) gets no figure.
+struct TimedAnswers {
+  int StringNumber = 0;
+  int32_t T = 0, X = 0;
 };
 extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls);
 
@@ -55,8 +65,9 @@ extern "C" __attribute__((regparm(1))) void TimedCandidateCalls(void* timedCalls
 // before the string is timed: a candidate that breaks the calling contract
 // on every call fails here (EFailure with the register check's text or the
 // state change), at the cost of two calls; the measurement itself sees a
-// break on any of its calls.
-void CheckContractOn(const char* str);
+// break on any of its calls. Returns the two calls' results, what the timed
+// calls on string `stringNumber` must answer.
+TimedAnswers CheckContractOn(const char* str, int stringNumber = 0);
 
 // One measurement of CurrentCandidate: `count` calls with 'T', then `count`
 // with 'X', between two counter reads. Returns the elapsed ticks and stores
@@ -66,12 +77,15 @@ void CheckContractOn(const char* str);
 // changed the x87 control word, MXCSR, the flags, a segment register or its
 // caller's stack, ClockReadFailedText when the counter fails,
 // and EProcessorFault on a fault or a call that does not return.
-int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start = nullptr);
+// With `expected`, the last result of each loop is compared with it as
+// well: a mismatch raises EFailure AnswersDifferentlyWhileTimedText.
+int64_t MeasureCandidateCalls(const char* str, uint32_t count, volatile int32_t* last, int64_t* start = nullptr,
+                              const TimedAnswers* expected = nullptr);
 
 // One measurement of the timing run (BenchCallCount calls per character),
 // and afterwards the signal mask and the tool's handlers checked as well.
 // Exposed so that the harness floor can be measured on its own.
-int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last);
+int64_t MeasureBenchmarkCalls(const char* str, volatile int32_t* last, const TimedAnswers* expected = nullptr);
 
 // The benchmark value text of a total: fixed, precision 8, no decimals.
 std::string BenchmarkValueText(double total);

@@ -10,6 +10,7 @@
 #include "candidates/KyYxtuTzGroups.h"
 #include "candidates/VxnGroups.h"
 #include "candidates/WqbGroups.h"
+#include "platform/FrozenData.h"
 #include "platform/Failure.h"
 
 #define ROW(group, letter) CandidateEntry{#group "_" #letter, group##_##letter, #letter[0]}
@@ -20,7 +21,7 @@ const std::array<CandidateEntry, CandidateCount> CandidateTable = {{CHARPOS_CAND
 #undef ROW_GROUP
 #undef ROW
 
-CharPosFunction CurrentCandidate = CandidateTable[0].Entry;
+CHARPOS_FROZEN CharPosFunction CurrentCandidate = CandidateTable[0].Entry;
 
 namespace {
 
@@ -81,7 +82,10 @@ void RemoveAddedCandidateRows() {
 void SelectCandidate(int index) {
   if (index < 0 || index >= CandidateRowCount()) throw EFailure("Invalid function");
   const CandidateRow& row = Rows()[index];
-  CurrentCandidate = row.InRunner ? &RunnerRowStandIn : row.Entry;
+  const CharPosFunction entry = row.InRunner ? &RunnerRowStandIn : row.Entry;
+  // Written only when it changes: a runner process serves one row and has
+  // made the pointer read-only by its later requests.
+  if (CurrentCandidate != entry) CurrentCandidate = entry;
   currentRow = index;
 }
 

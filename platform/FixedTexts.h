@@ -26,3 +26,7 @@ constexpr const char* OsVersionCallName = "GetVersionEx";
 constexpr const char* ThreadStartCallName = "CreateThread";
 constexpr const char* ThreadPinCallName = "SetThreadAffinityMask";
 constexpr const char* ThreadWaitCallName = "WaitForMultipleObjects";
+
+// A timed call's result was not the right answer, although the routine
+// answered right when checked: the row gets no figure.
+constexpr const char* AnswersDifferentlyWhileTimedText = "answers differently while timed";

@@ -22,8 +22,10 @@ int StartingNice() {
 
 ScopedThreadPrioritySetter::Setter currentSetter = SetPlatformThreadPriority;
 
+// Who 0 is the calling thread itself: a runner's filter lets its threads
+// change no other process's priority.
 bool SetNice(int nice) {
-  return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), std::clamp(nice, -20, 19)) == 0;
+  return setpriority(PRIO_PROCESS, 0, std::clamp(nice, -20, 19)) == 0;
 }
 
 }  // namespace

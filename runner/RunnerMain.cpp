@@ -15,6 +15,7 @@
 #include "platform/ExitCodes.h"
 #include "platform/X87.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/RunnerSandbox.h"
 #include "runner/RunnerService.h"
 #include "sysinfo/ProcessorIdentification.h"
 
@@ -41,10 +42,15 @@ int RunnerMain(int argc, char** argv) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   // Nothing of the tool's but the socket: no file a routine could write to.
   syscall(SYS_close_range, RunnerSocketFd + 1, ~0U, 0);
+  // Before anything of the user's is loaded: no capability over the tool,
+  // where the system allows a namespace; the tool says when it does not.
+  std::string withoutNamespace;
+  if (EnterOwnUserNamespace(withoutNamespace)) withoutNamespace.clear();
+  else if (withoutNamespace.empty()) withoutNamespace = "no reason given";
 
   // The same start as the tool's: the processor identified, the tool's
   // control word loaded.
   InitializeProcessorIdentification();
   SetX87ControlWord(ToolControlWord);
-  return ServeRunnerRequests(RunnerSocketFd);
+  return ServeRunnerRequests(RunnerSocketFd, withoutNamespace);
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -25,7 +26,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+// The seconds in which both the tool and its runner could run, added up look
+// by look: two looks more than a second apart mean the tool itself was
+// stopped (Ctrl-Z), and a look at a stopped runner adds nothing either.
+class RunnableSeconds {
+ public:
+  double Look(bool runnerStopped) {
+    const Clock::time_point now = Clock::now();
+    const double step = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    if (step < 1.0 && !runnerStopped) total_ += step;
+    return total_;
+  }
+
+ private:
+  Clock::time_point last_ = Clock::now();
+  double total_ = 0;
+};
 
 // Whole seconds when whole, else one decimal: "30 s", "2.5 s".
 std::string SecondsText(double seconds) {
@@ -134,21 +151,35 @@ RunnerProcess::RunnerProcess() {
   pid_ = pid;
 
   // The Hello: the runner speaks the protocol this tool speaks.
-  pollfd wait{fd_, POLLIN, 0};
-  int ready = 0;
-  do ready = poll(&wait, 1, static_cast<int>(HelloSeconds * 1000));
-  while (ready < 0 && errno == EINTR);
-  if (ready <= 0) Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
   std::string payload;
-  bool got = false;
-  try {
-    got = ReceiveFrame(fd_, payload);
-  } catch (const std::exception&) {
+  RunnableSeconds counted;
+  for (;;) {
+    const int got = ReadFrame(payload, HelloSeconds);
+    if (got > 0) break;
+    if (got == 0) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
+    if (InterruptRequested()) {
+      const int signal = InterruptSignal();
+      End();
+      throw EInterrupted{signal};
+    }
+    if (counted.Look(Stopped()) > HelloSeconds)
+      Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
   }
-  if (!got) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
   RecordReader hello(payload);
   if (hello.Type() != RunnerRecord::Hello || hello.U32() != RunnerProtocolVersion)
     Fail("the runner process " + program + " speaks another protocol than this charpos");
+  hello.Str();
+  const std::string withoutNamespace = hello.Str();
+  // Said once a run: the filters still hold, but a routine's initialisation
+  // can read what this user may read of other processes.
+  static bool said = false;
+  if (!withoutNamespace.empty() && !said) {
+    said = true;
+    std::fprintf(stderr,
+                 "charpos: note: the runner processes have no user namespace of their own on this system (%s); "
+                 "a loaded file's initialisation can read what this user may read of other processes\n",
+                 withoutNamespace.c_str());
+  }
 }
 
 RunnerProcess::~RunnerProcess() {
@@ -198,6 +229,49 @@ void RunnerProcess::Fail(const std::string& reason) {
   throw ERunnerFailure(reason);
 }
 
+bool RunnerProcess::Stopped() const {
+  // The third field of /proc/PID/stat, after the name in parentheses.
+  char path[64], text[512];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* end = std::strrchr(text, ')');
+  return end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
+}
+
+int RunnerProcess::ReadFrame(std::string& payload, double wholeWithin) {
+  for (;;) {
+    // A whole frame already here.
+    if (pending_.size() >= 4) {
+      uint32_t length = 0;
+      std::memcpy(&length, pending_.data(), 4);
+      if (length < 2 || length > RunnerMaxFrame) Fail("its runner process sent a frame that is no record");
+      if (pending_.size() >= 4 + static_cast<size_t>(length)) {
+        payload.assign(pending_, 4, length);
+        pending_.erase(0, 4 + static_cast<size_t>(length));
+        partial_ = 0;
+        return 1;
+      }
+    }
+    if (!pending_.empty() && partial_ >= wholeWithin)
+      Fail("its runner process did not send a whole record within " + SecondsText(wholeWithin));
+    pollfd wait{fd_, POLLIN, 0};
+    const int ready = poll(&wait, 1, 100);
+    if (ready < 0 && errno != EINTR) Fail(std::string("cannot wait for its runner process: ") + std::strerror(errno));
+    if (ready == 0 && !pending_.empty()) partial_ += 0.1;
+    if (ready <= 0) return -1;
+    char buffer[65536];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return -1;
+    if (n <= 0) return 0;  // ended, a frame cut short or not
+    pending_.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& limits,
                                      const std::function<void(RecordReader&)>& onRecord) {
   if (pid_ <= 0) throw ERunnerFailure("its runner process has ended");
@@ -210,38 +284,36 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
   };
   if (!SendFrame(fd_, request.Frame())) ended("");
 
-  const Clock::time_point start = Clock::now();
-  Clock::time_point lastBeat = start, callsMoved = start;
+  // The limits count the time the runner could run: not while it was
+  // stopped (SIGSTOP, Ctrl-Z of its group), nor while the tool itself was.
+  RunnableSeconds runnable;
+  double counted = 0, lastBeat = 0, callsMoved = 0;
   uint32_t calls = 0;
   bool inCall = false, haveBeat = false;
   const double callLimit = CandidateTimeoutSeconds() + WatchdogGraceSeconds;
+  const auto tooSlow = [&] {
+    Fail("too slow: its " + limits.What + " did not finish within " + SecondsText(limits.BudgetSeconds) +
+         " (its calls return, but too slowly; see --row-time-limit)");
+  };
   std::string payload;
   for (;;) {
-    pollfd wait{fd_, POLLIN, 0};
-    const int ready = poll(&wait, 1, 100);
-    if (ready < 0 && errno != EINTR) Fail(std::string("cannot wait for its runner process: ") + std::strerror(errno));
-    if (ready > 0) {
-      bool got = false;
-      try {
-        got = ReceiveFrame(fd_, payload);
-      } catch (const std::exception&) {
-        got = false;  // cut short: the process died while it wrote
-      }
-      if (!got) ended("");
+    const int got = ReadFrame(payload, callLimit);
+    if (got == 0) ended("");
+    if (got > 0) {
       RecordReader record(payload);
       switch (record.Type()) {
         case RunnerRecord::Heartbeat: {
           const uint32_t nowCalls = record.U32();
           inCall = record.U32() != 0;
           const bool alive = record.U32() != 0;
-          lastBeat = Clock::now();
+          lastBeat = counted;
           if (!haveBeat || nowCalls != calls) {
-            if (haveBeat && limits.BudgetSeconds > 0 && !limits.Initialisation &&
-                SecondsSince(start) > limits.BudgetSeconds)
-              Fail("too slow: its " + limits.What + " did not finish within " + SecondsText(limits.BudgetSeconds) +
-                   " (its calls return, but too slowly; see --row-time-limit)");
+            // Over the budget, unless the answer is waiting already.
+            if (haveBeat && limits.BudgetSeconds > 0 && !limits.Initialisation && counted > limits.BudgetSeconds &&
+                !AnswerWaiting())
+              tooSlow();
             calls = nowCalls;
-            callsMoved = lastBeat;
+            callsMoved = counted;
             haveBeat = true;
           }
           if (!alive) Fail("ended the thread that called it (the exit system call) and so its runner process");
@@ -266,13 +338,38 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
       End();
       throw EInterrupted{signal};
     }
-    const double elapsed = SecondsSince(start);
-    if (limits.Initialisation && elapsed > limits.BudgetSeconds)
+    counted = runnable.Look(Stopped());
+    if (got > 0) continue;  // more may be waiting: look before judging
+    if (limits.Initialisation && counted > limits.BudgetSeconds)
       Fail("its initialisation did not finish within " + SecondsText(limits.BudgetSeconds));
-    if (inCall && SecondsSince(callsMoved) > callLimit)
+    if (inCall && counted - callsMoved > callLimit)
       Fail("Candidate did not return within " + std::to_string(CandidateTimeoutSeconds()) +
            " s (and its runner process did not end the call)");
-    if (SecondsSince(lastBeat) > HeartbeatSilenceSeconds)
+    if (counted - lastBeat > HeartbeatSilenceSeconds)
       Fail("its runner process stopped answering for " + SecondsText(HeartbeatSilenceSeconds));
   }
+}
+
+bool RunnerProcess::AnswerWaiting() {
+  // Every byte that has come, then whether a frame among them is more than a
+  // heartbeat, a string's figure or a notice.
+  for (;;) {
+    char buffer[65536];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) break;
+    pending_.append(buffer, static_cast<size_t>(n));
+  }
+  size_t at = 0;
+  while (pending_.size() - at >= 6) {
+    uint32_t length = 0;
+    uint16_t type = 0;
+    std::memcpy(&length, pending_.data() + at, 4);
+    std::memcpy(&type, pending_.data() + at + 4, 2);
+    if (length < 2 || pending_.size() - at - 4 < length) break;
+    const auto record = static_cast<RunnerRecord>(type);
+    if (record != RunnerRecord::Heartbeat && record != RunnerRecord::StringTimed && record != RunnerRecord::FatalSignal)
+      return true;
+    at += 4 + length;
+  }
+  return false;
 }

@@ -65,8 +65,19 @@ class RunnerProcess {
   // After the stream ended: the runner's wait status, waiting a moment for it.
   int Reap();
 
+  // One frame's payload: 1; 0 when the stream ended; -1 when none came
+  // within a tenth of a second. A frame begun but not whole after
+  // `wholeWithin` seconds of looking fails the request.
+  int ReadFrame(std::string& payload, double wholeWithin);
+  // Whether an answer (a record that ends a request) has come already.
+  bool AnswerWaiting();
+  // Whether the process is stopped (SIGSTOP, SIGTSTP).
+  bool Stopped() const;
+
   pid_t pid_ = -1;
   int fd_ = -1;
+  std::string pending_;  // bytes read that make no whole frame yet
+  double partial_ = 0;   // seconds spent looking for the rest of a frame
   bool faultOnStartedThread_ = false;
 };
 

@@ -14,7 +14,7 @@
 // frame functions when the other side sent a frame that is no frame.
 #include "platform/Failure.h"
 
-constexpr uint32_t RunnerProtocolVersion = 4;
+constexpr uint32_t RunnerProtocolVersion = 5;
 // The file descriptor the runner finds its end of the socket on.
 constexpr int RunnerSocketFd = 3;
 // A frame longer than this is a broken stream, not a record.
@@ -22,7 +22,8 @@ constexpr uint32_t RunnerMaxFrame = 16u << 20;
 
 enum class RunnerRecord : uint16_t {
   // runner -> tool
-  Hello = 1,        // u32 protocol version, string tool version
+  Hello = 1,        // u32 protocol version, string tool version, string why the runner has no
+                    // user namespace of its own (empty when it has one)
   Loaded = 2,       // u32 count, then per row: string name, u32 address
   LoadRefused = 3,  // string message (the file could not be loaded)
   Validated = 4,    // the suite's outcome: u32 field text set, string field text, u32 field

@@ -1,28 +1,28 @@
 #include "runner/RunnerService.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sched.h>
-#include <sys/prctl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/StableFigure.h"
 #include "benchmark/RowTiming.h"
 #include "candidates/CandidateLoader.h"
 #include "candidates/CandidateRegistry.h"
@@ -30,6 +30,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/RunnerSandbox.h"
 #include "runner/VerdictRecords.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
@@ -39,47 +40,88 @@ namespace {
 int socketFd = -1;
 pid_t runnerPid = 0;
 std::atomic<pid_t> servingTid{0};
-std::atomic<pid_t> heartbeatTid{0};
+std::atomic<pid_t> reporterTid{0};
 RecoveryPoint* servingPoint = nullptr;
-std::mutex sendMutex;
 
 pid_t CurrentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
+// The reporter thread is the runner's only voice: it alone may use the
+// socket (its filter allows it, every other thread's refuses it), so every
+// record the tool gets was built by the runner's code. The thread that runs
+// the routines hands it what to send and takes the requests it read.
+std::mutex io;
+std::condition_variable ioChanged;
+std::deque<std::string> outgoing;
+std::deque<std::string> incoming;
+uint64_t queuedFrames = 0, sentFrames = 0;
+bool streamEnded = false;
+bool sealRequested = false, reporterSealed = false;
+std::string reporterSealFailure;
+int wakePipe[2] = {-1, -1};
+// A fatal signal on a thread other than the reporter: its number and whether
+// the thread was the runner's own, for the reporter to say.
+int fatalPipe[2] = {-1, -1};
+std::atomic<uint32_t> fatalNoticesSent{0};
+// Opened before any filter, read again and again: the filters allow no open.
+int statusFd = -1;       // /proc/self/status, for the thread count
+int servingStatFd = -1;  // /proc/self/task/<serving thread>/stat
+
+void Wake() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(wakePipe[1], &byte, 1);
+}
+
 void Send(RecordWriter& record) {
-  std::lock_guard<std::mutex> lock(sendMutex);
   // A process the routine forked runs this code too; it must not answer in
   // the runner's name.
   if (getpid() != runnerPid) _exit(ExitSuccess);
-  if (!SendFrame(socketFd, record.Frame())) _exit(ExitSuccess);  // the tool is gone
+  std::unique_lock<std::mutex> lock(io);
+  outgoing.push_back(record.Frame());
+  const uint64_t mine = ++queuedFrames;
+  Wake();
+  // Sent before the caller goes on: the runner may end right after.
+  ioChanged.wait(lock, [&] { return sentFrames >= mine; });
+}
+
+// The next request, or false when the tool closed the stream.
+bool NextRequest(std::string& payload) {
+  std::unique_lock<std::mutex> lock(io);
+  ioChanged.wait(lock, [] { return !incoming.empty() || streamEnded; });
+  if (incoming.empty()) return false;
+  payload = std::move(incoming.front());
+  incoming.pop_front();
+  return true;
+}
+
+std::string FatalFrame(int32_t signal, uint32_t own) {
+  RecordWriter frame(RunnerRecord::FatalSignal);
+  frame.I32(signal).U32(own);
+  return frame.Frame();
 }
 
 // From the fault handler, on the faulting thread, just before the process
-// dies: one small frame in one write, nothing allocated.
+// dies: nothing allocated. The reporter says it; the faulting thread waits
+// a moment for that, since the process ends as soon as it returns.
 void NoteFatalSignal(int signal) {
   const pid_t tid = CurrentTid();
-  const uint32_t own = tid == servingTid.load() || tid == heartbeatTid.load() ? 1 : 0;
-  unsigned char frame[4 + 2 + 4 + 4];
-  const uint32_t length = sizeof frame - 4;
-  const auto type = static_cast<uint16_t>(RunnerRecord::FatalSignal);
-  const int32_t sig = signal;
-  std::memcpy(frame, &length, 4);
-  std::memcpy(frame + 4, &type, 2);
-  std::memcpy(frame + 6, &sig, 4);
-  std::memcpy(frame + 10, &own, 4);
-  [[maybe_unused]] const ssize_t written = write(socketFd, frame, sizeof frame);
+  const uint32_t own = tid == servingTid.load() || tid == reporterTid.load() ? 1 : 0;
+  if (tid == reporterTid.load()) return;  // nobody left to say it
+  const uint32_t before = fatalNoticesSent.load();
+  const int32_t notice[2] = {signal, static_cast<int32_t>(own)};
+  if (write(fatalPipe[1], notice, sizeof notice) != sizeof notice) return;
+  for (int wait = 0; wait < 200 && fatalNoticesSent.load() == before; ++wait) {
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
 }
 
 // Whether the serving thread still runs: a thread that ended by the exit
 // system call leaves the process alive with the runner's other threads.
 bool ServingThreadAlive() {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(servingTid.load()));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return access("/proc/self/task", F_OK) != 0;  // without /proc nothing can be said
+  if (servingStatFd < 0) return true;  // without /proc nothing can be said
   char text[512];
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return true;
+  const ssize_t n = pread(servingStatFd, text, sizeof text - 1, 0);
+  if (n <= 0) return false;  // the thread is gone
   text[n] = '\0';
   const char* end = std::strrchr(text, ')');  // the name in parentheses may hold anything
   return !(end && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X'));
@@ -96,60 +138,78 @@ class TimingBeat {
   ~TimingBeat() { heartbeatMilliseconds.store(250); }
 };
 
-[[noreturn]] void RunHeartbeat() {
-  heartbeatTid.store(CurrentTid());
+void SendOrEnd(const std::string& frame) {
+  if (!SendFrame(socketFd, frame)) _exit(ExitSuccess);  // the tool is gone
+}
+
+[[noreturn]] void RunReporter() {
+  reporterTid.store(CurrentTid());
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point nextBeat = Clock::now() + std::chrono::milliseconds(heartbeatMilliseconds.load());
+  std::string payload;
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(heartbeatMilliseconds.load()));
-    const volatile RecoveryPoint* point = servingPoint;
-    RecordWriter beat(RunnerRecord::Heartbeat);
-    beat.U32(point->Calls).U32(point->Esp != 0 ? 1 : 0).U32(ServingThreadAlive() ? 1 : 0);
-    Send(beat);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextBeat - Clock::now()).count();
+    pollfd fds[3] = {{streamEnded ? -1 : socketFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {fatalPipe[0], POLLIN, 0}};
+    poll(fds, 3, static_cast<int>(std::max<long long>(wait, 0)));
+    if (fds[2].revents & POLLIN) {
+      int32_t notice[2];
+      if (read(fatalPipe[0], notice, sizeof notice) == sizeof notice) {
+        SendOrEnd(FatalFrame(notice[0], static_cast<uint32_t>(notice[1])));
+        ++fatalNoticesSent;
+      }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      bool got = false;
+      try {
+        got = ReceiveFrame(socketFd, payload);
+      } catch (const std::exception&) {
+      }
+      std::lock_guard<std::mutex> lock(io);
+      if (got)
+        incoming.push_back(std::move(payload));
+      else
+        streamEnded = true;
+      ioChanged.notify_all();
+    }
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      [[maybe_unused]] const ssize_t n = read(wakePipe[0], drain, sizeof drain);
+    }
+    for (;;) {
+      std::unique_lock<std::mutex> lock(io);
+      if (sealRequested && !reporterSealed) {
+        std::string why;
+        if (!EnterSandbox(SandboxStage::Serving, true, socketFd, runnerPid, why)) reporterSealFailure = why;
+        reporterSealed = true;
+        ioChanged.notify_all();
+      }
+      if (outgoing.empty()) break;
+      const std::string frame = std::move(outgoing.front());
+      outgoing.pop_front();
+      lock.unlock();
+      SendOrEnd(frame);
+      lock.lock();
+      ++sentFrames;
+      ioChanged.notify_all();
+    }
+    if (Clock::now() >= nextBeat) {
+      const volatile RecoveryPoint* point = servingPoint;
+      RecordWriter beat(RunnerRecord::Heartbeat);
+      beat.U32(point->Calls).U32(point->Esp != 0 ? 1 : 0).U32(ServingThreadAlive() ? 1 : 0);
+      SendOrEnd(beat.Frame());
+      nextBeat = Clock::now() + std::chrono::milliseconds(heartbeatMilliseconds.load());
+    }
   }
 }
 
-// No process of a routine's own: fork, vfork and a clone that makes no
-// thread kill the runner at once, as by SIGSYS, which the tool names (a
-// routine that forks on every call would otherwise fill the machine before
-// the request ends, and the check after the request comes too late for what
-// the child does meanwhile). Killed, not trapped: a fork interrupted inside
-// the C library leaves its locks held, and the process could not go on
-// anyway. clone3 is said not to exist, so that thread creation falls
-// back to clone, whose flags the filter can read. Threads stay allowed: the
-// runner's own, and a routine's, which the runner watches.
-bool RefuseProcessCreation() {
-  constexpr uint32_t Fork = 2, Vfork = 190, Clone = 120, Clone3 = 435;
-  sock_filter program[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Fork, 6, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Vfork, 5, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Clone3, 6, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Clone, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
-  };
-  // A jump goes that many instructions past the next one: fork and vfork
-  // to the KILL (index 11), clone3 to the ERRNO (index 13), clone to the
-  // look at its flags (index 9).
-  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-  return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
-
 int ThreadCount() {
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(tasks))
-    if (entry->d_name[0] != '.') ++count;
-  closedir(tasks);
-  return count;
+  if (statusFd < 0) return -1;
+  char text[4096];
+  const ssize_t n = pread(statusFd, text, sizeof text - 1, 0);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* line = std::strstr(text, "\nThreads:");
+  return line ? std::atoi(line + 9) : -1;
 }
 
 const char* SignalName(int signal) {
@@ -269,6 +329,47 @@ void NeedBenchmarkStrings() {
   if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount) BuildBenchmarkStrings();
 }
 
+// What the constructors of a loaded file may have changed, put back when
+// the runner shuts itself in.
+BenchmarkCounterSource initialCounter{};
+CharPosFunction initialReference = nullptr;
+int servedRow = -1;
+
+// Before the first routine runs: the row selected for good, the benchmark
+// strings built, the counter, the selected routine and the drift reference
+// frozen as the runner's own code set them, and both threads under the
+// serving filter. A runner serves one row.
+void ShutIn(int row) {
+  SelectCandidate(row);
+  NeedBenchmarkStrings();
+  BenchmarkCounter = initialCounter;
+  StableReference = initialReference;
+  if (!FreezeRunnerData())
+    throw EFailure("the runner process cannot make its timing data read-only (" + std::string(std::strerror(errno)) + ")");
+  {
+    std::unique_lock<std::mutex> lock(io);
+    sealRequested = true;
+    Wake();
+    ioChanged.wait(lock, [] { return reporterSealed; });
+    if (!reporterSealFailure.empty())
+      throw EFailure("the runner process cannot shut itself in: " + reporterSealFailure);
+  }
+  std::string why;
+  if (!EnterSandbox(SandboxStage::Serving, false, socketFd, runnerPid, why))
+    throw EFailure("the runner process cannot shut itself in: " + why);
+  servedRow = row;
+}
+
+// The row a request names, the runner shut in for it at its first request.
+int ServedRow(const std::string& name) {
+  const int row = RowNamed(name);
+  if (servedRow < 0) ShutIn(row);
+  if (row != servedRow)
+    throw EFailure("the runner process serves " + CandidateRowAt(servedRow).Name + ", not " + name);
+  SelectCandidate(row);
+  return row;
+}
+
 RecordWriter Serve(RecordReader& request) {
   switch (request.Type()) {
     case RunnerRecord::Load: {
@@ -302,7 +403,7 @@ RecordWriter Serve(RecordReader& request) {
     case RunnerRecord::Validate: {
       const std::string name = request.Str();
       RecordWriter answer = Answer([&] {
-        SelectCandidate(RowNamed(name));
+        ServedRow(name);
         ValidateSelectedRow();
         return RecordWriter(RunnerRecord::Validated);
       });
@@ -317,7 +418,7 @@ RecordWriter Serve(RecordReader& request) {
     case RunnerRecord::Check: {
       const std::string name = request.Str();
       return Answer([&] {
-        const StrictCheckResult result = CheckRow(RowNamed(name));
+        const StrictCheckResult result = CheckRow(ServedRow(name));
         RecordWriter answer(RunnerRecord::Checked);
         answer.U32(result.Passed ? 1 : 0).U32(result.Probes).Str(result.Failure);
         return answer;
@@ -327,7 +428,7 @@ RecordWriter Serve(RecordReader& request) {
       const std::string name = request.Str();
       return Answer([&] {
         NeedBenchmarkStrings();
-        SelectCandidate(RowNamed(name));
+        ServedRow(name);
         RecordWriter answer(RunnerRecord::WrongOnStrings);
         PutMismatch(answer, FirstWrongResultOfSelectedRow(BenchmarkStrings));
         return answer;
@@ -340,7 +441,7 @@ RecordWriter Serve(RecordReader& request) {
       return Answer([&] {
         TakeNice(nice);
         NeedBenchmarkStrings();
-        SelectCandidate(RowNamed(name));
+        ServedRow(name);
         const TimingBeat slower;
         FaultGuard guard;
         // Each string's figure as it comes, for the window's chart, then the
@@ -368,7 +469,7 @@ RecordWriter Serve(RecordReader& request) {
       return Answer([&] {
         TakeNice(nice);
         NeedBenchmarkStrings();
-        SelectCandidate(RowNamed(name));
+        ServedRow(name);
         const TimingBeat slower;
         FaultGuard guard;
         // As measured: the process that runs the command puts it at its level.
@@ -390,32 +491,41 @@ RecordWriter Serve(RecordReader& request) {
 
 }  // namespace
 
-int ServeRunnerRequests(int fd) {
+int ServeRunnerRequests(int fd, const std::string& withoutNamespace) {
   socketFd = fd;
   runnerPid = getpid();
-  // Before any thread starts, so that every thread has the filter. Where the
-  // system has no such filter, the check after every request still finds a
-  // process a routine started.
-  RefuseProcessCreation();
   servingTid.store(CurrentTid());
+  initialCounter = BenchmarkCounter;
+  initialReference = StableReference;
+  statusFd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  const std::string stat = "/proc/self/task/" + std::to_string(servingTid.load()) + "/stat";
+  servingStatFd = open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(fatalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::perror("charpos: runner process: pipe");
+    return ExitFailure;
+  }
   InstallFaultHandlers();
   servingPoint = &CurrentRecoveryPoint;
   SetFatalFaultNotice(NoteFatalSignal);
-  std::thread(RunHeartbeat).detach();
-  while (heartbeatTid.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread(RunReporter).detach();
+  while (reporterTid.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // From here on this thread, and every thread started from it (a routine's
+  // among them), cannot use the socket nor reach another process.
+  std::string why;
+  if (!EnterSandbox(SandboxStage::Loading, false, socketFd, runnerPid, why)) {
+    std::fprintf(stderr, "charpos: a runner process cannot shut itself in (%s); it does not run routines\n",
+                 why.c_str());
+    return ExitFailure;
+  }
   baseline = CurrentState();
 
   RecordWriter hello(RunnerRecord::Hello);
-  hello.U32(RunnerProtocolVersion).Str("charpos runner");
+  hello.U32(RunnerProtocolVersion).Str("charpos runner").Str(withoutNamespace);
   Send(hello);
 
   std::string payload;
   for (;;) {
-    try {
-      if (!ReceiveFrame(fd, payload)) return ExitSuccess;
-    } catch (const std::exception&) {
-      return ExitFailure;
-    }
+    if (!NextRequest(payload)) return ExitSuccess;
     RecordReader request(payload);
     if (request.Type() == RunnerRecord::Quit) return ExitSuccess;
     RecordWriter answer(RunnerRecord::Failed);
