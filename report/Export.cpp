@@ -91,6 +91,15 @@ std::vector<std::string> FailureColumns(const ExportCandidate& c) {
           f.Reason};
 }
 
+// The steadier figure's way of being taken, and what each way gave (null
+// and empty when the run does not say).
+std::string FigureMethodJson(const ExportRun& run) {
+  std::string out = ", \"figure_method\": " + OptionalText(run.FigureMethod) + ", \"stable_methods\": {";
+  for (size_t m = 0; m < run.StableMethods.size(); ++m)
+    out += (m ? ", " : "") + JsonString(run.StableMethods[m].first) + ": " + Number(run.StableMethods[m].second);
+  return out + "}";
+}
+
 std::string CountArray(const std::vector<StringCounts>& strings, uint64_t StringCounts::*field) {
   std::string out = "[";
   for (size_t i = 0; i < strings.size(); ++i) out.append(i ? "," : "").append(std::to_string(strings[i].*field));
@@ -204,7 +213,8 @@ std::string ExportJsonText(const ExportDocument& d) {
       out += r ? ",\n      " : "\n      ";
       out += "{\"value\": " + Optional(run.Value) + ", \"stable\": " + Optional(run.Stable) +
              ", \"stable_err_pct\": " + Optional(run.StableErrorPercent) + ", \"settled\": " + Optional(run.Settled) +
-             ", \"ns_per_call\": " + Optional(run.NsPerCall) + ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) + "}";
+             ", \"ns_per_call\": " + Optional(run.NsPerCall) + ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) +
+             FigureMethodJson(run) + "}";
     }
     out += candidate.Runs.empty() ? "]" : "\n    ]";
     out += ", \"counts\": " + CountsJson(CountsNamed(d.Counts, candidate.Name)) + "}";
