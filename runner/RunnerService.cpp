@@ -30,6 +30,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/RunnerRequests.h"
 #include "runner/RunnerSandbox.h"
 #include "runner/VerdictRecords.h"
 #include "validation/RowValidation.h"
@@ -127,17 +128,6 @@ bool ServingThreadAlive() {
   return !(end && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X'));
 }
 
-// A quarter second between beats; while a timing request runs, a second:
-// the beat wakes a thread of the process, and the timing run has the
-// runner's watchdog for calls that do not return.
-std::atomic<int> heartbeatMilliseconds{250};
-
-class TimingBeat {
- public:
-  TimingBeat() { heartbeatMilliseconds.store(1000); }
-  ~TimingBeat() { heartbeatMilliseconds.store(250); }
-};
-
 void SendOrEnd(const std::string& frame) {
   if (!SendFrame(socketFd, frame)) _exit(ExitSuccess);  // the tool is gone
 }
@@ -145,7 +135,7 @@ void SendOrEnd(const std::string& frame) {
 [[noreturn]] void RunReporter() {
   reporterTid.store(CurrentTid());
   using Clock = std::chrono::steady_clock;
-  Clock::time_point nextBeat = Clock::now() + std::chrono::milliseconds(heartbeatMilliseconds.load());
+  Clock::time_point nextBeat = Clock::now() + std::chrono::milliseconds(RunnerHeartbeatMilliseconds.load());
   std::string payload;
   for (;;) {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextBeat - Clock::now()).count();
@@ -197,7 +187,7 @@ void SendOrEnd(const std::string& frame) {
       RecordWriter beat(RunnerRecord::Heartbeat);
       beat.U32(point->Calls).U32(point->Esp != 0 ? 1 : 0).U32(ServingThreadAlive() ? 1 : 0);
       SendOrEnd(beat.Frame());
-      nextBeat = Clock::now() + std::chrono::milliseconds(heartbeatMilliseconds.load());
+      nextBeat = Clock::now() + std::chrono::milliseconds(RunnerHeartbeatMilliseconds.load());
     }
   }
 }
@@ -294,39 +284,12 @@ std::string LeftBehind() {
   return {};
 }
 
-int RowNamed(const std::string& name) {
-  for (int row = 0; row < CandidateRowCount(); ++row)
-    if (CandidateRowAt(row).Name == name) return row;
-  throw EFailure("the runner process has no row named " + name);
-}
-
-// The answer to a request that ran a routine: a Failed record for what the
-// routine raised, in the same words as in the tool's own process.
-template <class Run>
-RecordWriter Answer(Run&& run) {
-  try {
-    return run();
-  } catch (const EProcessorFault& e) {
-    RecordWriter failed(RunnerRecord::Failed);
-    failed.U32(static_cast<uint32_t>(RunnerFailureKind::ProcessorFault)).I32(e.Signal()).Str(e.what());
-    return failed;
-  } catch (const std::exception& e) {
-    RecordWriter failed(RunnerRecord::Failed);
-    failed.U32(static_cast<uint32_t>(RunnerFailureKind::Failure)).I32(0).Str(e.what());
-    return failed;
-  }
-}
-
 // Timing runs at the priority the tool's thread has, which the tool may
 // have raised after the runner started.
 void TakeNice(int nice) {
   errno = 0;
   const int current = getpriority(PRIO_PROCESS, 0);
   if (errno == 0 && current != nice) setpriority(PRIO_PROCESS, 0, nice);
-}
-
-void NeedBenchmarkStrings() {
-  if (static_cast<int>(BenchmarkStrings.size()) != BenchmarkStringCount) BuildBenchmarkStrings();
 }
 
 // What the constructors of a loaded file may have changed, put back when
@@ -341,7 +304,7 @@ int servedRow = -1;
 // serving filter. A runner serves one row.
 void ShutIn(int row) {
   SelectCandidate(row);
-  NeedBenchmarkStrings();
+  NeedRunnerBenchmarkStrings();
   BenchmarkCounter = initialCounter;
   StableReference = initialReference;
   if (!FreezeRunnerData())
@@ -362,7 +325,7 @@ void ShutIn(int row) {
 
 // The row a request names, the runner shut in for it at its first request.
 int ServedRow(const std::string& name) {
-  const int row = RowNamed(name);
+  const int row = RunnerRowNamed(name);
   if (servedRow < 0) ShutIn(row);
   if (row != servedRow)
     throw EFailure("the runner process serves " + CandidateRowAt(servedRow).Name + ", not " + name);
@@ -370,124 +333,22 @@ int ServedRow(const std::string& name) {
   return row;
 }
 
-RecordWriter Serve(RecordReader& request) {
-  switch (request.Type()) {
-    case RunnerRecord::Load: {
-      const std::string file = request.Str();
-      try {
-        const std::vector<LoadedCandidate> loaded = LoadCandidateFile(file);
-        AddCandidateRows(loaded);
-        RecordWriter answer(RunnerRecord::Loaded);
-        answer.U32(static_cast<uint32_t>(loaded.size()));
-        for (const LoadedCandidate& row : loaded)
-          answer.Str(row.Name).U32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(row.Entry)));
-        return answer;
-      } catch (const ECandidateInitialisationFault& e) {
-        // The constructors were stopped by a fault: a failure of the file's
-        // rows, not a refusal of the file. The loader's text names the file
-        // first; the row's reason is the rest. The dynamic loader is left
-        // inside that load, so the runner ends after saying it.
-        std::string reason = e.what();
-        if (reason.rfind(file + ": ", 0) == 0) reason.erase(0, file.size() + 2);
-        RecordWriter broken(RunnerRecord::Broken);
-        broken.Str(reason);
-        Send(broken);
-        std::fflush(nullptr);
-        _exit(ExitSuccess);
-      } catch (const std::exception& e) {
-        RecordWriter refused(RunnerRecord::LoadRefused);
-        refused.Str(e.what());
-        return refused;
-      }
-    }
-    case RunnerRecord::Validate: {
-      const std::string name = request.Str();
-      RecordWriter answer = Answer([&] {
-        ServedRow(name);
-        ValidateSelectedRow();
-        return RecordWriter(RunnerRecord::Validated);
-      });
-      // A fault leaves the outcome as the tests before it left it, as here.
-      // The field starts as the window's Validate starts it.
-      ValidationOutcome outcome = LastValidationOutcome();
-      if (!outcome.Field.HasText()) outcome.Field.SetText("");
-      if (outcome.Field.Mark() == FieldMark::Unchanged) outcome.Field.SetMark(FieldMark::Cleared);
-      PutOutcome(answer, outcome);
-      return answer;
-    }
-    case RunnerRecord::Check: {
-      const std::string name = request.Str();
-      return Answer([&] {
-        const StrictCheckResult result = CheckRow(ServedRow(name));
-        RecordWriter answer(RunnerRecord::Checked);
-        answer.U32(result.Passed ? 1 : 0).U32(result.Probes).Str(result.Failure);
-        return answer;
-      });
-    }
-    case RunnerRecord::CheckStrings: {
-      const std::string name = request.Str();
-      return Answer([&] {
-        NeedBenchmarkStrings();
-        ServedRow(name);
-        RecordWriter answer(RunnerRecord::WrongOnStrings);
-        PutMismatch(answer, FirstWrongResultOfSelectedRow(BenchmarkStrings));
-        return answer;
-      });
-    }
-    case RunnerRecord::Time: {
-      const std::string name = request.Str();
-      const int64_t frequency = request.I64();
-      const int nice = request.I32();
-      return Answer([&] {
-        TakeNice(nice);
-        NeedBenchmarkStrings();
-        ServedRow(name);
-        const TimingBeat slower;
-        FaultGuard guard;
-        // Each string's figure as it comes, for the window's chart, then the
-        // row's record: its figure, or the failure that ended the run. The
-        // address is the tool's to give (the one its list shows).
-        const TimedRow row = TimeSelectedRowRecord(frequency, [](int stringNumber, double figure) {
-          RecordWriter point(RunnerRecord::StringTimed);
-          point.U32(static_cast<uint32_t>(stringNumber)).F64(figure);
-          Send(point);
-        });
-        RecordWriter answer(RunnerRecord::Timed);
-        PutTimedRow(answer, row);
-        return answer;
-      });
-    }
-    case RunnerRecord::TimeStable: {
-      const std::string name = request.Str();
-      const int64_t frequency = request.I64();
-      const int nice = request.I32();
-      StableBudget budget;
-      budget.Seconds = request.F64();
-      budget.MostBudgets = static_cast<int>(request.U32());
-      std::vector<int> helpers(request.U32());
-      for (int& helper : helpers) helper = request.I32();
-      return Answer([&] {
-        TakeNice(nice);
-        NeedBenchmarkStrings();
-        ServedRow(name);
-        const TimingBeat slower;
-        FaultGuard guard;
-        // As measured: the process that runs the command puts it at its level.
-        const StableFigure figure = TimeStableFigure(frequency, budget, helpers);
-        RecordWriter answer(RunnerRecord::StableTimed);
-        answer.F64(figure.Total).U32(static_cast<uint32_t>(figure.Passes)).U32(static_cast<uint32_t>(figure.Stretches));
-        answer.U32(figure.ErrorPercent ? 1 : 0).F64(figure.ErrorPercent.value_or(0)).U32(figure.Settled ? 1 : 0);
-        answer.F64(figure.Seconds).U32(static_cast<uint32_t>(figure.Budgets)).U32(static_cast<uint32_t>(figure.Points.size()));
-        for (double point : figure.Points) answer.F64(point);
-        answer.U32(figure.ReferenceNs ? 1 : 0).F64(figure.ReferenceNs.value_or(0));
-        return answer;
-      });
-    }
-    default:
-      throw EFailure("the runner process got a request it does not know (" +
-                     std::to_string(static_cast<unsigned>(request.Type())) + ")");
-  }
+// The constructors were stopped by a fault: a failure of the file's rows,
+// not a refusal of the file. The loader's text names the file first; the
+// row's reason is the rest. The dynamic loader is left inside that load, so
+// the runner ends after saying it.
+[[noreturn]] void EndAfterInitialisationFault(const ECandidateInitialisationFault& e, const std::string& file) {
+  std::string reason = e.what();
+  if (reason.rfind(file + ": ", 0) == 0) reason.erase(0, file.size() + 2);
+  RecordWriter broken(RunnerRecord::Broken);
+  broken.Str(reason);
+  Send(broken);
+  std::fflush(nullptr);
+  _exit(ExitSuccess);
 }
+
+// Every request runs on the one row the runner serves.
+const RunnerRequestHooks requestHooks{ServedRow, ServedRow, TakeNice, Send, EndAfterInitialisationFault};
 
 }  // namespace
 
@@ -519,8 +380,7 @@ int ServeRunnerRequests(int fd, const std::string& withoutNamespace) {
   }
   baseline = CurrentState();
 
-  RecordWriter hello(RunnerRecord::Hello);
-  hello.U32(RunnerProtocolVersion).Str("charpos runner").Str(withoutNamespace);
+  RecordWriter hello = RunnerHello(withoutNamespace);
   Send(hello);
 
   std::string payload;
@@ -528,13 +388,7 @@ int ServeRunnerRequests(int fd, const std::string& withoutNamespace) {
     if (!NextRequest(payload)) return ExitSuccess;
     RecordReader request(payload);
     if (request.Type() == RunnerRecord::Quit) return ExitSuccess;
-    RecordWriter answer(RunnerRecord::Failed);
-    try {
-      answer = Serve(request);
-    } catch (const std::exception& e) {
-      answer = RecordWriter(RunnerRecord::Failed);
-      answer.U32(static_cast<uint32_t>(RunnerFailureKind::Failure)).I32(0).Str(e.what());
-    }
+    RecordWriter answer = AnswerRunnerRequest(request, requestHooks);
     const std::string left = LeftBehind();
     if (!left.empty()) {
       RecordWriter broken(RunnerRecord::Broken);
