@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "candidates/CandidateRegistry.h"
@@ -19,6 +20,7 @@
 #include "platform/Interrupt.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerMain.h"
+#include "runner/RunnerWatch.h"
 
 extern char** environ;
 
@@ -43,24 +45,6 @@ class RunnableSeconds {
   Clock::time_point last_ = Clock::now();
   double total_ = 0;
 };
-
-// Whole seconds when whole, else one decimal: "30 s", "2.5 s".
-std::string SecondsText(double seconds) {
-  char text[32];
-  if (seconds == static_cast<double>(static_cast<long>(seconds)))
-    std::snprintf(text, sizeof text, "%ld s", static_cast<long>(seconds));
-  else
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-  return text;
-}
-
-// How long the runner may stay silent: its heartbeat comes four times a
-// second.
-constexpr double HeartbeatSilenceSeconds = 5;
-// Beyond the runner's own watchdog limit, how long a call may go on before
-// the tool ends it itself (the routine may have stopped the watchdog).
-constexpr double WatchdogGraceSeconds = 5;
-constexpr double HelloSeconds = 10;
 
 }  // namespace
 
@@ -287,49 +271,22 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
   // The limits count the time the runner could run: not while it was
   // stopped (SIGSTOP, Ctrl-Z of its group), nor while the tool itself was.
   RunnableSeconds runnable;
-  double counted = 0, lastBeat = 0, callsMoved = 0;
-  uint32_t calls = 0;
-  bool inCall = false, haveBeat = false;
-  const double callLimit = CandidateTimeoutSeconds() + WatchdogGraceSeconds;
-  const auto tooSlow = [&] {
-    Fail("too slow: its " + limits.What + " did not finish within " + SecondsText(limits.BudgetSeconds) +
-         " (its calls return, but too slowly; see --row-time-limit)");
-  };
+  double counted = 0;
+  RequestWatch watch(limits, "the exit system call");
   std::string payload;
   for (;;) {
-    const int got = ReadFrame(payload, callLimit);
+    const int got = ReadFrame(payload, CandidateTimeoutSeconds() + WatchdogGraceSeconds);
     if (got == 0) ended("");
     if (got > 0) {
       RecordReader record(payload);
-      switch (record.Type()) {
-        case RunnerRecord::Heartbeat: {
-          const uint32_t nowCalls = record.U32();
-          inCall = record.U32() != 0;
-          const bool alive = record.U32() != 0;
-          lastBeat = counted;
-          if (!haveBeat || nowCalls != calls) {
-            // Over the budget, unless the answer is waiting already.
-            if (haveBeat && limits.BudgetSeconds > 0 && !limits.Initialisation && counted > limits.BudgetSeconds &&
-                !AnswerWaiting())
-              tooSlow();
-            calls = nowCalls;
-            callsMoved = counted;
-            haveBeat = true;
-          }
-          if (!alive) Fail("ended the thread that called it (the exit system call) and so its runner process");
-          break;
-        }
-        case RunnerRecord::FatalSignal: {
-          record.I32();
-          faultOnStartedThread_ = record.U32() == 0;
-          break;
-        }
-        case RunnerRecord::Broken: Fail(record.Str());
-        case RunnerRecord::StringTimed:
-          if (onRecord) onRecord(record);
-          break;
-        default: return record;
+      std::optional<RecordReader> answer;
+      try {
+        answer = watch.Take(record, counted, onRecord, [this] { return AnswerWaiting(); });
+      } catch (const ERunnerFailure& e) {
+        Fail(e.what());
       }
+      faultOnStartedThread_ = watch.FaultOnStartedThread();
+      if (answer) return std::move(*answer);
     }
     // Ctrl-C stops the run, not only this row: the runner is ended, and
     // the interrupt leaves as it does between the tool's own tests.
@@ -340,13 +297,11 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
     }
     counted = runnable.Look(Stopped());
     if (got > 0) continue;  // more may be waiting: look before judging
-    if (limits.Initialisation && counted > limits.BudgetSeconds)
-      Fail("its initialisation did not finish within " + SecondsText(limits.BudgetSeconds));
-    if (inCall && counted - callsMoved > callLimit)
-      Fail("Candidate did not return within " + std::to_string(CandidateTimeoutSeconds()) +
-           " s (and its runner process did not end the call)");
-    if (counted - lastBeat > HeartbeatSilenceSeconds)
-      Fail("its runner process stopped answering for " + SecondsText(HeartbeatSilenceSeconds));
+    try {
+      watch.Judge(counted);
+    } catch (const ERunnerFailure& e) {
+      Fail(e.what());
+    }
   }
 }
 

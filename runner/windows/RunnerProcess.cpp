@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
@@ -20,25 +21,13 @@
 #include "platform/Interrupt.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerMain.h"
+#include "runner/RunnerWatch.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-std::string SecondsText(double seconds) {
-  char text[32];
-  if (seconds == static_cast<double>(static_cast<long>(seconds)))
-    std::snprintf(text, sizeof text, "%ld s", static_cast<long>(seconds));
-  else
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
-  return text;
-}
-
-constexpr double HeartbeatSilenceSeconds = 5;
-constexpr double WatchdogGraceSeconds = 5;
-constexpr double HelloSeconds = 10;
 
 // What each runner's process and job are, by the runner's "pid".
 struct Runner {
@@ -274,10 +263,7 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
   if (!SendFrame(fd_, request.Frame())) ended("");
 
   const Clock::time_point start = Clock::now();
-  Clock::time_point lastBeat = start, callsMoved = start;
-  uint32_t calls = 0;
-  bool inCall = false, haveBeat = false;
-  const double callLimit = CandidateTimeoutSeconds() + WatchdogGraceSeconds;
+  RequestWatch watch(limits, "ExitThread");
   std::string payload;
   for (;;) {
     if (Readable(fd_, RunnerOf(pid_).Process, 100)) {
@@ -289,48 +275,24 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
       }
       if (!got) ended("");
       RecordReader record(payload);
-      switch (record.Type()) {
-        case RunnerRecord::Heartbeat: {
-          const uint32_t nowCalls = record.U32();
-          inCall = record.U32() != 0;
-          const bool alive = record.U32() != 0;
-          lastBeat = Clock::now();
-          if (!haveBeat || nowCalls != calls) {
-            if (haveBeat && limits.BudgetSeconds > 0 && !limits.Initialisation &&
-                SecondsSince(start) > limits.BudgetSeconds)
-              Fail("too slow: its " + limits.What + " did not finish within " + SecondsText(limits.BudgetSeconds) +
-                   " (its calls return, but too slowly; see --row-time-limit)");
-            calls = nowCalls;
-            callsMoved = lastBeat;
-            haveBeat = true;
-          }
-          if (!alive) Fail("ended the thread that called it (ExitThread) and so its runner process");
-          break;
-        }
-        case RunnerRecord::FatalSignal: {
-          record.I32();
-          faultOnStartedThread_ = record.U32() == 0;
-          break;
-        }
-        case RunnerRecord::Broken: Fail(record.Str());
-        case RunnerRecord::StringTimed:
-          if (onRecord) onRecord(record);
-          break;
-        default: return record;
+      std::optional<RecordReader> answer;
+      try {
+        answer = watch.Take(record, SecondsSince(start), onRecord);
+      } catch (const ERunnerFailure& e) {
+        Fail(e.what());
       }
+      faultOnStartedThread_ = watch.FaultOnStartedThread();
+      if (answer) return std::move(*answer);
     }
     if (InterruptRequested()) {
       const int signal = InterruptSignal();
       End();
       throw EInterrupted{signal};
     }
-    const double elapsed = SecondsSince(start);
-    if (limits.Initialisation && elapsed > limits.BudgetSeconds)
-      Fail("its initialisation did not finish within " + SecondsText(limits.BudgetSeconds));
-    if (inCall && SecondsSince(callsMoved) > callLimit)
-      Fail("Candidate did not return within " + std::to_string(CandidateTimeoutSeconds()) +
-           " s (and its runner process did not end the call)");
-    if (SecondsSince(lastBeat) > HeartbeatSilenceSeconds)
-      Fail("its runner process stopped answering for " + SecondsText(HeartbeatSilenceSeconds));
+    try {
+      watch.Judge(SecondsSince(start));
+    } catch (const ERunnerFailure& e) {
+      Fail(e.what());
+    }
   }
 }
