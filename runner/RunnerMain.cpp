@@ -7,32 +7,19 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/ExitCodes.h"
-#include "platform/X87.h"
 #include "runner/RunnerProtocol.h"
 #include "runner/RunnerSandbox.h"
 #include "runner/RunnerService.h"
-#include "sysinfo/ProcessorIdentification.h"
-
-bool IsRunnerStart(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], RunnerStartArgument) == 0; }
+#include "runner/RunnerStart.h"
 
 int RunnerMain(int argc, char** argv) {
   struct stat socket {};
-  if (argc != 4 || fstat(RunnerSocketFd, &socket) != 0 || !S_ISSOCK(socket.st_mode)) {
-    std::fputs("charpos: --runner-serve is how charpos starts itself to run the candidates of a user's file in a\n"
-               "process of their own; it is not meant to be given by hand.\n",
-               stderr);
-    return ExitUsage;
-  }
-  if (std::strtoul(argv[2], nullptr, 10) != RunnerProtocolVersion) {
-    std::fprintf(stderr, "charpos: the runner was asked for protocol %s, speaks %u\n", argv[2], RunnerProtocolVersion);
-    return ExitUsage;
-  }
+  const bool socketGiven = argc == 4 && fstat(RunnerSocketFd, &socket) == 0 && S_ISSOCK(socket.st_mode);
+  if (!RunnerStartAccepted(socketGiven, argv)) return ExitUsage;
   // Ends with the tool however the tool ends; and when the tool is already
   // gone, there is nobody to serve.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -48,9 +35,6 @@ int RunnerMain(int argc, char** argv) {
   if (EnterOwnUserNamespace(withoutNamespace)) withoutNamespace.clear();
   else if (withoutNamespace.empty()) withoutNamespace = "no reason given";
 
-  // The same start as the tool's: the processor identified, the tool's
-  // control word loaded.
-  InitializeProcessorIdentification();
-  SetX87ControlWord(ToolControlWord);
+  StartAsTheTool();
   return ServeRunnerRequests(RunnerSocketFd, withoutNamespace);
 }
