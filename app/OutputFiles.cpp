@@ -1,18 +1,17 @@
 #include "app/OutputFiles.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "app/LongOptions.h"
+#include "platform/FileIdentity.h"
 #include "report/FileRules.h"
 
 namespace {
 
 // Whether two names stand for the same file, whether or not it is there yet.
 bool SameFileName(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) return SameEntry(first, second);
+  const std::string first = FileIdentityOfPath(a), second = FileIdentityOfPath(b);
+  if (!first.empty() && !second.empty()) return first == second;
   std::error_code ec;
   const std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
   const std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);

@@ -15,7 +15,8 @@ std::string RunProgress::Line(int index, const std::string& name, const std::str
   const int done = index + 1;
   const double elapsed = std::chrono::duration<double>(now - started_).count();
   // The rows left, each taking as long as the rows so far took on average.
-  const double left = done < count_ ? elapsed / done * (count_ - done) : 0.0;
+  const int expected = planned_ > 0 ? planned_ : count_;
+  const double left = done < expected ? elapsed / done * (expected - done) : 0.0;
   char head[32];
   std::snprintf(head, sizeof head, "%2d/%d ", done, count_);
   return head + name + " " + result + " (" + TimeLeftText(left) + " left)";

@@ -14,11 +14,16 @@ class RunProgress {
   // Takes `count` rows off the total, rows that will not be done after all
   // (the further runs of a candidate that failed).
   void Drop(int count);
+  // The time left is then estimated over `count` rows in all instead of the
+  // total, when that is known better than at the start (the rounds a
+  // comparison will likely take); the line still counts out of the total.
+  void Plan(int count) { planned_ = count; }
   // The line for row `index` (0-based) done at `now`.
   std::string Line(int index, const std::string& name, const std::string& result, Clock::time_point now) const;
 
  private:
   int count_ = 0;
+  int planned_ = 0;  // 0: the total
   Clock::time_point started_{};
 };
 

@@ -128,14 +128,6 @@ ExportRun StableExportRun(const StableFigure& f) {
   return run;
 }
 
-// A run of --bench as the export and the line keep it.
-ExportRun ExportRunOf(const CandidateRun& r) {
-  ExportRun run = StableExportRun(r.Stable);
-  run.Value = r.Value.Total;
-  run.ValuePoints = r.ValuePoints;
-  return run;
-}
-
 // The shortest text of a number: "1", "0.25".
 std::string ShortestText(double value) {
   char text[64];
@@ -174,6 +166,56 @@ std::string PlainFixed(double value, int decimals) {
   auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
+}
+
+std::vector<ExportRun> StableExportRuns(const std::vector<StableFigure>& figures, std::optional<FigureMethod> method) {
+  const FigureMethod use = method ? *method : SteadiestFigureMethod(figures);
+  std::vector<StableFigure> taken;
+  for (const StableFigure& f : figures) taken.push_back(StableFigureBy(f, use).value_or(f));
+  std::vector<double> totals;
+  for (const StableFigure& f : taken) totals.push_back(f.Total);
+  const std::optional<double> between = FigureHalfWidthPercent(totals);
+  std::vector<ExportRun> runs;
+  for (size_t i = 0; i < taken.size(); ++i) {
+    ExportRun run = StableExportRun(taken[i]);
+    const StableFigure& f = figures[i];
+    if (between) run.StableErrorPercent = std::max(*between, run.StableErrorPercent.value_or(0));
+    // 0 when not known (a row measured in its runner process): "scaled-all".
+    const int processors = static_cast<int>(f.ProcessorRawTotals.size());
+    run.FigureMethod = FigureMethodName(StableFigureBy(f, use) ? use : FigureMethod::ScaledAll, processors);
+    for (const FigureMethod m : FigureMethods)
+      if (const std::optional<StableFigure> by = StableFigureBy(f, m)) run.StableMethods.emplace_back(FigureMethodName(m, processors), by->Total);
+    for (size_t p = 0; p < f.ProcessorRawTotals.size(); ++p) {
+      const int cpu = f.ProcessorNumbers.size() > p ? f.ProcessorNumbers[p] : -1;
+      // The calling processor's first, named "calling" when not known.
+      run.StableMethods.emplace_back(cpu < 0 ? std::string("unscaled-calling") : "unscaled-cpu" + std::to_string(cpu),
+                                     f.ProcessorRawTotals[p]);
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+std::string UncertainFiguresAdvice(const std::vector<std::pair<std::string, double>>& rows) {
+  std::string which;
+  int count = 0;
+  for (const auto& [name, percent] : rows) {
+    if (!(percent > AdviseAbovePercent)) continue;
+    which += (count++ ? ", " : "") + name + " \u00b1 " + PlainFixed(percent, 1) + " %";
+  }
+  if (count == 0) return {};
+  return "charpos: the steadier figure stays uncertain by more than \u00b1 " + PlainFixed(AdviseAbovePercent, 0) +
+         " % for " + (count == 1 ? std::string("one row") : std::to_string(count) + " rows") + " (" + which +
+         "): the machine's speed moved between runs. A longer --budget, fewer other programs running, or "
+         "--compare A B instead of two --bench figures gives a surer answer";
+}
+
+std::optional<double> LineUncertainty(const BenchRowSample& sample) {
+  std::vector<double> errors;
+  for (const std::optional<double>& e : sample.StableErrors)
+    if (e) errors.push_back(*e);
+  if (errors.empty()) return std::nullopt;
+  return Median(errors);
 }
 
 BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs) {
@@ -228,11 +270,9 @@ std::string BenchResultLine(const std::string& name, const std::string& alignmen
     for (const double figure : {Median(*figures), Minimum(*figures), Maximum(*figures), RunSpreadPercent(*figures)})
       line.append(1, '\t').append(PlainFixed(figure, 2));
   line.append(1, '\t').append(std::to_string(sample.Values.size()));
-  std::vector<double> errors;
-  for (const std::optional<double>& e : sample.StableErrors)
-    if (e) errors.push_back(*e);
+  const std::optional<double> error = LineUncertainty(sample);
   const std::vector<double>& ns = sample.NsPerCall;
-  line.append(1, '\t').append(errors.empty() ? "" : PlainFixed(Median(errors), 2));
+  line.append(1, '\t').append(error ? PlainFixed(*error, 2) : "");
   const bool settled = !sample.Settled.empty() && std::all_of(sample.Settled.begin(), sample.Settled.end(), [](bool b) { return b; });
   line.append(1, '\t').append(settled ? "yes" : "no");
   line.append(1, '\t').append(ns.empty() ? "" : PlainFixed(Median(ns), 3));
@@ -517,12 +557,20 @@ int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBud
   emit(BenchHeaderLine(counts));
   bool anyFailed = false;
   std::vector<std::vector<ExportRun>> exported;
+  std::vector<std::pair<std::string, double>> uncertain;  // each row's stable_err_pct
   std::vector<BenchRowSample> samples;
   for (const Row& row : table) {
-    std::vector<ExportRun> runsOfRow;
-    for (const CandidateRun& r : row.Runs) runsOfRow.push_back(ExportRunOf(r));
+    std::vector<StableFigure> stables;
+    for (const CandidateRun& r : row.Runs) stables.push_back(r.Stable);
+    std::vector<ExportRun> runsOfRow = StableExportRuns(stables);
+    for (size_t r = 0; r < row.Runs.size(); ++r) {
+      runsOfRow[r].Value = row.Runs[r].Value.Total;
+      runsOfRow[r].ValuePoints = row.Runs[r].ValuePoints;
+    }
     anyFailed = anyFailed || row.Failed;
     samples.push_back(row.Failed ? BenchRowSample{} : BenchSampleOf(runsOfRow));
+    if (!row.Failed)
+      if (const std::optional<double> e = LineUncertainty(samples.back())) uncertain.emplace_back(row.Name, *e);
     exported.push_back(std::move(runsOfRow));
   }
   const std::optional<double> best = BestStableMedian(samples);
@@ -540,8 +588,10 @@ int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBud
     if (!row.Failed && unsettled > 0)
       PrintLine(progress, "charpos: " + row.Name + ": the steadier figure stayed unsettled in " + std::to_string(unsettled) +
                               " of " + std::to_string(row.Runs.size()) +
-                              " runs (the machine was busy nearly throughout; its figures may be high)");
+                              " runs (the machine was busy nearly throughout; its figures may be high; a longer "
+                              "--budget or fewer other programs running would settle them)");
   }
+  if (const std::string advice = UncertainFiguresAdvice(uncertain); !advice.empty()) PrintLine(progress, advice);
   if (interrupted) SayInterrupted(progress, done, total, "runs");
   int exitCode = interrupted ? ExitInterrupted : anyFailed ? ExitFailure : ExitSuccess;
   if (counts && !interrupted) {
@@ -598,6 +648,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
   bool failed = false, interrupted = false, precisionReached = false;
   int figures = 0;  // measured so far, the two warm-ups first
   int unsettled = 0;
+  std::vector<StableFigure> figuresA, figuresB;  // of the rounds, in the order measured
   try {
     if (validate) {
       std::vector<ValidationVerdict> verdicts;
@@ -617,7 +668,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
 
   if (!failed && !interrupted) {
     PrintLine(progress, "charpos: comparing " + b.Name + " (B) with " + a.Name +
-                            " (A) until the 95 % interval is within \u00b1 " + ShortestText(precision) + " % (at least " +
+                            " (A) until the 95 % interval is within \u00b1 " + ShortestText(precision) + " % of the ratio (at least " +
                             std::to_string(LeastPairedRounds) + ", at most " + std::to_string(mostRounds) +
                             " rounds of four figures, " + PlainFixed(budget.Seconds, 1) +
                             " s each), after one short warm-up figure each");
@@ -631,7 +682,7 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
     };
     const auto figure = [&](bool isB) {
       const StableFigure f = measure(isB, budget);
-      (isB ? b : a).Runs.push_back(StableExportRun(f));
+      (isB ? figuresB : figuresA).push_back(f);
       if (!f.Settled) ++unsettled;
       return f.Total;
     };
@@ -651,15 +702,19 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
         for (bool isB : order) sequence += sequence.empty() ? (isB ? "B" : "A") : (isB ? " B" : " A");
         std::string detail =
             sequence + ": A " + PlainFixed(r.A, 2) + ", B " + PlainFixed(r.B, 2) + ", B/A " + PlainFixed(r.B / r.A, 4);
-        if (paired.size() >= 2) detail += ", \u00b1 " + PlainFixed(HalfWidthPercent(ComparePaired(paired)), 1) + " %";
+        const double width = paired.size() >= 2 ? HalfWidthPercent(ComparePaired(paired)) : 0;
+        if (paired.size() >= 2) detail += ", \u00b1 " + PlainFixed(width, 1) + " %";
+        // The time left from the rounds so far, over the rounds the width
+        // says are still needed, not over the most rounds.
+        progressLines.Plan(LikelyPairedRounds(round + 1, width, precision, mostRounds));
         PrintLine(progress, progressLines.Line(round, "round", detail, RunProgress::Clock::now()));
       }).PrecisionReached;
     } catch (const EInterrupted&) {
       interrupted = true;
       // A figure cut short belongs to no round.
       const size_t kept = paired.size() * 2;
-      for (ExportCandidate* c : {&a, &b})
-        if (c->Runs.size() > kept) c->Runs.resize(kept);
+      for (std::vector<StableFigure>* f : {&figuresA, &figuresB})
+        if (f->size() > kept) f->resize(kept);
     } catch (const std::exception& e) {
       const std::string when =
           figures <= 2 ? "in its warm-up" : "in round " + RunText((figures - 3) / 4, mostRounds);
@@ -668,6 +723,10 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
     }
   }
 
+  // The ratio is of the figures as measured together in each round, so both
+  // keep the all-processor scaled way; their uncertainty holds across rounds.
+  a.Runs = StableExportRuns(figuresA, FigureMethod::ScaledAll);
+  b.Runs = StableExportRuns(figuresB, FigureMethod::ScaledAll);
   std::optional<ExportComparison> comparison;
   // An interrupted comparison still has its verdict when two rounds or more
   // were finished; the rounds column says on how many it rests.
@@ -694,7 +753,8 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
   if (unsettled > 0)
     PrintLine(progress, "charpos: " + std::to_string(unsettled) + " of " + std::to_string(figures - 2) +
                             " figures stayed unsettled (the machine was busy nearly throughout); the rounds' scatter, "
-                            "and so the interval, includes them");
+                            "and so the interval, includes them. A longer --budget or fewer other programs running "
+                            "would settle them");
   if (interrupted) SayInterrupted(progress, static_cast<int>(paired.size()), mostRounds, "rounds");
   int exitCode = interrupted ? ExitInterrupted : failed ? ExitFailure : ExitSuccess;
   if (exports.Any()) {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "benchmark/StableFigure.h"
@@ -56,6 +57,29 @@ struct BenchRowSample {
 
 // The runs of --bench as that sample.
 BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs);
+
+// The steadier figures of one candidate's runs (or of its figures in a
+// comparison) as the export and the lines keep them: each taken by
+// `method`, or, when none is given, by the one whose figures scatter least
+// over these runs (SteadiestFigureMethod), its name in FigureMethod. Each
+// run's StableErrorPercent is a 95 % half-width that holds across runs, not
+// only within one: the larger of the figure's own (how far it rises without
+// its best stretch of time) and of how far one more figure would lie from
+// these by their scatter (FigureHalfWidthPercent), since a figure's
+// stretches share the machine's state of those seconds and cannot show how
+// it moves between figures.
+std::vector<ExportRun> StableExportRuns(const std::vector<StableFigure>& figures,
+                                        std::optional<FigureMethod> method = std::nullopt);
+
+// From this uncertainty of a row's line on, standard error says what the
+// user can do about it.
+constexpr double AdviseAbovePercent = 2;
+// That advice, once for all such rows (name and the line's stable_err_pct),
+// or empty when none is above AdviseAbovePercent.
+std::string UncertainFiguresAdvice(const std::vector<std::pair<std::string, double>>& rows);
+
+// The line's stable_err_pct: the median of the runs' known uncertainties.
+std::optional<double> LineUncertainty(const BenchRowSample& sample);
 
 // The columns of --bench, tab-separated, and one candidate's line from its
 // runs' figures; with no figures (the candidate failed) every column after

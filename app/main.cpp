@@ -49,6 +49,10 @@ void PrintHelp() { std::fputs(CharPosHelpText().c_str(), stdout); }
 // not write, and with it the reason, before the end of the program can ask.
 int standardOutputError = 0;
 
+#ifdef _WIN32
+// The Windows C library keeps a failed write's error on the stream itself.
+void KeepStandardOutputErrors() {}
+#else
 ssize_t WriteStandardOutput(void*, const char* data, size_t size) {
   for (;;) {
     const ssize_t put = ::write(STDOUT_FILENO, data, size);
@@ -67,6 +71,7 @@ void KeepStandardOutputErrors() {
   std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
   stdout = stream;
 }
+#endif
 
 // What was printed on standard output must have arrived: a full disk behind
 // it is a failure, said on standard error, exit code 1.
@@ -138,14 +143,7 @@ int RunWithoutWindow(const std::vector<std::string>& arguments, const DisplayAva
       exitCode = ExitFailure;
     }
   }
-  if (display.Unreachable.empty()) {
-    std::fputs("charpos: the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set.\n", stderr);
-  } else {
-    std::string which;
-    for (size_t i = 0; i < display.Unreachable.size(); ++i)
-      which += (i == 0 ? "" : ", nor ") + display.Unreachable[i];
-    std::fprintf(stderr, "charpos: the window needs a display, and %s could not be opened.\n", which.c_str());
-  }
+  std::fputs(("charpos: " + NoWindowText(display) + "\n").c_str(), stderr);
   std::fputs(
       "To run unattended without one, start with -V (Validate All) or -B (Benchmark All),\n"
       "for example \"charpos -C -V\"; see \"charpos --help\".\n",

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Failure.h"
+#include "platform/GuardedPages.h"
 
 std::vector<CountedString> BenchmarkStrings;
 
@@ -42,7 +43,7 @@ void BuildBenchmarkStrings() {
   }
   size_t size = 16;
   for (const std::string& text : texts) size += BlockStride(static_cast<int32_t>(text.size()));
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t page = GuardedPages::PageSize();
   size = (size + page - 1) / page * page;
   void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) RaiseOSError(errno, "mmap");

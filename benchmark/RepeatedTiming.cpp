@@ -1,5 +1,7 @@
 #include "benchmark/RepeatedTiming.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "benchmark/BenchmarkStrings.h"
@@ -30,7 +32,21 @@ std::vector<PairedRound> RunPairedRounds(int rounds, const std::function<double(
   return result;
 }
 
-double HalfWidthPercent(const PairedComparison& comparison) { return (comparison.CiHigh - comparison.CiLow) * 100 / 2; }
+double HalfWidthPercent(const PairedComparison& comparison) {
+  return PairedHalfWidthPercent(comparison.Ratio, comparison.CiLow, comparison.CiHigh);
+}
+
+int LikelyPairedRounds(int done, double halfWidthPercent, double precisionPercent, int mostRounds) {
+  const int least = std::min(LeastPairedRounds, mostRounds);
+  if (done < 2 || !(precisionPercent > 0)) return std::max(done, least);
+  if (done >= mostRounds) return done;
+  // The width after `done` rounds is t(done - 1) x s / sqrt(done); the rounds'
+  // scatter s stays, the rest shrinks with more rounds.
+  const double scatter = halfWidthPercent * std::sqrt(static_cast<double>(done)) / StudentT975(done - 1);
+  for (int m = std::max(done, least); m < mostRounds; ++m)
+    if (StudentT975(m - 1) * scatter / std::sqrt(static_cast<double>(m)) <= precisionPercent) return m;
+  return mostRounds;
+}
 
 PairedRun RunPairedRoundsToPrecision(int mostRounds, double precisionPercent, const std::function<double(bool b)>& figure,
                                      const std::function<void(int round, const PairedRound&)>& onRound) {

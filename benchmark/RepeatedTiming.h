@@ -43,9 +43,16 @@ std::vector<PairedRound> RunPairedRounds(int rounds, const std::function<double(
 // give an interval too unsure of its own width to stop on.
 constexpr int LeastPairedRounds = 4;
 
-// The half-width of a comparison's 95 % interval in percent of A, as its
-// verdict states it after the "±".
+// The half-width of a comparison's 95 % interval in percent of its ratio, as
+// its verdict states it after the "±".
 double HalfWidthPercent(const PairedComparison& comparison);
+
+// The rounds a comparison will likely take in all, from its half-width after
+// `done` rounds (the rounds' scatter stays, the t factor and the square root
+// of the rounds shrink the width): at least `done` and LeastPairedRounds, at
+// most `mostRounds`. For a time-left estimate that follows the rounds'
+// real time instead of assuming the most rounds.
+int LikelyPairedRounds(int done, double halfWidthPercent, double precisionPercent, int mostRounds);
 
 struct PairedRun {
   std::vector<PairedRound> Rounds;

@@ -111,46 +111,91 @@ double StableReferenceTicks(const std::vector<int64_t>& measurements, size_t gro
   return mean;
 }
 
+namespace {
+
+// Per string the least count over a run of passes, and per stretch of time
+// the least count of each string in it.
+struct Leasts {
+  std::vector<int64_t> Least;
+  std::vector<std::vector<int64_t>> In;  // empty for a stretch without measurements
+  int Stretches = 0;
+  bool Complete = false;  // every string measured
+};
+
+// Over passes [begin, end); the passes are checked already.
+Leasts LeastsOf(const StablePasses& passes, size_t begin, size_t end) {
+  const bool ownStretches = passes.Stretch.empty();
+  Leasts l;
+  for (size_t p = begin; p < end; ++p) {
+    const auto& pass = passes.Elapsed[p];
+    for (int i = 0; i < BenchmarkStringCount; ++i) {
+      if (pass[i] < 0) continue;
+      const int stretch = ownStretches ? static_cast<int>(p) : passes.Stretch[p][i];
+      if (stretch >= static_cast<int>(l.In.size())) l.In.resize(stretch + 1);
+      std::vector<int64_t>& least = l.In[stretch];
+      if (least.empty()) least.assign(BenchmarkStringCount, BenchLeastStart);
+      least[i] = std::min(least[i], pass[i]);
+    }
+  }
+  l.Least.assign(BenchmarkStringCount, BenchLeastStart);
+  for (const auto& in : l.In) {
+    if (in.empty()) continue;
+    ++l.Stretches;
+    for (int i = 0; i < BenchmarkStringCount; ++i) l.Least[i] = std::min(l.Least[i], in[i]);
+  }
+  l.Complete = std::find(l.Least.begin(), l.Least.end(), BenchLeastStart) == l.Least.end();
+  return l;
+}
+
+// How far the figure rises when the stretch of time that lowers it most is
+// left out, in percent; unset with fewer than two stretches. A string
+// measured in no other stretch keeps its least (nothing says how it would
+// have come out).
+std::optional<double> LeaveOneOutPercent(const Leasts& l, double total, int64_t frequency) {
+  // The tool's control word makes an invalid operation trap: no NaN here.
+  if (l.Stretches < 2 || !(total > 0)) return std::nullopt;
+  double worst = 0;
+  for (size_t s = 0; s < l.In.size(); ++s) {
+    if (l.In[s].empty()) continue;
+    std::vector<int64_t> without(BenchmarkStringCount, BenchLeastStart);
+    for (size_t o = 0; o < l.In.size(); ++o) {
+      if (o == s || l.In[o].empty()) continue;
+      for (int i = 0; i < BenchmarkStringCount; ++i) without[i] = std::min(without[i], l.In[o][i]);
+    }
+    for (int i = 0; i < BenchmarkStringCount; ++i)
+      if (without[i] == BenchLeastStart) without[i] = l.Least[i];
+    worst = std::max(worst, StableTotalOf(without, frequency) / total - 1);
+  }
+  return worst * 100;
+}
+
+}  // namespace
+
 StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
   if (passes.Elapsed.empty()) throw EFailure("No measurement passes");
   if (frequency <= 0) throw EFailure("The counter frequency is not positive");
   const bool ownStretches = passes.Stretch.empty();
   if (!ownStretches && passes.Stretch.size() != passes.Elapsed.size())
     throw EFailure("The stretches do not match the measurement passes");
-  // Per stretch of time, the least count of each string in it.
-  std::vector<std::vector<int64_t>> leastIn;
   for (size_t p = 0; p < passes.Elapsed.size(); ++p) {
     const auto& pass = passes.Elapsed[p];
     if (static_cast<int>(pass.size()) != BenchmarkStringCount) throw EFailure("A measurement pass misses strings");
-    if (!ownStretches && passes.Stretch[p].size() != pass.size())
-      throw EFailure("The stretches do not match the measurement passes");
-    for (int i = 0; i < BenchmarkStringCount; ++i) {
-      if (pass[i] < 0) continue;
-      const int stretch = ownStretches ? static_cast<int>(p) : passes.Stretch[p][i];
-      if (stretch < 0) throw EFailure("A measurement lies in no stretch of time");
-      if (stretch >= static_cast<int>(leastIn.size())) leastIn.resize(stretch + 1);
-      std::vector<int64_t>& least = leastIn[stretch];
-      if (least.empty()) least.assign(BenchmarkStringCount, BenchLeastStart);
-      least[i] = std::min(least[i], pass[i]);
-    }
+    if (ownStretches) continue;
+    if (passes.Stretch[p].size() != pass.size()) throw EFailure("The stretches do not match the measurement passes");
+    for (int i = 0; i < BenchmarkStringCount; ++i)
+      if (pass[i] >= 0 && passes.Stretch[p][i] < 0) throw EFailure("A measurement lies in no stretch of time");
   }
-  std::vector<int64_t> least(BenchmarkStringCount, BenchLeastStart);
-  int stretches = 0;
-  for (const auto& in : leastIn) {
-    if (in.empty()) continue;
-    ++stretches;
-    for (int i = 0; i < BenchmarkStringCount; ++i) least[i] = std::min(least[i], in[i]);
-  }
-  if (std::find(least.begin(), least.end(), BenchLeastStart) != least.end())
-    throw EFailure("A benchmark string was not measured");
+  const Leasts all = LeastsOf(passes, 0, passes.Elapsed.size());
+  if (!all.Complete) throw EFailure("A benchmark string was not measured");
 
   StableFigure figure;
   figure.Passes = static_cast<int>(passes.Elapsed.size());
-  figure.Total = StableTotalOf(least, frequency, &figure.Points);
-  figure.Stretches = stretches;
+  figure.Total = StableTotalOf(all.Least, frequency, &figure.Points);
+  figure.Stretches = all.Stretches;
   figure.Seconds = static_cast<double>(passes.Ticks) / static_cast<double>(frequency);
   figure.Budgets = passes.Budgets;
   figure.RawTotal = figure.Total;
+  const double perCall = 1e9 / (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
   if (!passes.Reference.empty()) {
     // The candidate's figure is a sum of leasts per string, each over about
     // one measurement per pass and thread; the single least of all the
@@ -160,31 +205,96 @@ StableFigure StableFigureOf(const StablePasses& passes, int64_t frequency) {
     // with about one per pass and thread like a string, and its time is the
     // mean of the groups' leasts.
     const double mean = StableReferenceTicks(passes.Reference);
-    const double perCall = 1e9 / (static_cast<double>(frequency) * 2 * StableReferenceCallCount);
     if (mean > 0) figure.ReferenceNs = mean * perCall;
     const int64_t leastOfAll = *std::min_element(passes.Reference.begin(), passes.Reference.end());
     if (leastOfAll > 0) figure.ReferenceLeastNs = static_cast<double>(leastOfAll) * perCall;
   }
-  // Leave each stretch out in turn: a string measured in no other stretch
-  // keeps its least (nothing says how it would have come out).
-  // The tool's control word makes an invalid operation trap: no NaN here.
-  if (stretches >= 2 && figure.Total > 0) {
-    double worst = 0;
-    for (size_t s = 0; s < leastIn.size(); ++s) {
-      if (leastIn[s].empty()) continue;
-      std::vector<int64_t> without(BenchmarkStringCount, BenchLeastStart);
-      for (size_t o = 0; o < leastIn.size(); ++o) {
-        if (o == s || leastIn[o].empty()) continue;
-        for (int i = 0; i < BenchmarkStringCount; ++i) without[i] = std::min(without[i], leastIn[o][i]);
-      }
-      for (int i = 0; i < BenchmarkStringCount; ++i)
-        if (without[i] == BenchLeastStart) without[i] = least[i];
-      worst = std::max(worst, StableTotalOf(without, frequency) / figure.Total - 1);
-    }
-    figure.ErrorPercent = worst * 100;
-  }
+  figure.ErrorPercent = LeaveOneOutPercent(all, figure.Total, frequency);
   figure.Settled = figure.ErrorPercent && *figure.ErrorPercent <= StableSettledPercent;
+
+  // Each processor's own figure, when the passes say which took what.
+  const std::vector<int>& counts = passes.ThreadPasses;
+  const size_t counted = std::accumulate(counts.begin(), counts.end(), size_t{0});
+  if (!counts.empty() && counted == passes.Elapsed.size()) {
+    size_t begin = 0;
+    for (size_t t = 0; t < counts.size(); ++t) {
+      const size_t end = begin + static_cast<size_t>(counts[t]);
+      const Leasts own = LeastsOf(passes, begin, end);
+      begin = end;
+      if (!own.Complete) {
+        figure.ProcessorRawTotals.clear();
+        figure.ProcessorNumbers.clear();
+        break;
+      }
+      std::vector<double> points;
+      const double total = StableTotalOf(own.Least, frequency, t == 0 ? &points : nullptr);
+      figure.ProcessorRawTotals.push_back(total);
+      figure.ProcessorNumbers.push_back(t == 0                             ? passes.CallingProcessor
+                                        : t - 1 < passes.Processors.size() ? passes.Processors[t - 1]
+                                                                           : -1);
+      if (t != 0) continue;
+      figure.OwnRawTotal = total;
+      figure.OwnRawPoints = std::move(points);
+      figure.OwnErrorPercent = LeaveOneOutPercent(own, total, frequency);
+      const std::vector<int>& refs = passes.ThreadReferences;
+      if (!refs.empty() && refs[0] > 0 && static_cast<size_t>(refs[0]) <= passes.Reference.size()) {
+        const double mean = StableReferenceTicks({passes.Reference.begin(), passes.Reference.begin() + refs[0]});
+        if (mean > 0) figure.OwnReferenceNs = mean * perCall;
+      }
+    }
+  }
   return figure;
+}
+
+std::string FigureMethodName(FigureMethod method, int processors) {
+  const bool scaled = method == FigureMethod::ScaledAll || method == FigureMethod::ScaledOwn;
+  const bool own = method == FigureMethod::ScaledOwn || method == FigureMethod::UnscaledOwn;
+  return std::string(scaled ? "scaled-" : "unscaled-") + (own ? "1" : processors > 0 ? std::to_string(processors) : "all");
+}
+
+std::optional<StableFigure> StableFigureBy(const StableFigure& figure, FigureMethod method) {
+  if (method == FigureMethod::ScaledAll) return figure;
+  StableFigure by = figure;
+  const bool own = method == FigureMethod::ScaledOwn || method == FigureMethod::UnscaledOwn;
+  double scale = 1;
+  if (method == FigureMethod::ScaledOwn && figure.Level) {
+    if (!figure.OwnReferenceNs || !(*figure.OwnReferenceNs > 0)) return std::nullopt;
+    scale = *figure.Level / *figure.OwnReferenceNs;
+  }
+  if (own) {
+    if (!figure.OwnRawTotal || figure.OwnRawPoints.size() != figure.Points.size()) return std::nullopt;
+    by.RawTotal = *figure.OwnRawTotal;
+    by.Points = figure.OwnRawPoints;
+    by.ErrorPercent = figure.OwnErrorPercent;
+  } else {
+    // Points were multiplied by ReferenceScale; as measured they were not.
+    for (double& point : by.Points) point /= figure.ReferenceScale;
+  }
+  by.ReferenceScale = scale;
+  by.Total = by.RawTotal * scale;
+  for (double& point : by.Points) point *= scale;
+  return by;
+}
+
+FigureMethod SteadiestFigureMethod(const std::vector<StableFigure>& runs) {
+  FigureMethod best = FigureMethod::ScaledAll;
+  if (runs.size() < 2) return best;
+  double least = 0;
+  bool any = false;
+  for (const FigureMethod method : FigureMethods) {
+    std::vector<double> logs;
+    for (const StableFigure& run : runs) {
+      const std::optional<StableFigure> by = StableFigureBy(run, method);
+      if (!by || !(by->Total > 0)) break;
+      logs.push_back(std::log(by->Total));
+    }
+    if (logs.size() != runs.size()) continue;
+    const double mean = std::accumulate(logs.begin(), logs.end(), 0.0) / static_cast<double>(logs.size());
+    double squares = 0;
+    for (const double l : logs) squares += (l - mean) * (l - mean);
+    if (!any || squares < least) best = method, least = squares, any = true;
+  }
+  return best;
 }
 
 std::vector<std::vector<int>> StablePassOrders(int passes, int processor) {
@@ -333,12 +443,17 @@ StablePasses MeasureStablePasses(int64_t frequency, const StableBudget& budget, 
 
   StablePasses result;
   result.Processors = helpers;
+  result.CallingProcessor = pin.Processor();
   for (int b = 0; b < budget.MostBudgets; ++b) {
     MeasureTogether(helpers, [&](int t) { MeasureBudget(orders[t], b, budgetTicks, mostPasses, answers, measured[t]); });
     result.Elapsed.clear();
     result.Stretch.clear();
     result.Reference.clear();
+    result.ThreadPasses.clear();
+    result.ThreadReferences.clear();
     for (const ThreadPasses& t : measured) {
+      result.ThreadPasses.push_back(static_cast<int>(t.Elapsed.size()));
+      result.ThreadReferences.push_back(static_cast<int>(t.Reference.size()));
       result.Reference.insert(result.Reference.end(), t.Reference.begin(), t.Reference.end());
       result.Elapsed.insert(result.Elapsed.end(), t.Elapsed.begin(), t.Elapsed.end());
       result.Stretch.insert(result.Stretch.end(), t.Stretch.begin(), t.Stretch.end());
@@ -358,6 +473,7 @@ std::optional<double> level;
 StableFigure PutAtReferenceLevel(StableFigure figure) {
   figure.RawTotal = figure.Total;
   figure.ReferenceScale = 1;
+  figure.Level.reset();
   if (!figure.ReferenceNs || !(*figure.ReferenceNs > 0)) return figure;
   double at;
   {
@@ -365,6 +481,7 @@ StableFigure PutAtReferenceLevel(StableFigure figure) {
     if (!level) level = *figure.ReferenceNs;
     at = *level;
   }
+  figure.Level = at;
   figure.ReferenceScale = at / *figure.ReferenceNs;
   figure.Total *= figure.ReferenceScale;
   for (double& point : figure.Points) point *= figure.ReferenceScale;

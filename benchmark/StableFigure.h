@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "benchmark/TimingCore.h"
@@ -90,7 +91,46 @@ struct StableFigure {
   double RawTotal = 0;
   // What PutAtReferenceLevel multiplied Total and Points by; 1 when not.
   double ReferenceScale = 1;
+  // The level PutAtReferenceLevel put the figure at; unset when it did not.
+  std::optional<double> Level;
+  // The same figure from the calling processor's measurements alone, before
+  // any scaling, with its own drift reference and leave-one-out uncertainty:
+  // the other estimators a row's figure may be taken by (FigureMethod).
+  // Unset when the passes did not say which processor measured what.
+  std::optional<double> OwnRawTotal;
+  std::vector<double> OwnRawPoints;
+  std::optional<double> OwnReferenceNs;
+  std::optional<double> OwnErrorPercent;
+  // Per processor (the calling one first), its own figure before scaling,
+  // for the experiments; empty when not known.
+  std::vector<double> ProcessorRawTotals;
+  std::vector<int> ProcessorNumbers;  // the processors, -1 where not known
 };
+
+// The ways a figure can be taken from one figure's passes: the least over
+// all processors or over the calling one's alone, each scaled to the
+// reference level or as measured. Which one is steadiest depends on the
+// machine and on the kind of code: on some hosts the helpers' processors
+// share a cache with noisy neighbours, and a byte scan does not slow down as
+// vector or table code does. So a row's figure is taken by the method whose
+// figures scatter least over that row's own runs (SteadiestFigureMethod).
+enum class FigureMethod { ScaledAll, UnscaledAll, ScaledOwn, UnscaledOwn };
+constexpr FigureMethod FigureMethods[] = {FigureMethod::ScaledAll, FigureMethod::UnscaledAll, FigureMethod::ScaledOwn,
+                                          FigureMethod::UnscaledOwn};
+// "scaled-3", "unscaled-3", "scaled-1", "unscaled-1": scaled or not, and the
+// processors measured (`processors` for the all-processor ones; "all" when
+// that is not known, 0).
+std::string FigureMethodName(FigureMethod method, int processors);
+// The figure taken by `method`: Total and Points (and RawTotal, ReferenceScale,
+// ErrorPercent) as that method gives them; unset when the figure cannot give
+// it (no calling-processor figure, no reference for a scaled own figure).
+// A figure that was never put at a reference level is its own scaled one.
+std::optional<StableFigure> StableFigureBy(const StableFigure& figure, FigureMethod method);
+// The method whose figures scatter least over a row's runs (the standard
+// deviation of their logarithms), among those every run can give; ties go
+// to the earlier one in FigureMethods. It looks at the scatter alone, never
+// at which method gives the lower figure. ScaledAll when fewer than two runs.
+FigureMethod SteadiestFigureMethod(const std::vector<StableFigure>& runs);
 
 // The machine's speed at its quiet moments drifts over tens of seconds, by
 // more than a figure's own uncertainty: two figures of one candidate a
@@ -122,6 +162,12 @@ struct StablePasses {
   std::vector<std::vector<int>> Stretch;
   std::vector<int> Processors;  // the helpers' processors, beside the calling one
   std::vector<int64_t> Reference;  // elapsed ticks of every drift reference measurement
+  // How many of Elapsed's passes and of Reference's measurements each thread
+  // took, in that order (the calling thread first, then Processors' helpers);
+  // empty when not known.
+  std::vector<int> ThreadPasses;
+  std::vector<int> ThreadReferences;
+  int CallingProcessor = -1;    // where the calling thread measured; -1 not known
   int64_t Ticks = 0;            // the calling thread's measuring time, in counter ticks
   int Budgets = 1;
 };

@@ -88,6 +88,22 @@ double StudentT975(int df) {
   return z + (z * z * z + z) / (4 * d) + (5 * std::pow(z, 5) + 16 * z * z * z + 3 * z) / (96 * d * d);
 }
 
+std::optional<double> FigureHalfWidthPercent(const std::vector<double>& figures) {
+  if (figures.size() < 2) return std::nullopt;
+  std::vector<double> logs;
+  for (const double f : figures) {
+    if (!(f > 0)) return std::nullopt;
+    logs.push_back(std::log(f));
+  }
+  const double n = static_cast<double>(logs.size());
+  const double mean = std::accumulate(logs.begin(), logs.end(), 0.0) / n;
+  double squares = 0;
+  for (const double v : logs) squares += (v - mean) * (v - mean);
+  const double half = StudentT975(static_cast<int>(logs.size()) - 1) * std::sqrt(squares / (n - 1)) * std::sqrt(1 + 1 / n);
+  // The wider side of the interval around the figure, in percent of it.
+  return (std::exp(half) - 1) * 100;
+}
+
 PairedComparison ComparePaired(const std::vector<PairedRound>& rounds) {
   if (rounds.size() < 2) throw std::invalid_argument("fewer than two rounds");
   std::vector<double> logs;
@@ -109,13 +125,22 @@ PairedComparison ComparePaired(const std::vector<PairedRound>& rounds) {
   return result;
 }
 
+double PairedHalfWidthPercent(double ratio, double ciLow, double ciHigh) {
+  return ratio > 0 ? (ciHigh - ciLow) * 100 / 2 / ratio : 0;
+}
+
 std::string PairedVerdict(double ratio, double ciLow, double ciHigh) {
-  const std::string plusMinus = "(\u00b1 " + Percent1((ciHigh - ciLow) * 100 / 2) + " %)";
+  const std::string plusMinus = "(\u00b1 " + Percent1(PairedHalfWidthPercent(ratio, ciLow, ciHigh)) + " %)";
   const std::string difference = Percent1(std::fabs(ratio - 1) * 100);
   // A difference that shows as 0.0 % is none a user can act on, however
   // narrow the interval that excludes 1.
   const bool showsAsZero = std::lround(std::fabs(ratio - 1) * 1000) == 0;
   if ((ciLow <= 1 && 1 <= ciHigh) || showsAsZero) return "no difference found " + plusMinus;
   const bool slower = ratio > 1;
+  if (ratio >= FactorVerdictRatio || ratio <= 1 / FactorVerdictRatio) {
+    char factor[64];
+    std::snprintf(factor, sizeof factor, "%.2f", slower ? ratio : 1 / ratio);
+    return std::string("B is ") + factor + (slower ? " \u00d7 slower " : " \u00d7 faster ") + plusMinus;
+  }
   return "B is " + difference + (slower ? " % slower " : " % faster ") + plusMinus;
 }

@@ -2,6 +2,7 @@
 // Plain statistics over repeated timing runs: middle and ends of a sample, the
 // run spread, rank agreement of two orderings, and the paired comparison of
 // two candidates timed in interleaved rounds.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,13 @@ double SpearmanCorrelation(const std::vector<double>& x, const std::vector<doubl
 // freedom (df >= 1): the factor of a 95 % confidence interval.
 double StudentT975(int df);
 
+// The half-width in percent of a 95 % interval in which one more figure of
+// the same kind would fall, from the scatter of `figures` (repeated figures
+// of one candidate): t(n - 1) x the standard deviation of their logarithms x
+// sqrt(1 + 1 / n), turned back into a percent of the figure. Unset for fewer
+// than two figures or one that is not positive.
+std::optional<double> FigureHalfWidthPercent(const std::vector<double>& figures);
+
 // One interleaved round: the figure of A and the figure of B, each taken from
 // the same stretch of time (A B B A gives A = mean of its two A figures).
 struct PairedRound {
@@ -49,8 +57,17 @@ struct PairedComparison {
 // otherwise.
 PairedComparison ComparePaired(const std::vector<PairedRound>& rounds);
 
-// The verdict for a ratio and its interval: "B is 12.3 % slower (± 0.8 %)",
+// The verdict for a ratio and its interval: "B is 12.3 % slower (± 0.7 %)",
 // "B is 4.0 % faster (± 0.9 %)", or, when the interval holds 1, "no difference
-// found (± 0.9 %)", also when the difference shows as 0.0 %. The ± is half
-// the interval's width in percent of A.
+// found (± 0.9 %)", also when the difference shows as 0.0 %. From twice as
+// slow or as fast on, as a factor: "B is 4.79 × slower (± 1.6 %)", "B is 2.50
+// × faster (± 1.2 %)" (A's time over B's). The ± is half the interval's width
+// in percent of the ratio (PairedHalfWidthPercent).
 std::string PairedVerdict(double ratio, double ciLow, double ciHigh);
+// A ratio from which on the verdict says "× slower" (and below whose inverse
+// "× faster"): "379 % slower" reads worse than "4.79 × slower", while
+// "60 % slower" is still plain.
+constexpr double FactorVerdictRatio = 2;
+// Half the interval's width in percent of the ratio: how precisely the ratio
+// is known, whatever its size.
+double PairedHalfWidthPercent(double ratio, double ciLow, double ciHigh);

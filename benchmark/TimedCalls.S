@@ -57,7 +57,7 @@
   mov [esp + F_COUNT], ecx
   lea ecx, [eax + M_START]
   mov [esp + F_ARGUMENT], ecx
-  call dword ptr [BenchmarkCounter]
+  call dword ptr [C_SYMBOL(BenchmarkCounter)]
   test al, al
   jz .Lcounter_failed
   mov eax, RP(RP_ARGUMENT)
@@ -73,7 +73,7 @@
 .Lcalls_t:
   mov edx, [esp + F_STR]
   mov eax, 0x54
-  call dword ptr [CurrentCandidate]
+  call dword ptr [C_SYMBOL(CurrentCandidate)]
   mov [esp + F_RESULT], eax
   lea ebp, [ebp + 1]
   sub ebx, 1
@@ -87,7 +87,7 @@
 .Lcalls_x:
   mov edx, [esp + F_STR]
   mov eax, 0x58
-  call dword ptr [CurrentCandidate]
+  call dword ptr [C_SYMBOL(CurrentCandidate)]
   mov [esp + F_RESULT], eax
   lea ebp, [ebp + 1]
   sub ebx, 1
@@ -117,7 +117,7 @@
   mov eax, RP(RP_ARGUMENT)
   lea ecx, [eax + M_STOP]
   mov [esp + F_ARGUMENT], ecx
-  call dword ptr [BenchmarkCounter]
+  call dword ptr [C_SYMBOL(BenchmarkCounter)]
   mov ecx, RP(RP_ARGUMENT)
   test al, al
   jz .Lcounter_failed
@@ -165,4 +165,4 @@
   jmp .Lsegments_checked
   ASM_ROUTINE_END TimedCandidateCalls
 
-  .section .note.GNU-stack, "", @progbits
+  ASM_FILE_END

@@ -62,4 +62,4 @@
   CHARPOS_ASM_COPY CharPos_YXTU_IA32_1_c, 12, BODY_YXTU_IA32_1
   CHARPOS_ASM_COPY CharPos_YXTU_IA32_1_d, 8, BODY_YXTU_IA32_1
 
-  .section .note.GNU-stack,"",@progbits
+  ASM_FILE_END

@@ -149,4 +149,4 @@
   CHARPOS_ASM_COPY CharPos_Nox_IA32_1_c, 0, BODY_Nox_IA32_1
   CHARPOS_ASM_COPY CharPos_Nox_IA32_1_d, 4, BODY_Nox_IA32_1
 
-  .section .note.GNU-stack,"",@progbits
+  ASM_FILE_END

@@ -242,4 +242,4 @@
   CHARPOS_ASM_COPY CharPos_QZV_SSE_1_c, 4, BODY_QZV_SSE_1
   CHARPOS_ASM_COPY CharPos_QZV_SSE_1_d, 8, BODY_QZV_SSE_1
 
-  .section .note.GNU-stack,"",@progbits
+  ASM_FILE_END

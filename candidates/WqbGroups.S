@@ -400,7 +400,7 @@
 
   /* Entries into the byte sequence: by n = 0 .. 16 characters still to
    * test, and by r = 1 .. 16 after the aligned loop (entry r is n = 16 - r). */
-  .pushsection .rodata
+  RODATA_PUSH
   .balign 4
 .Lbyn_\@:
   .long .Lback0_\@, .Lback1_\@, .Lback2_\@, .Lback3_\@, .Lback4_\@, .Lback5_\@, .Lback6_\@, .Lback7_\@
@@ -410,7 +410,7 @@
   .long .Lback15_\@, .Lback14_\@, .Lback13_\@, .Lback12_\@, .Lback11_\@, .Lback10_\@, .Lback9_\@
   .long .Lback8_\@, .Lback7_\@, .Lback6_\@, .Lback5_\@, .Lback4_\@, .Lback3_\@, .Lback2_\@, .Lback1_\@
   .long .Lback0_\@
-  .popsection
+  SECTION_POP
 .endm
 
   /* Four copies of each, at the entry offsets modulo 16 the benchmark
@@ -430,4 +430,4 @@
   CHARPOS_ASM_COPY CharPos_WQB_SSE2_1_c, 8, BODY_WQB_SSE2_1
   CHARPOS_ASM_COPY CharPos_WQB_SSE2_1_d, 12, BODY_WQB_SSE2_1
 
-  .section .note.GNU-stack,"",@progbits
+  ASM_FILE_END

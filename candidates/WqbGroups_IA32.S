@@ -137,4 +137,4 @@
   CHARPOS_ASM_COPY CharPos_WQB_IA32_1_c, 12, BODY_WQB_IA32_1
   CHARPOS_ASM_COPY CharPos_WQB_IA32_1_d, 0, BODY_WQB_IA32_1
 
-  .section .note.GNU-stack,"",@progbits
+  ASM_FILE_END

@@ -11,6 +11,31 @@
 #ifndef CHARPOS_ASM_MACROS_H
 #define CHARPOS_ASM_MACROS_H
 
+/* Object-format differences, so that one source assembles for both the ELF
+ * (Linux) and the PE/COFF (32-bit Windows) build:
+ *   C_SYMBOL(name)   the assembler name of a C symbol: Windows' 32-bit C
+ *                    names carry a leading underscore;
+ *   RODATA_SECTION   read-only data;
+ *   RODATA_PUSH, SECTION_POP   read-only data in the middle of a routine, and
+ *                    back (COFF has no section stack: back to .text);
+ *   ASM_FILE_END     what ends every .S file (on Linux: no executable stack).
+ * On Windows, ASM_ROUTINE_BEGIN and ASM_ROUTINE_END put in the underscore
+ * themselves, so routines are named as C++ declares them. */
+#ifdef _WIN32
+#define C_SYMBOL(name) _##name
+#define RODATA_SECTION_NAME .rdata, "dr"
+#define RODATA_PUSH .section RODATA_SECTION_NAME
+#define SECTION_POP .text
+#define ASM_FILE_END
+#else
+#define C_SYMBOL(name) name
+#define RODATA_SECTION_NAME .rodata
+#define RODATA_PUSH .pushsection RODATA_SECTION_NAME
+#define SECTION_POP .popsection
+#define ASM_FILE_END .section .note.GNU-stack, "", @progbits
+#endif
+#define RODATA_SECTION .section RODATA_SECTION_NAME
+
 /* Starts a global function `name` in .text on a 16-byte boundary followed by
  * `offset` no-op bytes, so that its entry lies at `offset` modulo 16. */
 .macro ASM_ROUTINE_BEGIN name, offset=0
@@ -20,16 +45,27 @@
   .if \offset
   .skip \offset, 0x90
   .endif
+#ifdef _WIN32
+  .globl _\name
+  .def _\name
+  .scl 2
+  .type 32
+  .endef
+_\name:
+#else
   .globl \name
   .type \name, @function
 \name:
+#endif
   .cfi_startproc
 .endm
 
 /* Ends the function that ASM_ROUTINE_BEGIN started. */
 .macro ASM_ROUTINE_END name
   .cfi_endproc
+#ifndef _WIN32
   .size \name, . - \name
+#endif
 .endm
 
 /* Saves registers the caller expects back, in the order given, each with the

@@ -56,7 +56,17 @@
   /* Bytes above the candidate's return address that are checked for writes. */
   .set ABOVE_RETURN_BYTES, 32
 
+/* A field of the calling thread's recovery point, reached through a segment
+ * register so that no general register is spent on finding it. On Linux it
+ * is the executable's thread-local variable (local-exec, through GS); on
+ * Windows it lies in thread-local slots of the thread's environment block
+ * (through FS) that the tool reserves at start (RecoveryPointSlots.h). */
+#ifdef _WIN32
+  .set RP_TEB_OFFSET, 0xE10 + 4 * 47
+#define RP(field) fs:[RP_TEB_OFFSET + field]
+#else
 #define RP(field) gs:[CurrentRecoveryPoint@ntpoff + field]
+#endif
 
 /* Zeroes the ABOVE_RETURN_BYTES bytes at [reg], so that the next call's check
  * finds only its own writes there. Uses EDX. */
@@ -72,19 +82,19 @@
  * Uses ECX. */
 .macro CHECK_SEGMENTS mismatch
   mov ecx, ss
-  cmp cx, word ptr cs:[ToolSegments + 0]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 0]
   jne \mismatch
   mov ecx, ds
-  cmp cx, word ptr cs:[ToolSegments + 2]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 2]
   jne \mismatch
   mov ecx, es
-  cmp cx, word ptr cs:[ToolSegments + 4]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 4]
   jne \mismatch
   mov ecx, fs
-  cmp cx, word ptr cs:[ToolSegments + 6]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 6]
   jne \mismatch
   mov ecx, gs
-  cmp cx, word ptr cs:[ToolSegments + 8]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 8]
   jne \mismatch
 .endm
 
@@ -92,14 +102,14 @@
  * (index + 1) << 16 | the value found. */
 .macro FIX_SEGMENT seg, index
   mov ecx, \seg
-  cmp cx, word ptr cs:[ToolSegments + 2 * \index]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 2 * \index]
   je .Lkept_\@
   test edx, edx
   jnz .Lload_\@
   movzx edx, cx
   or edx, (\index + 1) << 16
 .Lload_\@:
-  mov cx, word ptr cs:[ToolSegments + 2 * \index]
+  mov cx, word ptr cs:[C_SYMBOL(ToolSegments) + 2 * \index]
   mov \seg, cx
 .Lkept_\@:
 .endm

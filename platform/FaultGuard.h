@@ -15,7 +15,18 @@
 //
 // Outside every guard a fault keeps its default action (the process dies with a
 // core dump), so nothing is ever swallowed by accident.
+#include <csignal>
+
 #include "platform/Failure.h"
+
+// A fault's kind as a signal number, on Windows as well, where the exception
+// code maps to the signal Linux raises for the same fault.
+#ifndef SIGBUS
+#define SIGBUS 10
+#endif
+#ifndef SIGTRAP
+#define SIGTRAP 5
+#endif
 
 class EProcessorFault : public EFailure {
  public:

@@ -44,11 +44,11 @@
   .set PAD, 12
   .set SCRATCH, 0
 
-  .section .rodata
+  RODATA_SECTION
   .balign 2
 tool_control_word: .word 0x1332
 
-  .globl GuardedCallLanding
+  .globl C_SYMBOL(GuardedCallLanding)
   ASM_ROUTINE_BEGIN CallGuarded
   SAVE_REGS ebp, ebx, esi, edi
   sub esp, PAD
@@ -107,7 +107,7 @@ tool_control_word: .word 0x1332
   .cfi_adjust_cfa_offset 4
   POP_VALUE ecx
   and ecx, CHECKED_FLAGS
-  cmp ecx, [ToolSystemFlags]
+  cmp ecx, [C_SYMBOL(ToolSystemFlags)]
   jne .Lflags_changed
 .Lflags_checked:
   fnstcw word ptr [esp + SCRATCH]
@@ -132,7 +132,7 @@ tool_control_word: .word 0x1332
   PUSH_VALUE eax
   sub esp, 4
   .cfi_adjust_cfa_offset 4
-  call PrepareThreadForGuardedCallsFromThunk
+  call C_SYMBOL(PrepareThreadForGuardedCallsFromThunk)
   add esp, 4
   .cfi_adjust_cfa_offset -4
   POP_VALUE eax
@@ -181,7 +181,7 @@ tool_control_word: .word 0x1332
    * breaks the calling contract; the others are state. */
 .Lflags_changed:
   mov edx, ecx
-  xor edx, [ToolSystemFlags]
+  xor edx, [C_SYMBOL(ToolSystemFlags)]
   test edx, EFLAGS_DF
   jz .Ldf_kept
   or dword ptr RP(RP_BREAKS), BREAK_DF
@@ -200,7 +200,7 @@ tool_control_word: .word 0x1332
   pushfd
   .cfi_adjust_cfa_offset 4
   and dword ptr [esp], ~CHECKED_FLAGS
-  mov edx, [ToolSystemFlags]
+  mov edx, [C_SYMBOL(ToolSystemFlags)]
   or [esp], edx
   popfd
   .cfi_adjust_cfa_offset -4
@@ -224,11 +224,11 @@ tool_control_word: .word 0x1332
    * fault noted in the recovery point. The x87 unit holds whatever the
    * called code left (sigreturn restored it): start it afresh under the
    * tool's word. */
-GuardedCallLanding:
+C_SYMBOL(GuardedCallLanding):
   fninit
   fldcw word ptr [tool_control_word]
   cld
-  cmp byte ptr [ThunkChecksMxcsr], 0
+  cmp byte ptr [C_SYMBOL(ThunkChecksMxcsr)], 0
   je .Lmxcsr_back
   ldmxcsr dword ptr RP(RP_MXCSR)
 .Lmxcsr_back:
@@ -241,24 +241,25 @@ GuardedCallLanding:
   RESTORE_REGS edi, esi, ebx, ebp
   /* The caller's return address is on top: RaiseRecoveredFault runs as if
    * called from the caller's call site and throws from there. */
-  jmp RaiseRecoveredFault
+  jmp C_SYMBOL(RaiseRecoveredFault)
   ASM_ROUTINE_END CallGuarded
 
+#ifndef _WIN32
 /* The signal handler's entry: a candidate may have left GS or FS changed, and
  * the kernel delivers the signal with them as they are, so they are put back
  * before the C++ handler touches thread-local data, and AC is cleared before
  * it touches anything. Then on to HandleFault with the same arguments. */
   ASM_ROUTINE_BEGIN FaultHandlerEntry
   mov ecx, gs
-  cmp cx, word ptr cs:[ToolSegments + 8]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 8]
   je .Lgs_right
-  mov cx, word ptr cs:[ToolSegments + 8]
+  mov cx, word ptr cs:[C_SYMBOL(ToolSegments) + 8]
   mov gs, cx
 .Lgs_right:
   mov ecx, fs
-  cmp cx, word ptr cs:[ToolSegments + 6]
+  cmp cx, word ptr cs:[C_SYMBOL(ToolSegments) + 6]
   je .Lfs_right
-  mov cx, word ptr cs:[ToolSegments + 6]
+  mov cx, word ptr cs:[C_SYMBOL(ToolSegments) + 6]
   mov fs, cx
 .Lfs_right:
   pushfd
@@ -267,7 +268,9 @@ GuardedCallLanding:
   popfd
   .cfi_adjust_cfa_offset -4
   cld
-  jmp HandleFault
+  jmp C_SYMBOL(HandleFault)
   ASM_ROUTINE_END FaultHandlerEntry
+#endif
 
-  .section .note.GNU-stack, "", @progbits
+
+  ASM_FILE_END

@@ -43,7 +43,11 @@ struct RecoveryPoint {
   uint32_t FaultWasWrite;    // the last fault was a write access (page-fault error code)
 };
 
+#ifdef _WIN32
+#include "platform/windows/RecoveryPointSlots.h"
+#else
 extern "C" __thread RecoveryPoint CurrentRecoveryPoint;
+#endif
 
 // The segment registers SS, DS, ES, FS, GS as the tool runs with them, the
 // flags the thunk checks (TF, DF, NT, AC, ID) as the tool has them, and
@@ -62,6 +66,11 @@ enum StateBreak : uint32_t {
   StateSegment = 8,
   StateAboveReturnAddress = 16,
 };
+
+// EFLAGS bits: the direction flag, and the flags the thunk keeps as the tool
+// has them (TF, DF, NT, AC, ID).
+constexpr uint32_t EflagsDirection = 0x400;
+constexpr uint32_t CheckedFlags = 0x100 | 0x400 | 0x4000 | 0x40000 | 0x200000;
 
 enum ContractBreak : uint32_t {
   BreakEbx = 1,
@@ -106,6 +115,9 @@ const char* ContractBreakText(uint32_t breaks);
 // changed from 0x1372 to 0x1373", ...), joined by "; ", and clears them;
 // empty when there are none.
 std::string TakeStateBreakText();
+
+// "0x" and the value in `digits` upper-case hexadecimal digits.
+std::string HexText(uint32_t value, int digits);
 
 // Whether the last recovered fault was a write into the string the call was
 // given (from its length field to the sixth byte after its terminating zero).

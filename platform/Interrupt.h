@@ -33,8 +33,10 @@ class InterruptScope {
   InterruptScope& operator=(const InterruptScope&) = delete;
 
  private:
+#ifndef _WIN32
   struct sigaction oldInt_ {};
   struct sigaction oldTerm_ {};
+#endif
 };
 
 // The first signal received while the current scope lives, 0 when none (and

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/PathSeparators.h"
 #include "report/FileRules.h"
 
 namespace {
@@ -88,6 +89,15 @@ std::vector<std::string> FailureColumns(const ExportCandidate& c) {
   return {c.Verdict,          CsvOptional(f.Test),      CsvOptional(f.StringNumber), CsvOptional(f.Length),
           Join(f.Positions, " "), CsvOptional(f.Character), CsvOptional(f.Returned),  CsvOptional(f.Expected),
           f.Reason};
+}
+
+// The steadier figure's way of being taken, and what each way gave (null
+// and empty when the run does not say).
+std::string FigureMethodJson(const ExportRun& run) {
+  std::string out = ", \"figure_method\": " + OptionalText(run.FigureMethod) + ", \"stable_methods\": {";
+  for (size_t m = 0; m < run.StableMethods.size(); ++m)
+    out += (m ? ", " : "") + JsonString(run.StableMethods[m].first) + ": " + Number(run.StableMethods[m].second);
+  return out + "}";
 }
 
 std::string CountArray(const std::vector<StringCounts>& strings, uint64_t StringCounts::*field) {
@@ -203,7 +213,8 @@ std::string ExportJsonText(const ExportDocument& d) {
       out += r ? ",\n      " : "\n      ";
       out += "{\"value\": " + Optional(run.Value) + ", \"stable\": " + Optional(run.Stable) +
              ", \"stable_err_pct\": " + Optional(run.StableErrorPercent) + ", \"settled\": " + Optional(run.Settled) +
-             ", \"ns_per_call\": " + Optional(run.NsPerCall) + ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) + "}";
+             ", \"ns_per_call\": " + Optional(run.NsPerCall) + ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) +
+             FigureMethodJson(run) + "}";
     }
     out += candidate.Runs.empty() ? "]" : "\n    ]";
     out += ", \"counts\": " + CountsJson(CountsNamed(d.Counts, candidate.Name)) + "}";
@@ -224,7 +235,7 @@ std::string ExportJsonText(const ExportDocument& d) {
 std::vector<std::string> ExportCsvPaths(const std::string& path) {
   std::string stem = path;
   std::string extension = ".csv";
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of(PathSeparators);
   const size_t dot = path.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
     stem = path.substr(0, dot);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Environment.h"
@@ -19,6 +20,10 @@ struct ExportRun {
   std::optional<double> StableErrorPercent;
   std::optional<bool> Settled;
   std::optional<double> NsPerCall;
+  // How the steadier figure was taken ("scaled-3", ...; empty: not said),
+  // and what each way would have given in the same run.
+  std::string FigureMethod = {};
+  std::vector<std::pair<std::string, double>> StableMethods = {};
 };
 
 // Why a candidate failed its validation, or which of its results on the

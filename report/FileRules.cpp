@@ -70,8 +70,6 @@ bool AppendOnlyOrImmutable(const std::string& path) {
   return fixed;
 }
 
-std::mutex noticeMutex;
-std::function<void(const std::string&)> noticeHandler;
 
 }  // namespace
 
@@ -88,17 +86,6 @@ int WriteAll(int fd, const std::string& text) {
   return 0;
 }
 
-FileRefusal Refusal(const std::string& verb, const std::string& name, int code) {
-  return {verb, FullPath(name), code, std::strerror(code)};
-}
-
-std::string FileErrorText(const FileRefusal& r) {
-  return "Cannot " + r.Verb + " file \"" + r.Path + "\". " + r.Reason;
-}
-
-std::string RefusalText(const FileRefusal& r) { return "cannot " + r.Verb + " " + r.Path + ": " + r.Reason; }
-
-void RaiseFileError(const FileRefusal& refusal) { throw EFileError(refusal.Code, FileErrorText(refusal)); }
 
 std::string FullPath(const std::string& name) {
   if (name.empty() || name.front() == '/') return name;
@@ -284,21 +271,3 @@ FileWriteScope::~FileWriteScope() {
   delete saved_;
 }
 
-void SetFileNotice(std::function<void(const std::string&)> notice) {
-  std::lock_guard<std::mutex> lock(noticeMutex);
-  noticeHandler = std::move(notice);
-}
-
-void FileNotice(const std::string& text) {
-  std::function<void(const std::string&)> handler;
-  {
-    std::lock_guard<std::mutex> lock(noticeMutex);
-    handler = noticeHandler;
-  }
-  if (handler) {
-    handler(text);
-    return;
-  }
-  std::fprintf(stderr, "charpos: %s\n", text.c_str());
-  std::fflush(stderr);
-}

@@ -1,8 +1,5 @@
 #include "report/NumberText.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,30 +7,17 @@
 #include <string_view>
 
 #include "platform/Failure.h"
+#include "platform/LocaleFormats.h"
 
 namespace {
 
 char overrideSeparator = 0;
 
-char LocaleSeparator() {
-  static const char separator = [] {
-    char result = '.';
-    locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-    if (user != static_cast<locale_t>(0)) {
-      const char* radix = nl_langinfo_l(RADIXCHAR, user);
-      if (radix && radix[0] && !radix[1]) result = radix[0];
-      freelocale(user);
-    }
-    return result;
-  }();
-  return separator;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-char DecimalSeparator() { return overrideSeparator ? overrideSeparator : LocaleSeparator(); }
+char DecimalSeparator() { return overrideSeparator ? overrideSeparator : LocaleDecimalSeparator(); }
 void OverrideDecimalSeparator(char separator) { overrideSeparator = separator; }
 
 bool TryStrToFloat(const std::string& text, double& value) {
@@ -62,9 +46,7 @@ bool TryStrToFloat(const std::string& text, double& value) {
     if (exponentDigits == 0) return false;
   }
   if (i != s.size()) return false;
-  locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  value = strtod_l(plain.c_str(), nullptr, c);
-  freelocale(c);
+  value = CLocaleStrtod(plain.c_str());
   return std::isfinite(value);
 }
 

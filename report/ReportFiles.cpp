@@ -1,8 +1,6 @@
 #include "report/ReportFiles.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
+#include "platform/LocaleFormats.h"
 #include "report/PaneText.h"
 #include "report/TextFile.h"
 
@@ -12,29 +10,8 @@ ReportFileNames ComposeReportFileNames(const std::string& versionText, const std
           stem + "Results_" + targetTag + ".txt"};
 }
 
-namespace {
-
-// Formats `when` as local time with the locale's format `item` (D_FMT, T_FMT).
-std::string LocaleTimeText(std::time_t when, nl_item item) {
-  locale_t user = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) user = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
-  std::tm local{};
-  localtime_r(&when, &local);
-  std::string text;
-  if (user != static_cast<locale_t>(0)) {
-    const std::string format = nl_langinfo_l(item, user);
-    char buffer[256];
-    const size_t n = format.empty() ? 0 : strftime_l(buffer, sizeof buffer, format.c_str(), &local, user);
-    text.assign(buffer, n);
-    freelocale(user);
-  }
-  return text;
-}
-
-}  // namespace
-
-std::string ShortDateText(std::time_t when) { return LocaleTimeText(when, D_FMT); }
-std::string LongTimeText(std::time_t when) { return LocaleTimeText(when, T_FMT); }
+std::string ShortDateText(std::time_t when) { return LocaleShortDateText(when); }
+std::string LongTimeText(std::time_t when) { return LocaleLongTimeText(when); }
 std::string ShortDateText() { return ShortDateText(std::time(nullptr)); }
 std::string LongTimeText() { return LongTimeText(std::time(nullptr)); }
 

@@ -32,6 +32,11 @@ bool UserMayWriteIn(const std::string& folder);
 // /usr/bin, /usr/sbin, /usr/local/bin, /usr/local/sbin, /usr/games and
 // /usr/local/games, all made canonical.
 SaveFolderPlaces CurrentSaveFolderPlaces();
+// What CurrentSaveFolderPlaces asks the system (per platform): the user's
+// home folder, the folders of installed programs (before they are made
+// canonical).
+std::string UserHomeFolder();
+std::vector<std::string> InstalledProgramFolders();
 
 // ChooseSaveFolder(CurrentSaveFolderPlaces(), UserMayWriteIn).
 std::string ProposedSaveFolder();

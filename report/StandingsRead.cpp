@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/FileIdentity.h"
+#include "platform/PathSeparators.h"
 #include "report/JsonText.h"
 #include "report/Standings.h"
 #include "sysinfo/ProcessorIdentification.h"
@@ -722,7 +724,7 @@ bool IsTargetTag(const std::string& tag) {
 }
 
 std::string TargetTagOfFileName(const std::string& fileName, std::string* kind) {
-  const size_t slash = fileName.find_last_of('/');
+  const size_t slash = fileName.find_last_of(PathSeparators);
   const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
   if (!StartsWith(name, "CharPos_") || name.size() < 12 || name.compare(name.size() - 4, 4, ".txt") != 0) return {};
   const std::string middle = name.substr(8, name.size() - 12);  // <version>_<kind>_<tag>
@@ -739,7 +741,7 @@ std::string TargetTagOfFileName(const std::string& fileName, std::string* kind) 
 }
 
 std::string NearestReportFileName(const std::string& fileName) {
-  const size_t slash = fileName.find_last_of('/');
+  const size_t slash = fileName.find_last_of(PathSeparators);
   const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
   if (!TargetTagOfFileName(name).empty()) return {};
   // Looks like one: "charpos" at its start in any case, and a kind word
@@ -933,9 +935,8 @@ void StandingsReader::AddPath(const std::string& path) {
 }
 
 void StandingsReader::Exclude(const std::string& path) {
-  struct stat64 info {};
-  if (::stat64(path.c_str(), &info) == 0)
-    seenFiles_.emplace(std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino), false);
+  const std::string identity = FileIdentityOfPath(path);
+  if (!identity.empty()) seenFiles_.emplace(identity, false);
 }
 
 void StandingsReader::AddFile(const std::string& path) {
@@ -968,8 +969,8 @@ void StandingsReader::AddFile(const std::string& path) {
   }
   // The same file named twice, or reached through two paths, counts once;
   // copies of it are caught block by block.
-  const std::string identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-  const auto [seen, added] = seenFiles_.emplace(identity, true);
+  const std::string identity = FileIdentityOf(fd);
+  const auto [seen, added] = seenFiles_.emplace(identity.empty() ? path : identity, true);
   if (!added) {
     if (seen->second) ++resultFiles_;
     return;
@@ -1277,7 +1278,7 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
            false);
     std::string stem = path;
     const size_t dot = stem.find_last_of('.');
-    const size_t slash = stem.find_last_of('/');
+    const size_t slash = stem.find_last_of(PathSeparators);
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem = stem.substr(0, dot);
     machine.Target = TargetTagOfFileName(stem + ".txt");
   }

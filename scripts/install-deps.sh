@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the window need on Debian:
 # the 32-bit toolchain, the i386 Qt 6 libraries, GoogleTest, fonts, a
-# virtual display and a browser for the standings page. Safe to run again:
+# virtual display and a browser for the standings page; MinGW-w64 and Wine
+# for the Windows build and its tests. Safe to run again:
 # when everything is present it only checks and returns.
 set -euo pipefail
 
@@ -20,6 +21,9 @@ packages=(
   acl  # setfacl and getfacl: the report-file tests check that an ACL survives
   chromium  # opens the standings page in the end-to-end test and takes its picture
   qemu-user  # qemu-i386 runs the rows under the counting plugin of --counts
+  gcc-mingw-w64-i686 g++-mingw-w64-i686  # cross-build charpos.exe (scripts/build-windows.sh)
+  wine32  # runs charpos.exe in the Windows tests
+  zip     # packs charpos.exe into its zip
 )
 
 sudo_cmd=()

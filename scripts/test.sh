@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 . ./scripts/jobs.sh
 {
   ./scripts/install-deps.sh
+  # charpos.exe first: the Windows tests in the Linux build's suite run it.
+  ./scripts/build-windows.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
   cmake --build build -j"$jobs"
 } >&2

@@ -1,8 +1,10 @@
 /* The x87 sequence of the MMX-state check. It runs through the guarded call
  * thunk, whose recovery needs nothing of it; the CFI is there for debuggers. */
+#include "platform/AsmMacros.h"
+
   .intel_syntax noprefix
 
-  .section .rodata
+  RODATA_SECTION
   .balign 16
 x87_two:   .quad 0x8000000000000000   /* 2.0 as an 80-bit extended value */
            .word 0x4000
@@ -22,11 +24,7 @@ x87_six:   .long 0x40C00000           /* 6.0 as a 32-bit float */
  * the unmasked invalid-operation exception is raised at the next x87
  * instruction. The closing FWAIT makes sure nothing stays pending past the
  * return. */
-  .globl RunX87Sequence
-  .type RunX87Sequence, @function
-  .balign 16
-RunX87Sequence:
-  .cfi_startproc
+  ASM_ROUTINE_BEGIN RunX87Sequence
   sub esp, 12                  /* the 80-bit temporary */
   .cfi_adjust_cfa_offset 12
   fld tbyte ptr [x87_two]
@@ -39,7 +37,6 @@ RunX87Sequence:
   add esp, 12
   .cfi_adjust_cfa_offset -12
   ret
-  .cfi_endproc
-  .size RunX87Sequence, . - RunX87Sequence
+  ASM_ROUTINE_END RunX87Sequence
 
-  .section .note.GNU-stack, "", @progbits
+  ASM_FILE_END

@@ -126,3 +126,10 @@ bool IsDroppedToolkitNotice(const std::string& message) {
 }
 
 void InstallToolkitMessageFilter() { previousHandler = qInstallMessageHandler(FilterToolkitMessage); }
+
+std::string NoWindowText(const DisplayAvailability& display) {
+  if (display.Unreachable.empty()) return "the window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set.";
+  std::string which;
+  for (size_t i = 0; i < display.Unreachable.size(); ++i) which += (i == 0 ? "" : ", nor ") + display.Unreachable[i];
+  return "the window needs a display, and " + which + " could not be opened.";
+}

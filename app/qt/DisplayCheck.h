@@ -21,6 +21,12 @@ struct DisplayAvailability {
 // counts as usable; X and Wayland displays are tried by connecting to them.
 DisplayAvailability CheckDisplay();
 
+// Why the window cannot open, for the line that says so: "the window needs
+// a display, and neither DISPLAY nor WAYLAND_DISPLAY is set", or which
+// displays named could not be opened (the Windows build: that it has no
+// window).
+std::string NoWindowText(const DisplayAvailability& display);
+
 // Tries the X display named `name` (as in DISPLAY) the way the toolkit will:
 // connecting and authenticating through the X client library.
 bool CanOpenXDisplay(const std::string& name);

@@ -34,6 +34,18 @@ TEST(RunProgress, RowsDroppedOnTheWayLeaveTheTotalAndTheEstimate) {
   EXPECT_EQ(progress.Line(5, "CharPos_Y", "run 2", t0 + std::chrono::seconds(60)), " 6/6 CharPos_Y run 2 (0 s left)");
 }
 
+// A comparison counts its rounds out of the most it may take, but is
+// likely done sooner: the time left follows the rounds it will likely take.
+TEST(RunProgress, APlannedCountSetsTheEstimateNotTheCount) {
+  const RunProgress::Clock::time_point t0{};
+  RunProgress progress;
+  progress.Start(30, t0);
+  EXPECT_EQ(progress.Line(1, "round", "B A A B", t0 + std::chrono::seconds(40)), " 2/30 round B A A B (9 min 20 s left)");
+  progress.Plan(7);
+  EXPECT_EQ(progress.Line(1, "round", "B A A B", t0 + std::chrono::seconds(40)), " 2/30 round B A A B (1 min 40 s left)");
+  EXPECT_EQ(progress.Line(7, "round", "B A A B", t0 + std::chrono::seconds(160)), " 8/30 round B A A B (0 s left)");
+}
+
 TEST(RunProgress, TimeLeftReadsInSecondsMinutesOrHours) {
   struct Case {
     double seconds;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -105,6 +106,82 @@ TEST(BenchLines, AFailedCandidateKeepsNameAndAlignmentOnly) {
   const std::string line = BenchResultLine("CharPos_Broken", "c", BenchRowSample{});
   EXPECT_EQ(line, "CharPos_Broken\tc\t\t\t\t\t\t\t\t\t\t\t\t\t");
   EXPECT_EQ(Fields(line).size(), Fields(BenchHeaderLine()).size());
+}
+
+// A figure of the fake machine's: `total` as measured, its own uncertainty
+// (leave-one-out) `own`, and what the calling processor alone measured.
+StableFigure Figure(double total, double own, double callingAlone) {
+  StableFigure f;
+  f.Total = f.RawTotal = total;
+  f.Points.assign(255, total);
+  f.ErrorPercent = own;
+  f.Settled = own <= StableSettledPercent;
+  f.OwnRawTotal = callingAlone;
+  f.OwnRawPoints.assign(255, callingAlone);
+  f.OwnErrorPercent = own;
+  f.ProcessorRawTotals = {callingAlone, total, total};
+  f.ProcessorNumbers = {-1, 4, 9};
+  return f;
+}
+
+// Each figure steady within itself (a small leave-one-out rise) but the
+// figures drifting from run to run: the stated uncertainty must widen to
+// what the runs show, and hold the row's median; runs that agree keep
+// their own.
+TEST(BenchLines, TheUncertaintyHoldsAcrossRuns) {
+  struct Case {
+    const char* name;
+    std::vector<double> totals;
+    double least, most;  // of every run's stable_err_pct
+  } cases[] = {
+      // Logs' sd 3.21 %, t(4) 2.776, sqrt(1.2): 10.27 % on the wider side.
+      {"drifting", {100, 104, 97, 101, 96}, 10.2, 10.3},
+      {"steady", {100, 100.01, 100, 99.99, 100}, 0.4, 0.4},
+  };
+  for (const Case& c : cases) {
+    std::vector<StableFigure> figures;
+    for (const double t : c.totals) figures.push_back(Figure(t, 0.4, t));
+    const std::vector<ExportRun> runs = StableExportRuns(figures, FigureMethod::ScaledAll);
+    ASSERT_EQ(runs.size(), c.totals.size()) << c.name;
+    std::vector<double> stables;
+    for (const ExportRun& r : runs) stables.push_back(*r.Stable);
+    std::sort(stables.begin(), stables.end());
+    const double median = stables[stables.size() / 2];
+    for (const ExportRun& r : runs) {
+      EXPECT_GE(*r.StableErrorPercent, c.least) << c.name;
+      EXPECT_LE(*r.StableErrorPercent, c.most) << c.name;
+      EXPECT_LE(std::fabs(median - *r.Stable), *r.Stable * *r.StableErrorPercent / 100) << c.name;
+      EXPECT_EQ(r.FigureMethod, "scaled-3") << c.name;
+    }
+  }
+}
+
+// Without a way given, the row's figure is taken the way its runs scatter
+// least, and the export says which, with what each way gave.
+TEST(BenchLines, TheRowsFiguresComeTheSteadiestWayAndSayWhich) {
+  std::vector<StableFigure> figures;
+  for (const double t : {100.0, 108.0, 95.0, 103.0}) figures.push_back(Figure(t, 0.3, 110 + t / 100));
+  const std::vector<ExportRun> runs = StableExportRuns(figures);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    EXPECT_EQ(runs[r].FigureMethod, "scaled-1");
+    EXPECT_DOUBLE_EQ(*runs[r].Stable, *figures[r].OwnRawTotal);
+    EXPECT_EQ(runs[r].StablePoints, figures[r].OwnRawPoints);
+    ASSERT_FALSE(runs[r].StableMethods.empty());
+    EXPECT_EQ(runs[r].StableMethods.front().first, "scaled-3");
+    EXPECT_DOUBLE_EQ(runs[r].StableMethods.front().second, figures[r].Total);
+    EXPECT_EQ(runs[r].StableMethods.back().first, "unscaled-cpu9");
+  }
+}
+
+TEST(BenchLines, AdviceOnceForTheRowsThatStayUncertain) {
+  EXPECT_EQ(UncertainFiguresAdvice({{"CharPos_A", 0.8}, {"CharPos_B", 2.0}}), "");
+  const std::string advice = UncertainFiguresAdvice({{"CharPos_A", 3.25}, {"CharPos_B", 1.0}, {"CharPos_C", 12.0}});
+  EXPECT_EQ(advice.rfind("charpos: ", 0), 0u) << advice;
+  EXPECT_EQ(std::count(advice.begin(), advice.end(), '\n'), 0) << advice;
+  for (const char* words : {"2 rows", "CharPos_A \u00b1 3.2 %", "CharPos_C \u00b1 12.0 %", "--budget", "fewer other programs",
+                            "--compare"})
+    EXPECT_NE(advice.find(words), std::string::npos) << words << " in " << advice;
+  EXPECT_EQ(advice.find("CharPos_B"), std::string::npos) << advice;
 }
 
 TEST(CompareLines, RatioAndIntervalWithFourDecimals) {

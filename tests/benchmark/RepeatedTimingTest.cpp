@@ -74,17 +74,21 @@ TEST(PairedRoundsToPrecision, StopAtTheIntervalsWidthOrTheMostRounds) {
     int mostRounds;
     int rounds;
     bool reached;
+    double center = 1.03;
   } cases[] = {
       // Steady rounds: the interval is 0 wide once it may stop.
       {"steady", 0, 1, 30, LeastPairedRounds, true},
-      // Half-widths 1.89, 1.40, 1.18, 1.02, 0.92 % after rounds 4 to 8.
-      {"one percent", 1, 1, 30, 8, true},
-      {"half a percent", 1, 0.5, 30, 20, true},
-      // Still 1.37 % after 12 rounds: the most rounds end it.
+      // Half-widths 1.84, 1.36, 1.15, 0.99 % of the ratio after rounds 4 to 7.
+      {"one percent", 1, 1, 30, 7, true},
+      {"half a percent", 1, 0.5, 30, 19, true},
+      // Still 1.33 % after 12 rounds: the most rounds end it.
       {"scattered", 2, 1, 12, 12, false},
+      // The width is taken relative to the ratio: B almost five times A
+      // scattering by 1 % stops as soon as a ratio near 1 would.
+      {"a large ratio", 1, 1, 30, 7, true, 4.79},
   };
   for (const Case& c : cases) {
-    ScatteredRounds figure{c.spread};
+    ScatteredRounds figure{c.spread, c.center};
     const PairedRun run = RunPairedRoundsToPrecision(c.mostRounds, c.precision, std::ref(figure));
     EXPECT_EQ(static_cast<int>(run.Rounds.size()), c.rounds) << c.name;
     EXPECT_EQ(run.PrecisionReached, c.reached) << c.name;
@@ -103,13 +107,35 @@ TEST(PairedRoundsToPrecision, TheRuleLooksAtTheWidthNotAtTheVerdict) {
   ScatteredRounds differs{1};
   const PairedRun run = RunPairedRoundsToPrecision(30, 0.5, std::ref(differs));
   EXPECT_GT(ComparePaired({run.Rounds.begin(), run.Rounds.begin() + LeastPairedRounds}).CiLow, 1);
-  EXPECT_EQ(run.Rounds.size(), 20u);
-  EXPECT_EQ(ComparePaired(run.Rounds).Verdict.rfind("B is 3.0 % slower", 0), 0u);
+  EXPECT_EQ(run.Rounds.size(), 19u);
+  // Ten rounds 1 % low, nine 1 % high: a little under 3 %.
+  EXPECT_EQ(ComparePaired(run.Rounds).Verdict.rfind("B is 2.9 % slower", 0), 0u);
   // Around 1 it stops at the width too, not when the interval holds 1.
   ScatteredRounds same{1, 1.0};
   const PairedRun none = RunPairedRoundsToPrecision(30, 1, std::ref(same));
   EXPECT_EQ(none.Rounds.size(), 7u);  // 1.84, 1.36, 1.15, 0.99 %
   EXPECT_EQ(ComparePaired(none.Rounds).Verdict.rfind("no difference found", 0), 0u);
+}
+
+// The rounds a comparison will likely take, for its time-left estimate.
+TEST(PairedRoundsToPrecision, TheLikelyRoundsFollowTheWidthSoFar) {
+  struct Case {
+    const char* name;
+    int done;
+    double width, precision;
+    int most, likely;
+  } cases[] = {
+      {"no width yet", 1, 0, 1, 30, LeastPairedRounds},
+      {"narrow at once", 4, 0.5, 1, 30, LeastPairedRounds},
+      {"narrow already later", 9, 0.9, 1, 30, 9},
+      // The scatter of 1.84 % after four rounds reaches 1 % after eight
+      // (the rounds themselves stop at seven, their width shrinking a
+      // little faster than the first four said).
+      {"one percent rounds", 4, 1.84, 1, 30, 8},
+      {"never within the most rounds", 4, 20, 1, 30, 30},
+      {"the most rounds done", 30, 5, 1, 30, 30},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LikelyPairedRounds(c.done, c.width, c.precision, c.most), c.likely) << c.name;
 }
 
 TEST(PairedRoundsToPrecision, RefusesTooFewRoundsOrNoPrecision) {

@@ -341,6 +341,57 @@ TEST_F(StableFigureTest, AFigureWithoutAReferenceIsLeftAsItIs) {
   EXPECT_FALSE(StableReferenceLevel());
 }
 
+// Of the ways a row's figure can be taken, the one whose figures scatter
+// least over the row's runs: here the drift reference moves from figure to
+// figure while the candidate does not (scaling adds noise), or both move
+// together (scaling takes it out).
+TEST_F(StableFigureTest, TheRowsFigureIsTakenTheWayItsRunsScatterLeast) {
+  struct Case {
+    const char* name;
+    std::vector<double> candidate, reference;  // per run, times the first run's
+    FigureMethod chosen;
+  } cases[] = {
+      {"the reference moves alone", {1, 1, 1, 1}, {1, 1.3, 0.9, 1.1}, FigureMethod::UnscaledAll},
+      {"both move together", {1, 1.3, 0.9, 1.1}, {1, 1.3, 0.9, 1.1}, FigureMethod::ScaledAll},
+  };
+  for (const Case& c : cases) {
+    ForgetStableReferenceLevel();
+    std::vector<StableFigure> runs;
+    for (size_t r = 0; r < c.candidate.size(); ++r) {
+      StablePasses passes;
+      passes.Elapsed.assign(2, std::vector<int64_t>(255, std::llround(5000 * c.candidate[r])));
+      passes.Reference.assign(64, std::llround(2000 * c.reference[r]));
+      runs.push_back(PutAtReferenceLevel(StableFigureOf(passes, Frequency)));
+    }
+    EXPECT_EQ(SteadiestFigureMethod(runs), c.chosen) << c.name;
+    // Without a calling-processor figure the one-processor ways are not offered.
+    EXPECT_FALSE(StableFigureBy(runs[1], FigureMethod::UnscaledOwn)) << c.name;
+  }
+  EXPECT_EQ(SteadiestFigureMethod({}), FigureMethod::ScaledAll);
+}
+
+// The helpers' processors run faster than the calling one, by a different
+// amount in every figure (a neighbour on the host comes and goes): the
+// least over all processors follows them, the calling processor's own
+// figure stays, and is the row's.
+TEST_F(StableFigureTest, AHelperWhoseSpeedMovesBetweenFiguresLeavesTheCallingProcessorsFigure) {
+  const std::vector<int> helpers{CurrentProcessor(), CurrentProcessor()};
+  std::vector<StableFigure> runs;
+  for (const int64_t helper : {700, 900, 800, 650})
+    helperSlowdownPerMille = helper, runs.push_back(PutAtReferenceLevel(Measure(FullSpeed, helpers, {Budget, 1})));
+  EXPECT_NEAR(runs[1].Total / runs[0].Total, 9.0 / 7, 1e-9);  // the least over all follows the helpers
+  ASSERT_EQ(runs[0].ProcessorRawTotals.size(), 3u);
+  EXPECT_NEAR(runs[0].ProcessorRawTotals[1] / runs[0].ProcessorRawTotals[0], 0.7, 1e-9);
+  const FigureMethod chosen = SteadiestFigureMethod(runs);
+  EXPECT_TRUE(chosen == FigureMethod::ScaledOwn || chosen == FigureMethod::UnscaledOwn);
+  const double own = StableFigureBy(runs[0], chosen)->Total;
+  EXPECT_NEAR(own, TimingRunValue(FullSpeed), own * 1e-9);
+  for (const StableFigure& run : runs) EXPECT_NEAR(StableFigureBy(run, chosen)->Total, own, own * 1e-9);
+  EXPECT_EQ(FigureMethodName(chosen, 3), chosen == FigureMethod::ScaledOwn ? "scaled-1" : "unscaled-1");
+  EXPECT_EQ(FigureMethodName(FigureMethod::UnscaledAll, 3), "unscaled-3");
+  EXPECT_EQ(FigureMethodName(FigureMethod::ScaledAll, 0), "scaled-all");  // a runner row's: count not known
+}
+
 TEST_F(StableFigureTest, UncertaintyIsTheLargestRiseWhenOneStretchIsLeftOut) {
   StablePasses passes;
   passes.Elapsed.assign(3, std::vector<int64_t>(255, 1000));

@@ -69,9 +69,19 @@ std::vector<PairedRound> RoundsWithLogRatios(const std::vector<double>& logs) {
   return rounds;
 }
 
+TEST(StatisticsTest, HalfWidthOfOneMoreFigure) {
+  // Logs ln 100 and ln 110: sd |ln 1.1| / sqrt 2, t(1) 12.7062, sqrt(1.5).
+  const double half = 12.7062 * std::log(1.1) / std::sqrt(2.0) * std::sqrt(1.5);
+  EXPECT_NEAR(FigureHalfWidthPercent({100, 110}).value_or(0), (std::exp(half) - 1) * 100, 1e-6);
+  EXPECT_NEAR(FigureHalfWidthPercent({50, 50, 50}).value_or(-1), 0, 1e-12);
+  EXPECT_FALSE(FigureHalfWidthPercent({100}));
+  EXPECT_FALSE(FigureHalfWidthPercent({100, 0}));
+}
+
 TEST(StatisticsTest, PairedComparisonOnKnownRounds) {
   // Log-ratios 0.1 +- 0.01 over four rounds: mean 0.1, sample sd
-  // sqrt(4 x 0.0001 / 3), half-width t(3) x sd / 2.
+  // sqrt(4 x 0.0001 / 3), half-width t(3) x sd / 2; the verdict's ± is half
+  // the interval in percent of the ratio.
   const double sd = std::sqrt(4 * 0.0001 / 3);
   const double half = 3.1824 * sd / 2;
   const PairedComparison c = ComparePaired(RoundsWithLogRatios({0.11, 0.09, 0.11, 0.09}));
@@ -79,14 +89,14 @@ TEST(StatisticsTest, PairedComparisonOnKnownRounds) {
   EXPECT_NEAR(c.Ratio, std::exp(0.1), 1e-12);
   EXPECT_NEAR(c.CiLow, std::exp(0.1 - half), 1e-4);
   EXPECT_NEAR(c.CiHigh, std::exp(0.1 + half), 1e-4);
-  EXPECT_EQ(c.Verdict, "B is 10.5 % slower (\u00b1 2.0 %)");
+  EXPECT_EQ(c.Verdict, "B is 10.5 % slower (\u00b1 1.8 %)");
 
   // Identical rounds: no spread, the interval is the point itself.
   const PairedComparison same = ComparePaired({{100, 50}, {200, 100}, {80, 40}});
   EXPECT_DOUBLE_EQ(same.Ratio, 0.5);
   EXPECT_DOUBLE_EQ(same.CiLow, 0.5);
   EXPECT_DOUBLE_EQ(same.CiHigh, 0.5);
-  EXPECT_EQ(same.Verdict, "B is 50.0 % faster (\u00b1 0.0 %)");
+  EXPECT_EQ(same.Verdict, "B is 2.00 \u00d7 faster (\u00b1 0.0 %)");
 
   // A mean difference smaller than the rounds' scatter shows no difference.
   const PairedComparison noisy = ComparePaired(RoundsWithLogRatios({0.05, -0.04, 0.03, -0.03, 0.01}));
@@ -107,7 +117,7 @@ TEST(StatisticsTest, VerdictTexts) {
     double ratio, low, high;
     const char* verdict;
   } cases[] = {
-      {1.123, 1.115, 1.131, "B is 12.3 % slower (\u00b1 0.8 %)"},
+      {1.123, 1.115, 1.131, "B is 12.3 % slower (\u00b1 0.7 %)"},
       {0.960, 0.951, 0.969, "B is 4.0 % faster (\u00b1 0.9 %)"},
       {1.002, 0.993, 1.011, "no difference found (\u00b1 0.9 %)"},
       {1.010, 1.000, 1.020, "no difference found (\u00b1 1.0 %)"},  // 1 on the edge is still inside
@@ -115,6 +125,13 @@ TEST(StatisticsTest, VerdictTexts) {
       {1.0004, 1.0001, 1.0008, "no difference found (\u00b1 0.0 %)"},
       {0.9996, 0.9992, 0.9999, "no difference found (\u00b1 0.0 %)"},
       {1.0006, 1.0003, 1.0009, "B is 0.1 % slower (\u00b1 0.0 %)"},
+      // From twice as slow or fast on, a factor, and the ± in percent of it:
+      // ± 7.5 points at 4.79 is 1.6 % of the ratio.
+      {4.794, 4.719, 4.869, "B is 4.79 \u00d7 slower (\u00b1 1.6 %)"},
+      {1.999, 1.98, 2.02, "B is 99.9 % slower (\u00b1 1.0 %)"},
+      {2.0, 1.98, 2.02, "B is 2.00 \u00d7 slower (\u00b1 1.0 %)"},
+      {0.4, 0.396, 0.404, "B is 2.50 \u00d7 faster (\u00b1 1.0 %)"},
+      {0.501, 0.496, 0.506, "B is 49.9 % faster (\u00b1 1.0 %)"},
   };
   for (const Case& c : cases) EXPECT_EQ(PairedVerdict(c.ratio, c.low, c.high), c.verdict);
 }

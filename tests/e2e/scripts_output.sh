@@ -1,5 +1,6 @@
 #!/bin/sh
-# scripts/run.sh and scripts/test.sh: what installing and building print goes
+# scripts/run.sh and scripts/test.sh (with scripts/build-windows.sh, which
+# test.sh runs first): what installing and building print goes
 # to standard error, so standard output is the tool's (or the tests') alone;
 # both build every target; CMAKE_BUILD_PARALLEL_LEVEL or JOBS sets the jobs.
 # The scripts run in a copy of their folder beside the built program, with
@@ -9,7 +10,8 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 . "$(dirname "$0")/common.sh"
 
 mkdir -p tree/scripts tree/build/bin stubs
-cp "$source_dir/scripts/run.sh" "$source_dir/scripts/test.sh" "$source_dir/scripts/jobs.sh" tree/scripts/
+cp "$source_dir/scripts/run.sh" "$source_dir/scripts/test.sh" "$source_dir/scripts/jobs.sh" \
+  "$source_dir/scripts/build-windows.sh" tree/scripts/
 ln -s "$exe" tree/build/bin/charpos
 cat >tree/scripts/install-deps.sh <<'STUB'
 #!/bin/sh
@@ -58,4 +60,6 @@ run_script env -u CMAKE_BUILD_PARALLEL_LEVEL JOBS=4 tree/scripts/test.sh
 grep -q 'Reading package lists' stderr.txt || fail "test.sh: install-deps.sh's output is not on standard error"
 grep -qx 'cmake --build build -j4' calls.txt || fail "test.sh does not build every target with JOBS=4: $(cat calls.txt)"
 grep -qx 'ctest --output-on-failure -j4' calls.txt || fail "test.sh's ctest does not take JOBS=4: $(cat calls.txt)"
+grep -qx 'cmake --build build-windows -j4' calls.txt ||
+  fail "test.sh does not cross-build charpos.exe for the Windows tests with JOBS=4: $(cat calls.txt)"
 echo "ok"

@@ -53,11 +53,12 @@ ExportDocument SampleDocument() {
   ExportCandidate c;
   c.Name = "CharPos_QZV_Hll_1_a";
   c.AlignmentDigit = "0";
-  c.Runs.push_back({269.25, 261.0, Points(1), Points(0.5), 0.75, true, 4.125});
-  c.Runs.push_back({301.0, std::nullopt, Points(2), {}, std::nullopt, std::nullopt, std::nullopt});
+  c.Runs.push_back({269.25, 261.0, Points(1), Points(0.5), 0.75, true, 4.125, "unscaled-1",
+                    {{"scaled-3", 262.5}, {"unscaled-1", 261.0}}});
+  c.Runs.push_back({301.0, std::nullopt, Points(2), {}, std::nullopt, std::nullopt, std::nullopt, "", {}});
   // The steadier figure alone, as a comparison measures it; its uncertainty
   // not known.
-  c.Runs.push_back({std::nullopt, 250.5, {}, Points(3), std::nullopt, false, 3.5});
+  c.Runs.push_back({std::nullopt, 250.5, {}, Points(3), std::nullopt, false, 3.5, "", {}});
   d.Candidates.push_back(c);
   d.Comparison = ExportComparison{"CharPos_Nox_Hll_1_a", "CharPos_Nox_Hll_1_b", 1.0021, 0.993, 1.011,
                                   "no difference found (\u00b1 0.9 %)", 20};
@@ -107,6 +108,10 @@ TEST_F(ExportTest, JsonReadsBackWithEveryField) {
   EXPECT_TRUE(c["runs"][0]["settled"].Bool);
   EXPECT_EQ(c["runs"][0]["settled"].Type, JsonValue::Kind::Bool);
   EXPECT_EQ(c["runs"][0]["ns_per_call"].Number, 4.125);
+  EXPECT_EQ(c["runs"][0]["figure_method"].String, "unscaled-1");
+  EXPECT_EQ(c["runs"][0]["stable_methods"]["scaled-3"].Number, 262.5);
+  EXPECT_EQ(c["runs"][0]["stable_methods"]["unscaled-1"].Number, 261.0);
+  EXPECT_TRUE(c["runs"][1]["figure_method"].IsNull());
   EXPECT_TRUE(c["runs"][1]["stable"].IsNull());
   EXPECT_TRUE(c["runs"][1]["stable_points"].Array.empty());
   for (const char* field : {"stable_err_pct", "settled", "ns_per_call"}) EXPECT_TRUE(c["runs"][1][field].IsNull()) << field;
@@ -205,7 +210,7 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   f.Expected = 63;
   f.Reason = "0 <> 63 [test 3 (93 distinct characters): ...]";
   d.Candidates.push_back({"CharPos_Wrong_SignedChar", "0", {}, "Failed", f});
-  d.Candidates.push_back({"CharPos_QZV_Hll_1_a", "C", {{269.25, 261.0, {}, {}, std::nullopt, std::nullopt, std::nullopt}}, "Passed", std::nullopt});
+  d.Candidates.push_back({"CharPos_QZV_Hll_1_a", "C", {{269.25, 261.0, {}, {}, std::nullopt, std::nullopt, std::nullopt, "", {}}}, "Passed", std::nullopt});
   d.Candidates.push_back({"CharPos_QZV_Hll_1_b", "4", {}, "", std::nullopt});  // not validated
   d.TimesBest["CharPos_QZV_Hll_1_a"] = 1.25;
 

@@ -74,6 +74,8 @@ done
 # And the experiment's analysis, when there is a Python to run it.
 if command -v python3 >/dev/null 2>&1; then
   help_check spreads.py "^usage: spreads.py " python3 "$tools/experiments/drift-refs/spreads.py"
+  help_check methods.py "^usage: methods.py " python3 "$tools/experiments/figure-methods/methods.py"
+  help_check figure-calibration.py "^usage: figure-calibration.py " python3 "$tools/figure-calibration.py"
 fi
 [ "$fail" -eq 0 ] && echo "ok"
 exit "$fail"

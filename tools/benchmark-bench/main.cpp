@@ -14,9 +14,6 @@
 //                        [--no-pin] [--floor-only]
 // --slice K/N takes the rows whose index modulo N is K, so that N copies on N
 // processors (--cpu) share the eighty candidates.
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +30,9 @@
 #include "platform/MonotonicClock.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
+#include "platform/Environment.h"
 #include "platform/ExitCodes.h"
+#include "platform/ProcessorThreads.h"
 #include "tools/common/NumberArguments.h"
 #include "tools/common/ToolHelp.h"
 
@@ -44,12 +43,9 @@ CHARPOS_CC int32_t EmptyCandidate(uint32_t, const char*) { return 0; }
 // Pins the process to processor `cpu` (the one it runs on now when -1);
 // returns it, or -1.
 int PinToProcessor(int cpu) {
-  if (cpu < 0) cpu = sched_getcpu();
+  if (cpu < 0) cpu = CurrentProcessor();
   if (cpu < 0) return -1;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+  return PinCallingThread(cpu) ? cpu : -1;
 }
 
 // One timing run as the window does it; the value text, or "9999" on failure.

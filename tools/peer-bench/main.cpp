@@ -99,6 +99,8 @@ struct Kind {
   std::string Name;
   CharPosFunction Entry = nullptr;
   std::vector<double> Peer, Ours, Raw, ByLeast, PeerWall, OurWall;
+  std::vector<StableFigure> Figures;  // ours, whole, for the way the tool takes a row's figure
+  std::string Way;
   int Settled = 0;
 };
 
@@ -108,7 +110,8 @@ constexpr const char* Usage = "usage: peer-bench [--runs N] [--seconds S] [--onl
 constexpr const char* About =
     "Times candidates with Google Benchmark (least of 10 repetitions of S/10 seconds\n"
     "over the 255 strings) and with the steadier figure at the same wall time, taking\n"
-    "turns, N runs; prints both figures' medians and run spreads and their ratio.\n"
+    "turns, N runs; prints both figures' medians and run spreads and their ratio,\n"
+    "ours taken per kind the way its runs scatter least, as --bench takes a row's.\n"
     "  --runs N      runs, default 20 (at least 2)\n"
     "  --seconds S   Google Benchmark's time per figure, default 3\n"
     "  --only LIST   candidates by name, default six kinds of the catalogue\n"
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
         }
         const double t2 = WallSeconds();
         kind.Peer.push_back(peer);
-        kind.Ours.push_back(ours.Total);
+        kind.Figures.push_back(ours);
         kind.Raw.push_back(ours.RawTotal);
         // Put at the level of the reference's single least instead, for
         // comparison: the first figure's sets it.
@@ -214,8 +217,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-24s %12s %8s %10s %8s %8s %8s %8s %8s %8s %8s\n", "candidate", "peer.med_ns", "peer%", "ours.med", "ours%",
-              "ratio", "peer_s", "ours_s", "settled", "raw%", "least%");
+  // Ours as --bench takes a row's figure: the way its runs scatter least.
+  for (Kind& kind : kinds) {
+    const FigureMethod way = SteadiestFigureMethod(kind.Figures);
+    for (const StableFigure& f : kind.Figures) kind.Ours.push_back(StableFigureBy(f, way).value_or(f).Total);
+    kind.Way = FigureMethodName(way, static_cast<int>(helpers.size()) + 1);
+  }
+  std::printf("%-24s %12s %8s %10s %8s %8s %8s %8s %8s %8s %8s %s\n", "candidate", "peer.med_ns", "peer%", "ours.med", "ours%",
+              "ratio", "peer_s", "ours_s", "settled", "raw%", "least%", "way");
   std::vector<double> ratios, peerMedians, ourMedians;
   for (const Kind& kind : kinds) {
     const double peerSpread = RunSpreadPercent(kind.Peer), ourSpread = RunSpreadPercent(kind.Ours);
@@ -226,9 +235,9 @@ int main(int argc, char** argv) {
     double peerWall = 0, ourWall = 0;
     for (double w : kind.PeerWall) peerWall += w;
     for (double w : kind.OurWall) ourWall += w;
-    std::printf("%-24s %12.1f %8.2f %10.2f %8.2f %8.2f %8.2f %8.2f %5d/%d %8.2f %8.2f\n", kind.Name.c_str(), peerMedians.back(),
+    std::printf("%-24s %12.1f %8.2f %10.2f %8.2f %8.2f %8.2f %8.2f %5d/%d %8.2f %8.2f %s\n", kind.Name.c_str(), peerMedians.back(),
                 peerSpread, ourMedians.back(), ourSpread, ratio, peerWall / runs, ourWall / runs, kind.Settled, runs,
-                RunSpreadPercent(kind.Raw), RunSpreadPercent(kind.ByLeast));
+                RunSpreadPercent(kind.Raw), RunSpreadPercent(kind.ByLeast), kind.Way.c_str());
   }
   std::printf("median ratio (ours / peer's run spread): %.2f\n", Median(ratios));
   if (kinds.size() >= 2)
