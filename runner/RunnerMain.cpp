@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/ExitCodes.h"
+#include "platform/ProcessConfinement.h"
 #include "platform/X87.h"
 #include "runner/RunnerProtocol.h"
 #include "runner/RunnerSandbox.h"

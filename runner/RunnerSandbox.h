@@ -17,9 +17,6 @@
 // reporter's code.
 #include <string>
 
-// EnterOwnUserNamespace, where each runner goes before it loads a file.
-#include "platform/ProcessConfinement.h"
-
 // The tool's side: no process of the same user (a runner among them) may
 // open the tool's memory or trace it.
 void CloseToolToOtherProcesses();
