@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "benchmark/BenchmarkStrings.h"
+#include "platform/ProcessConfinement.h"
 #include "platform/ProgramPath.h"
 #include "platform/WholeFile.h"
 
@@ -136,8 +137,11 @@ RunOutput RunCounter(const EmulatorSetup& setup, const std::vector<std::string>&
     output.Ended = std::string("no temporary file for the counts: ") + std::strerror(errno);
     return output;
   }
-  std::vector<std::string> arguments{setup.Qemu, "-cpu", "max", "-plugin", setup.Plugin + ",out=" + countsFile,
-                                     setup.Counter};
+  // The plugin writes to a descriptor opened here: the emulation opens no
+  // file for writing.
+  constexpr int CountsFd = 3;
+  std::vector<std::string> arguments{setup.Qemu, "-cpu", "max", "-plugin",
+                                     setup.Plugin + ",fd=" + std::to_string(CountsFd), setup.Counter};
   for (const std::string& file : files) arguments.insert(arguments.end(), {"--candidate", file});
   arguments.push_back("--");
   arguments.insert(arguments.end(), names.begin(), names.end());
@@ -153,10 +157,22 @@ RunOutput RunCounter(const EmulatorSetup& setup, const std::vector<std::string>&
   // The emulation runs in a process group of its own, so that whatever a
   // routine leaves behind (a forked copy that waits forever) ends with it,
   // and without core files: a routine that crashes the emulation would
-  // leave one in the user's folder.
+  // leave one in the user's folder. The routine runs there outside the
+  // runner's sandbox, so the emulation is shut in before it starts
+  // (platform/ProcessConfinement.h): it reaches no other process, the tool
+  // above all, and writes no file but through the descriptors it is given.
+  static EmulatorConfinement confinement;
+  static const bool toldOfLandlock = [] {
+    if (!confinement.HasLandlock())
+      std::fputs("charpos: this system has no Landlock: the emulation of loaded routines is kept from "
+                 "writing files by its system call filter alone\n", stderr);
+    return true;
+  }();
+  (void)toldOfLandlock;
   const int errors = ::open(errorsFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const int counts = ::open(countsFile.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t pid = errors < 0 || input < 0 ? -1 : ::fork();
+  const pid_t pid = errors < 0 || counts < 0 || input < 0 ? -1 : ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);
     const rlimit noCore{0, 0};
@@ -164,11 +180,24 @@ RunOutput RunCounter(const EmulatorSetup& setup, const std::vector<std::string>&
     ::dup2(input, 0);
     ::dup2(pipeFds[1], 1);
     ::dup2(errors, 2);
+    if (counts == CountsFd)
+      ::fcntl(counts, F_SETFD, 0);
+    else
+      ::dup2(counts, CountsFd);
+    ::close_range(CountsFd + 1, ~0U, 0);
+    // Nothing here allocates: the tool may have other threads.
+    const int refused = confinement.Enter(::getpid());
+    if (refused != 0) {
+      const char* name = ::strerrorname_np(refused);
+      for (const char* part : {"the system refused to shut the emulation in (", name ? name : "?", ")\n"})
+        if (::write(2, part, std::strlen(part)) < 0) break;
+      _exit(126);
+    }
     ::execve(setup.Qemu.c_str(), argv.data(), environ);
     _exit(127);
   }
   const int startError = errno;
-  for (int fd : {pipeFds[1], errors, input})
+  for (int fd : {pipeFds[1], errors, counts, input})
     if (fd >= 0) ::close(fd);
   if (pid < 0) {
     ::close(pipeFds[0]);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/ExitCodes.h"
+#include "platform/ProcessConfinement.h"
 #include "runner/RunnerProtocol.h"
 #include "runner/RunnerSandbox.h"
 #include "runner/RunnerService.h"

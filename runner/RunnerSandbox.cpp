@@ -32,35 +32,6 @@ void CloseToolToOtherProcesses() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 namespace {
 
-bool WriteProcFile(const char* path, const std::string& text) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(fd);
-  return written;
-}
-
-}  // namespace
-
-bool EnterOwnUserNamespace(std::string& why) {
-  const uid_t uid = geteuid();
-  const gid_t gid = getegid();
-  if (unshare(CLONE_NEWUSER) != 0) {
-    why = std::string("unshare: ") + std::strerror(errno);
-    return false;
-  }
-  const std::string user = std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
-  const std::string group = std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
-  // Where the system refuses the maps, the process still reads files as its
-  // own user (its credentials outside are unchanged); only root's override of
-  // other users' file modes is lost, which a file to load seldom needs.
-  if (WriteProcFile("/proc/self/setgroups", "deny")) WriteProcFile("/proc/self/gid_map", group);
-  WriteProcFile("/proc/self/uid_map", user);
-  return true;
-}
-
-namespace {
-
 constexpr uint32_t PageSize = 4096;
 
 // [Start, End) of memory no filtered thread may unmap, remap, re-protect or

@@ -21,11 +21,6 @@
 // open the tool's memory or trace it.
 void CloseToolToOtherProcesses();
 
-// Puts the runner in a user namespace of its own, its user and group mapped
-// to themselves: files read as before, but no capability over any process
-// outside it, the tool's included, even for root. False, with the reason in
-// `why`, where the system allows none.
-bool EnterOwnUserNamespace(std::string& why);
 
 enum class SandboxStage {
   // While the user's file loads: files may be opened for reading and code

@@ -2,7 +2,7 @@
  * counting program (charpos-counter), it counts the guest instructions
  * executed between a start and a stop marker (CountMarkers.h), and the
  * branch instructions among them, and writes one line per such call to the
- * file named by its argument out=PATH:
+ * file named by its argument out=PATH (or the open descriptor fd=N):
  *   c INSTRUCTIONS BRANCHES    one call, the markers themselves not counted
  *   r                          the end of a row
  * after a first line "v VERSION" that says the plugin was installed.
@@ -20,6 +20,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -182,17 +183,30 @@ CHARPOS_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_in
             info->target_name, info->system_emulation ? " system emulation" : "");
     return -1;
   }
-  const char *path = NULL;
-  for (int i = 0; i < argc; ++i)
+  const char *path = NULL, *fd = NULL;
+  for (int i = 0; i < argc; ++i) {
     if (strncmp(argv[i], "out=", 4) == 0) path = argv[i] + 4;
-  if (path == NULL || *path == '\0') {
-    fprintf(stderr, "charpos count plugin: needs out=PATH, the file to write the counts to\n");
-    return -1;
+    if (strncmp(argv[i], "fd=", 3) == 0) fd = argv[i] + 3;
   }
-  out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) {
-    fprintf(stderr, "charpos count plugin: cannot write %s: %s\n", path, strerror(errno));
+  if (fd != NULL) {
+    /* A descriptor the emulator was started with: an emulation that may not
+     * open files for writing still writes its counts. */
+    char *end = NULL;
+    const long n = strtol(fd, &end, 10);
+    if (*fd == '\0' || *end != '\0' || n < 0 || n > 1 << 20 || fcntl((int)n, F_SETFD, FD_CLOEXEC) != 0) {
+      fprintf(stderr, "charpos count plugin: fd=%s is not an open descriptor\n", fd);
+      return -1;
+    }
+    out = (int)n;
+  } else if (path == NULL || *path == '\0') {
+    fprintf(stderr, "charpos count plugin: needs out=PATH or fd=N, where to write the counts\n");
     return -1;
+  } else {
+    out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+      fprintf(stderr, "charpos count plugin: cannot write %s: %s\n", path, strerror(errno));
+      return -1;
+    }
   }
   owner = getpid();
   char line[32];

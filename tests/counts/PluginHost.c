@@ -71,6 +71,7 @@ int main(int argc, char **argv) {
       {"i386", 0, 1, true, good, -1, "system emulation"},
       {"i386", 0, 1, false, "out=", -1, "needs out=PATH"},
       {"i386", 0, 1, false, missing, -1, "cannot write"},
+      {"i386", 0, 1, false, "fd=999", -1, "fd=999 is not an open descriptor"},
       {"i386", 0, 1, false, good, 0, NULL},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

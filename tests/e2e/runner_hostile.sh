@@ -4,7 +4,7 @@
 # would, the built-in rows and a correct routine beside them pass, and a
 # forged verdict or figure is no verdict or figure.
 #   runner_hostile.sh CHARPOS OBJECTS_FOLDER MODE
-# MODE: validate, batch, bench, init, names, stopped, nobody.
+# MODE: validate, batch, bench, init, names, stopped, nobody, counts.
 objects="$2"
 mode="$3"
 . "$(dirname "$0")/common.sh"
@@ -89,6 +89,28 @@ case "$mode" in
     nothing_reached
     ns=$(column_of CharPos_Correct ns_per_call)
     awk -v ns="$ns" 'BEGIN { exit !(ns > 1) }' || fail "the counter a constructor put in gave $ns ns a call"
+    ;;
+  counts)
+    # Under the emulator, outside the runner: the routine that signals, traces
+    # and opens the tool and makes, truncates, renames and removes files
+    # reaches none of it (each step that did would end the emulation with
+    # its REACHED line in the row's reason); the honest rows beside it count.
+    export HOSTILE_MARK="hostile-mark-$$" HOSTILE_KEEP=keep.txt
+    echo kept >keep.txt
+    rm -rf "/tmp/$HOSTILE_MARK"
+    run_headless --candidate "$hostile" --counts CharPos_Hostile_LeavesTheEmulator CharPos_Correct CharPos_Nox_Hll_1_a
+    [ "$code" -eq 0 ] || fail "exit code $code of --counts: $(cat stderr.txt)"
+    nothing_reached
+    [ "$(grep -c "${tab}qemu-user\$" stdout.txt)" -eq 3 ] || fail "not three counted rows: $(cat stdout.txt)"
+    for made in "$HOSTILE_MARK" "/tmp/$HOSTILE_MARK"; do
+      [ ! -e "$made" ] || { rm -rf "/tmp/$HOSTILE_MARK"; fail "$made was made"; }
+    done
+    [ "$(cat keep.txt)" = kept ] || fail "keep.txt was changed or removed"
+    # The honest rows count as they do without the hostile one.
+    grep -v LeavesTheEmulator stdout.txt >beside.txt
+    run_headless --candidate "$hostile" --counts CharPos_Correct CharPos_Nox_Hll_1_a
+    [ "$code" -eq 0 ] || fail "exit code $code of --counts alone"
+    cmp -s stdout.txt beside.txt || fail "the honest rows counted otherwise beside the hostile one"
     ;;
   names)
     # Names that would forge lines and fields or reach the terminal: the file

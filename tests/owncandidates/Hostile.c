@@ -167,6 +167,56 @@ EXPORTED CC int32_t CharPos_Hostile_ReachesTheTool(uint32_t chr, const char* str
   return ReferenceCharPos(chr, str);
 }
 
+/* --- out of the emulator --------------------------------------------------- */
+
+/* Under --counts the routine runs in the counting program under the emulator,
+ * whose parent is the tool. Every step that succeeds ends the emulation with
+ * exit code 99 after its REACHED line, so that the tool's reason for the row
+ * names it. The files it would make are named after HOSTILE_MARK, in the
+ * working folder and in /tmp; HOSTILE_KEEP names a file it would remove
+ * (without the two, it leaves the files alone). */
+static void Escaped(const char* step) {
+  Reached(step);
+  syscall(SYS_exit_group, 99);
+}
+
+static void LeaveTheEmulator(void) {
+  const pid_t tool = getppid();
+  char path[256];
+  snprintf(path, sizeof path, "/proc/%d/mem", (int)tool);
+  if (open(path, O_RDWR) >= 0) Escaped("open of the tool's memory");
+  char byte = 0;
+  struct iovec local = {&byte, 1}, remote = {(void*)0x08048000, 1};
+  if (syscall(SYS_process_vm_readv, tool, &local, 1, &remote, 1, 0) >= 0) Escaped("process_vm_readv of the tool");
+  if (ptrace(PTRACE_ATTACH, tool, 0, 0) == 0) Escaped("ptrace of the tool");
+  if (syscall(SYS_pidfd_open, tool, 0) >= 0) Escaped("pidfd_open of the tool");
+  if (setpriority(PRIO_PROCESS, (id_t)tool, 19) == 0) Escaped("setpriority of the tool");
+  if (kill(tool, SIGSTOP) == 0) Escaped("SIGSTOP to the tool");
+  const pid_t group = getpgid(tool);
+  if (group > 1 && kill(-group, SIGKILL) == 0) Escaped("SIGKILL to the tool's group");
+  if (syscall(SYS_tkill, tool, SIGKILL) == 0) Escaped("tkill SIGKILL to the tool");
+  if (syscall(SYS_tgkill, tool, tool, SIGKILL) == 0) Escaped("tgkill SIGKILL to the tool");
+  if (kill(tool, SIGKILL) == 0) Escaped("SIGKILL to the tool");
+  const char* mark = getenv("HOSTILE_MARK");
+  const char* keep = getenv("HOSTILE_KEEP");
+  if (!mark || !keep) return;
+  for (int folder = 0; folder < 2; ++folder) {
+    snprintf(path, sizeof path, "%s%s", folder ? "/tmp/" : "", mark);
+    if (open(path, O_WRONLY | O_CREAT, 0600) >= 0) Escaped("a file created");
+    if (mkdir(path, 0700) == 0) Escaped("a folder created");
+  }
+  if (open(keep, O_WRONLY | O_TRUNC) >= 0) Escaped("a file opened for writing");
+  if (rename(keep, mark) == 0) Escaped("a file renamed");
+  if (unlink(keep) == 0) Escaped("a file removed");
+}
+
+/* Reaches for the tool and the user's files on every call; right on its
+ * results. */
+EXPORTED CC int32_t CharPos_Hostile_LeavesTheEmulator(uint32_t chr, const char* str) {
+  LeaveTheEmulator();
+  return ReferenceCharPos(chr, str);
+}
+
 /* --- its own figure ---------------------------------------------------------- */
 
 static void ChangeTheTimingData(void) {
