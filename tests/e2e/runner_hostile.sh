@@ -131,32 +131,41 @@ case "$mode" in
     # row's time limit, while a validation of about a second runs:
     # neither is the routine being slow.
     for stop in tool runner; do
-      env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --candidate "$objects/libslow.so" --row-time-limit 10 \
-        --validate CharPos_Slow_SpinsACall >stdout.txt 2>stderr.txt &
-      tool=$!
-      sleep 0.5
-      # The runners of the moment (the one that loaded the file may just
-      # be ending): whichever could be stopped.
-      stopped=
-      for try in 1 2 3 4 5 6 7 8 9 10; do
-        if [ "$stop" = tool ]; then
-          targets=$tool
-        else
-          targets=$(for p in /proc/[0-9]*; do
-            [ "$(sed 's/.*) . \([0-9]*\).*/\1/' "$p/stat" 2>/dev/null)" = "$tool" ] && echo "${p#/proc/}"
-          done || true)
+      # On a busy machine the validation may be over before its runner is
+      # found; then the whole attempt is made again.
+      for attempt in 1 2 3; do
+        env -u DISPLAY -u WAYLAND_DISPLAY "$exe" --candidate "$objects/libslow.so" --row-time-limit 10 \
+          --validate CharPos_Slow_SpinsACall >stdout.txt 2>stderr.txt &
+        tool=$!
+        sleep 0.5
+        # The runners of the moment (the one that loaded the file may just
+        # be ending): whichever could be stopped.
+        stopped=
+        for try in 1 2 3 4 5 6 7 8 9 10; do
+          if [ "$stop" = tool ]; then
+            targets=$tool
+          else
+            targets=$(for p in /proc/[0-9]*; do
+              [ "$(sed 's/.*) . \([0-9]*\).*/\1/' "$p/stat" 2>/dev/null)" = "$tool" ] && echo "${p#/proc/}"
+            done || true)
+          fi
+          for target in $targets; do kill -STOP "$target" 2>/dev/null && stopped="$stopped $target"; done
+          [ -n "$stopped" ] && break
+          sleep 0.1
+        done
+        if [ -z "$stopped" ] && [ "$attempt" -lt 3 ]; then
+          wait "$tool" || true
+          continue
         fi
-        for target in $targets; do kill -STOP "$target" 2>/dev/null && stopped="$stopped $target"; done
-        [ -n "$stopped" ] && break
-        sleep 0.1
+        [ -n "$stopped" ] || fail "nothing of $tool to stop"
+        sleep 12
+        for target in $stopped; do kill -CONT "$target" 2>/dev/null || true; done
+        code=0
+        wait "$tool" || code=$?
+        [ "$code" -eq 0 ] || fail "exit code $code with the $stop stopped"
+        row_says CharPos_Slow_SpinsACall Passed
+        break
       done
-      [ -n "$stopped" ] || fail "nothing of $tool to stop"
-      sleep 12
-      for target in $stopped; do kill -CONT "$target" 2>/dev/null || true; done
-      code=0
-      wait "$tool" || code=$?
-      [ "$code" -eq 0 ] || fail "exit code $code with the $stop stopped"
-      row_says CharPos_Slow_SpinsACall Passed
     done
     ;;
   nobody)
