@@ -28,8 +28,22 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # Runs charpos.exe; sets $code, standard output without its CRs in stdout.txt.
 run_exe() {
-  code=0
-  wine "$exe" "$@" >raw.txt 2>stderr.txt || code=$?
+  # Wine's own loader (a Linux process) has been seen to die of SIGSEGV
+  # while the program ends, rarely and only on a busy machine, after the
+  # program had written all it had to say; its wrapper script then adds
+  # "Segmentation fault" and exits 139. That is Wine's crash, not one the
+  # program reports, so such a run is made again (twice at most) and said
+  # in the test's log; a crash of the program itself ends otherwise.
+  local attempt
+  for attempt in 1 2 3; do
+    code=0
+    wine "$exe" "$@" >raw.txt 2>stderr.txt || code=$?
+    if [ "$code" -eq 139 ] && [ "$(tail -n 1 stderr.txt)" = "Segmentation fault" ] && [ "$attempt" -lt 3 ]; then
+      echo "note: Wine's loader crashed at the end of 'charpos.exe $*'; running it again" >&2
+      continue
+    fi
+    break
+  done
   tr -d '\r' <raw.txt >stdout.txt
 }
 
