@@ -20,6 +20,7 @@
 #include "platform/Interrupt.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerMain.h"
+#include "runner/RunnerRecords.h"
 #include "runner/RunnerWatch.h"
 
 extern char** environ;
@@ -137,8 +138,9 @@ RunnerProcess::RunnerProcess() {
   // The Hello: the runner speaks the protocol this tool speaks.
   std::string payload;
   RunnableSeconds counted;
+  double seconds = 0;
   for (;;) {
-    const int got = ReadFrame(payload, HelloSeconds);
+    const int got = ReadFrame(payload, seconds, HelloSeconds);
     if (got > 0) break;
     if (got == 0) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
     if (InterruptRequested()) {
@@ -146,14 +148,13 @@ RunnerProcess::RunnerProcess() {
       End();
       throw EInterrupted{signal};
     }
-    if (counted.Look(Stopped()) > HelloSeconds)
+    seconds = counted.Look(Stopped());
+    if (seconds > HelloSeconds)
       Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
   }
-  RecordReader hello(payload);
-  if (hello.Type() != RunnerRecord::Hello || hello.U32() != RunnerProtocolVersion)
-    Fail("the runner process " + program + " speaks another protocol than this charpos");
-  hello.Str();
-  const std::string withoutNamespace = hello.Str();
+  const std::optional<RunnerGreeting> greeting = GreetingIn(payload);
+  if (!greeting) Fail("the runner process " + program + " speaks another protocol than this charpos");
+  const std::string& withoutNamespace = greeting->WithoutNamespace;
   // Said once a run: the filters still hold, but a routine's initialisation
   // can read what this user may read of other processes.
   static bool said = false;
@@ -227,32 +228,22 @@ bool RunnerProcess::Stopped() const {
   return end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
 }
 
-int RunnerProcess::ReadFrame(std::string& payload, double wholeWithin) {
+int RunnerProcess::ReadFrame(std::string& payload, double seconds, double wholeWithin) {
   for (;;) {
-    // A whole frame already here.
-    if (pending_.size() >= 4) {
-      uint32_t length = 0;
-      std::memcpy(&length, pending_.data(), 4);
-      if (length < 2 || length > RunnerMaxFrame) Fail("its runner process sent a frame that is no record");
-      if (pending_.size() >= 4 + static_cast<size_t>(length)) {
-        payload.assign(pending_, 4, length);
-        pending_.erase(0, 4 + static_cast<size_t>(length));
-        partial_ = 0;
-        return 1;
-      }
+    try {
+      if (frames_.Next(payload, seconds, wholeWithin)) return 1;
+    } catch (const EFailure& e) {
+      Fail(e.what());
     }
-    if (!pending_.empty() && partial_ >= wholeWithin)
-      Fail("its runner process did not send a whole record within " + SecondsText(wholeWithin));
     pollfd wait{fd_, POLLIN, 0};
     const int ready = poll(&wait, 1, 100);
     if (ready < 0 && errno != EINTR) Fail(std::string("cannot wait for its runner process: ") + std::strerror(errno));
-    if (ready == 0 && !pending_.empty()) partial_ += 0.1;
     if (ready <= 0) return -1;
     char buffer[65536];
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return -1;
     if (n <= 0) return 0;  // ended, a frame cut short or not
-    pending_.append(buffer, static_cast<size_t>(n));
+    frames_.Add(buffer, static_cast<size_t>(n));
   }
 }
 
@@ -272,10 +263,11 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
   // stopped (SIGSTOP, Ctrl-Z of its group), nor while the tool itself was.
   RunnableSeconds runnable;
   double counted = 0;
+  frames_.NewWait();
   RequestWatch watch(limits, "the exit system call");
   std::string payload;
   for (;;) {
-    const int got = ReadFrame(payload, CandidateTimeoutSeconds() + WatchdogGraceSeconds);
+    const int got = ReadFrame(payload, counted, CandidateTimeoutSeconds() + WatchdogGraceSeconds);
     if (got == 0) ended("");
     if (got > 0) {
       RecordReader record(payload);
@@ -297,6 +289,9 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
     }
     counted = runnable.Look(Stopped());
     if (got > 0) continue;  // more may be waiting: look before judging
+    // A record begun is judged by its own deadline: the heartbeats behind
+    // it cannot be read until it is whole.
+    if (frames_.Partial()) continue;
     try {
       watch.Judge(counted);
     } catch (const ERunnerFailure& e) {
@@ -312,19 +307,7 @@ bool RunnerProcess::AnswerWaiting() {
     char buffer[65536];
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n <= 0) break;
-    pending_.append(buffer, static_cast<size_t>(n));
+    frames_.Add(buffer, static_cast<size_t>(n));
   }
-  size_t at = 0;
-  while (pending_.size() - at >= 6) {
-    uint32_t length = 0;
-    uint16_t type = 0;
-    std::memcpy(&length, pending_.data() + at, 4);
-    std::memcpy(&type, pending_.data() + at + 4, 2);
-    if (length < 2 || pending_.size() - at - 4 < length) break;
-    const auto record = static_cast<RunnerRecord>(type);
-    if (record != RunnerRecord::Heartbeat && record != RunnerRecord::StringTimed && record != RunnerRecord::FatalSignal)
-      return true;
-    at += 4 + length;
-  }
-  return false;
+  return frames_.AnswerWaiting();
 }

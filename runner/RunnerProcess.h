@@ -66,9 +66,10 @@ class RunnerProcess {
   int Reap();
 
   // One frame's payload: 1; 0 when the stream ended; -1 when none came
-  // within a tenth of a second. A frame begun but not whole after
-  // `wholeWithin` seconds of looking fails the request.
-  int ReadFrame(std::string& payload, double wholeWithin);
+  // within a tenth of a second. `seconds` is how far into the wait this
+  // look is: a frame begun but not whole within `wholeWithin` seconds fails
+  // the request.
+  int ReadFrame(std::string& payload, double seconds, double wholeWithin);
   // Whether an answer (a record that ends a request) has come already.
   bool AnswerWaiting();
   // Whether the process is stopped (SIGSTOP, SIGTSTP).
@@ -76,8 +77,7 @@ class RunnerProcess {
 
   pid_t pid_ = -1;
   int fd_ = -1;
-  std::string pending_;  // bytes read that make no whole frame yet
-  double partial_ = 0;   // seconds spent looking for the rest of a frame
+  IncomingFrames frames_;  // bytes read that make no whole frame yet
   bool faultOnStartedThread_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runner/RunnerWatch.h"
+
 RecordWriter::RecordWriter(RunnerRecord type) {
   frame_.assign(4, '\0');
   const auto code = static_cast<uint16_t>(type);
@@ -79,6 +81,19 @@ std::string RecordReader::Str() {
   return value;
 }
 
+bool RecordReader::Flag() {
+  const uint32_t value = U32();
+  if (value > 1) throw EFailure("a record from the runner process holds a flag that is neither 0 nor 1");
+  return value == 1;
+}
+
+uint32_t RecordReader::Count(size_t leastBytes) {
+  const uint32_t count = U32();
+  if (leastBytes > 0 && count > (payload_.size() - at_) / leastBytes)
+    throw EFailure("a record from the runner process counts " + std::to_string(count) + " items, more than it holds");
+  return count;
+}
+
 bool SendFrame(int fd, const std::string& frame) {
   size_t done = 0;
   while (done < frame.size()) {
@@ -120,4 +135,60 @@ bool ReceiveFrame(int fd, std::string& payload) {
   payload.resize(length);
   ReadAll(fd, payload.data(), length, false);
   return true;
+}
+
+void IncomingFrames::Add(const char* data, size_t size) { pending_.append(data, size); }
+
+namespace {
+enum class Head { Partial, Whole, Broken };
+
+// Whether the frame that starts at `at` is here whole, with its length and
+// type.
+Head FrameAt(const std::string& bytes, size_t at, uint32_t& length, uint16_t& type) {
+  if (bytes.size() - at < 4) return Head::Partial;
+  std::memcpy(&length, bytes.data() + at, 4);
+  if (length < 2 || length > RunnerMaxFrame) return Head::Broken;
+  if (bytes.size() - at - 4 < length) return Head::Partial;
+  std::memcpy(&type, bytes.data() + at + 4, 2);
+  return Head::Whole;
+}
+}  // namespace
+
+bool IncomingFrames::Next(std::string& payload, double seconds, double limit) {
+  uint32_t length = 0;
+  uint16_t type = 0;
+  const Head head = FrameAt(pending_, 0, length, type);
+  if (head == Head::Broken) throw EFailure("its runner process sent a frame that is no record");
+  if (head == Head::Whole) {
+    payload.assign(pending_, 4, length);
+    pending_.erase(0, 4 + static_cast<size_t>(length));
+    // What follows began when it came, not when this one did.
+    begun_ = -1;
+    return true;
+  }
+  if (pending_.empty()) {
+    begun_ = -1;
+    return false;
+  }
+  if (begun_ < 0) begun_ = seconds;
+  if (seconds - begun_ > limit)
+    throw EFailure("its runner process did not send a whole record within " + SecondsText(limit));
+  return false;
+}
+
+bool IncomingFrames::AnswerWaiting() const {
+  size_t at = 0;
+  uint32_t length = 0;
+  uint16_t type = 0;
+  for (;;) {
+    const Head head = FrameAt(pending_, at, length, type);
+    // A broken frame ends the request as soon as it is read: no budget
+    // is to be judged before that.
+    if (head == Head::Broken) return true;
+    if (head == Head::Partial) return false;
+    const auto record = static_cast<RunnerRecord>(type);
+    if (record != RunnerRecord::Heartbeat && record != RunnerRecord::StringTimed && record != RunnerRecord::FatalSignal)
+      return true;
+    at += 4 + static_cast<size_t>(length);
+  }
 }

@@ -84,6 +84,12 @@ class RecordReader {
   int64_t I64();
   double F64();
   std::string Str();
+  // A u32 that says yes or no: anything but 0 or 1 is a broken record.
+  bool Flag();
+  // A u32 that counts the items that follow, each at least `leastBytes`
+  // long: a count that what is left of the record cannot hold is refused
+  // before anything is made room for.
+  uint32_t Count(size_t leastBytes);
 
  private:
   void Raw(void* data, size_t size);
@@ -96,5 +102,33 @@ class RecordReader {
 bool SendFrame(int fd, const std::string& frame);
 
 // Reads one frame's payload. Returns false on a clean end of the stream before
-// a frame began; raises EFailure on a frame cut short or too long.
+// a frame began; raises EFailure on a frame cut short or too long. Blocks
+// until the frame is whole: for the runner's side, which reads the tool.
 bool ReceiveFrame(int fd, std::string& payload);
+
+// The tool's side reads a runner's stream as bytes come and cuts them into
+// frames here, never by a blocking read of an announced length: a frame
+// begun but not whole within a deadline fails the request, and the wait
+// stays a loop of short looks that a Ctrl-C can end.
+class IncomingFrames {
+ public:
+  void Add(const char* data, size_t size);
+  // The next whole frame's payload into `payload`; false when none is whole
+  // yet. `seconds` is how far into the wait this look is: raises EFailure
+  // when a frame begun has not become whole within `limit` seconds of it,
+  // and on a length that is no record.
+  bool Next(std::string& payload, double seconds, double limit);
+  // Whether a whole frame waits that is none of the records that come
+  // unasked (heartbeat, a string's figure, a fault's notice): the answer
+  // that ends a request. A broken frame counts as one.
+  bool AnswerWaiting() const;
+  // A new wait, whose seconds count from 0 again.
+  void NewWait() { begun_ = -1; }
+  // Whether a frame has begun and is not whole yet (after Next said none
+  // is): until it is, nothing else the runner sends can be read.
+  bool Partial() const { return !pending_.empty(); }
+
+ private:
+  std::string pending_;  // bytes that make no whole frame yet
+  double begun_ = -1;    // when in this wait the first of them was seen; -1: not yet
+};

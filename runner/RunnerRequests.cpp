@@ -10,6 +10,7 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
+#include "runner/RunnerRecords.h"
 #include "runner/VerdictRecords.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
@@ -26,7 +27,7 @@ class TimingBeat {
 
 RecordWriter FailedRecord(RunnerFailureKind kind, int32_t signal, const std::string& text) {
   RecordWriter failed(RunnerRecord::Failed);
-  failed.U32(static_cast<uint32_t>(kind)).I32(signal).Str(text);
+  PutFailed(failed, {kind, signal, text});
   return failed;
 }
 
@@ -43,34 +44,35 @@ RecordWriter Answer(Run&& run) {
   }
 }
 
+RecordWriter LoadRefused(const std::exception& e) {
+  RecordWriter refused(RunnerRecord::LoadRefused);
+  PutText(refused, e.what());
+  return refused;
+}
+
 RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
   switch (request.Type()) {
     case RunnerRecord::Load: {
-      const std::string file = request.Str();
+      const std::string file = GetText(request);
       try {
         const std::vector<LoadedCandidate> loaded = LoadCandidateFile(file);
         AddCandidateRows(loaded);
-        RecordWriter answer(RunnerRecord::Loaded);
-        answer.U32(static_cast<uint32_t>(loaded.size()));
+        std::vector<LoadedRowPlace> places;
         for (const LoadedCandidate& row : loaded)
-          answer.Str(row.Name).U32(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(row.Entry)));
+          places.push_back({row.Name, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(row.Entry))});
+        RecordWriter answer(RunnerRecord::Loaded);
+        PutLoaded(answer, places);
         return answer;
       } catch (const ECandidateInitialisationFault& e) {
-        if (!hooks.InitialisationFault) {
-          RecordWriter refused(RunnerRecord::LoadRefused);
-          refused.Str(e.what());
-          return refused;
-        }
+        if (!hooks.InitialisationFault) return LoadRefused(e);
         hooks.InitialisationFault(e, file);
         throw;
       } catch (const std::exception& e) {
-        RecordWriter refused(RunnerRecord::LoadRefused);
-        refused.Str(e.what());
-        return refused;
+        return LoadRefused(e);
       }
     }
     case RunnerRecord::Validate: {
-      const std::string name = request.Str();
+      const std::string name = GetText(request);
       RecordWriter answer = Answer([&] {
         hooks.SelectRow(name);
         ValidateSelectedRow();
@@ -85,16 +87,15 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       return answer;
     }
     case RunnerRecord::Check: {
-      const std::string name = request.Str();
+      const std::string name = GetText(request);
       return Answer([&] {
-        const StrictCheckResult result = CheckRow(hooks.Row(name));
         RecordWriter answer(RunnerRecord::Checked);
-        answer.U32(result.Passed ? 1 : 0).U32(result.Probes).Str(result.Failure);
+        PutChecked(answer, CheckRow(hooks.Row(name)));
         return answer;
       });
     }
     case RunnerRecord::CheckStrings: {
-      const std::string name = request.Str();
+      const std::string name = GetText(request);
       return Answer([&] {
         NeedRunnerBenchmarkStrings();
         hooks.SelectRow(name);
@@ -104,22 +105,20 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       });
     }
     case RunnerRecord::Time: {
-      const std::string name = request.Str();
-      const int64_t frequency = request.I64();
-      const int nice = request.I32();
+      const TimeRequest asked = GetTimeRequest(request);
       return Answer([&] {
-        hooks.TakeNice(nice);
+        hooks.TakeNice(asked.Nice);
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(name);
+        hooks.SelectRow(asked.Row);
         const TimingBeat slower;
         FaultGuard guard;
         // Each string's figure as it comes, for the window's chart, then the
         // row's record: its figure, or the failure that ended the run. The
         // address is the tool's to give (the one its list shows).
         auto send = hooks.Send;
-        const TimedRow row = TimeSelectedRowRecord(frequency, [send](int stringNumber, double figure) {
+        const TimedRow row = TimeSelectedRowRecord(asked.Frequency, [send](int stringNumber, double figure) {
           RecordWriter point(RunnerRecord::StringTimed);
-          point.U32(static_cast<uint32_t>(stringNumber)).F64(figure);
+          PutStringTimed(point, {stringNumber, figure});
           send(point);
         });
         RecordWriter answer(RunnerRecord::Timed);
@@ -128,28 +127,16 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       });
     }
     case RunnerRecord::TimeStable: {
-      const std::string name = request.Str();
-      const int64_t frequency = request.I64();
-      const int nice = request.I32();
-      StableBudget budget;
-      budget.Seconds = request.F64();
-      budget.MostBudgets = static_cast<int>(request.U32());
-      std::vector<int> helpers(request.U32());
-      for (int& helper : helpers) helper = request.I32();
+      const StableRequest asked = GetStableRequest(request);
       return Answer([&] {
-        hooks.TakeNice(nice);
+        hooks.TakeNice(asked.Nice);
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(name);
+        hooks.SelectRow(asked.Row);
         const TimingBeat slower;
         FaultGuard guard;
         // As measured: the process that runs the command puts it at its level.
-        const StableFigure figure = TimeStableFigure(frequency, budget, helpers);
         RecordWriter answer(RunnerRecord::StableTimed);
-        answer.F64(figure.Total).U32(static_cast<uint32_t>(figure.Passes)).U32(static_cast<uint32_t>(figure.Stretches));
-        answer.U32(figure.ErrorPercent ? 1 : 0).F64(figure.ErrorPercent.value_or(0)).U32(figure.Settled ? 1 : 0);
-        answer.F64(figure.Seconds).U32(static_cast<uint32_t>(figure.Budgets)).U32(static_cast<uint32_t>(figure.Points.size()));
-        for (double point : figure.Points) answer.F64(point);
-        answer.U32(figure.ReferenceNs ? 1 : 0).F64(figure.ReferenceNs.value_or(0));
+        PutStableTimed(answer, TimeStableFigure(asked.Frequency, asked.Budget, asked.Helpers));
         return answer;
       });
     }
@@ -181,6 +168,8 @@ RecordWriter AnswerRunnerRequest(RecordReader& request, const RunnerRequestHooks
 
 RecordWriter RunnerHello(const std::string& withoutNamespace) {
   RecordWriter hello(RunnerRecord::Hello);
-  hello.U32(RunnerProtocolVersion).Str("charpos runner").Str(withoutNamespace);
+  RunnerGreeting greeting;
+  greeting.WithoutNamespace = withoutNamespace;
+  PutHello(hello, greeting);
   return hello;
 }

@@ -12,6 +12,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/ThreadPriority.h"
 #include "runner/RunnerProcess.h"
+#include "runner/RunnerRecords.h"
 #include "runner/VerdictRecords.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
@@ -59,22 +60,17 @@ std::map<std::string, RunnerRow>& Rows() {
 
 // Loads the file in the runner; the rows it reports, or the reason it could
 // not. A file the loader refuses (LoadRefused) raises EFailure.
-std::vector<std::pair<std::string, uint32_t>> LoadIn(RunnerProcess& process, const std::string& file) {
+std::vector<LoadedRowPlace> LoadIn(RunnerProcess& process, const std::string& file) {
   RecordWriter load(RunnerRecord::Load);
-  load.Str(file);
+  PutText(load, file);
   RunnerLimits limits;
   limits.BudgetSeconds = InitialisationLimitSeconds;
   limits.Initialisation = true;
   limits.What = "initialisation";
   RecordReader answer = process.Exchange(load, limits);
-  if (answer.Type() == RunnerRecord::LoadRefused) throw EFailure(answer.Str());
+  if (answer.Type() == RunnerRecord::LoadRefused) throw EFailure(GetText(answer));
   if (answer.Type() != RunnerRecord::Loaded) throw ERunnerFailure("its runner process answered the load out of turn");
-  std::vector<std::pair<std::string, uint32_t>> rows(answer.U32());
-  for (auto& row : rows) {
-    row.first = answer.Str();
-    row.second = answer.U32();
-  }
-  return rows;
+  return GetLoaded(answer);
 }
 
 void EndIdleRunners(const RunnerRow& keep) {
@@ -126,12 +122,10 @@ RunnerRow& RowOf(int row) {
 // A Failed answer raised as the routine raised it in the runner; what
 // follows the message in the record goes to `rest` first.
 [[noreturn]] void RaiseFailed(RecordReader& answer, const std::function<void(RecordReader&)>& rest) {
-  const auto kind = static_cast<RunnerFailureKind>(answer.U32());
-  const int signal = answer.I32();
-  const std::string message = answer.Str();
+  const RunnerFailed failed = GetFailed(answer);
   if (rest) rest(answer);
-  if (kind == RunnerFailureKind::ProcessorFault) throw EProcessorFault(signal, message);
-  throw EFailure(message);
+  if (failed.Kind == RunnerFailureKind::ProcessorFault) throw EProcessorFault(failed.Signal, failed.Message);
+  throw EFailure(failed.Message);
 }
 
 // One request for a row: its answer of type `expected`. Any failure of the
@@ -171,7 +165,7 @@ int CurrentNiceValue() {
 
 ValidationOutcome Validate(int row) {
   RecordWriter request(RunnerRecord::Validate);
-  request.Str(RowOf(row).Name);
+  PutText(request, RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "validation", false};
   // The outcome as the suite left it: after its end, or after the fault
   // (then kept as the latest, as the suite keeps it here).
@@ -187,27 +181,21 @@ ValidationOutcome Validate(int row) {
 
 std::optional<ProbeMismatch> WrongOnBenchmarkStrings(int row) {
   RecordWriter request(RunnerRecord::CheckStrings);
-  request.Str(RowOf(row).Name);
+  PutText(request, RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "check on the benchmark strings", false};
   return Ask(row, request, limits, RunnerRecord::WrongOnStrings, [](RecordReader& answer) { return GetMismatch(answer); });
 }
 
 StrictCheckResult Check(int row) {
   RecordWriter request(RunnerRecord::Check);
-  request.Str(RowOf(row).Name);
+  PutText(request, RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "strict check", false};
-  return Ask(row, request, limits, RunnerRecord::Checked, [](RecordReader& answer) {
-    StrictCheckResult result;
-    result.Passed = answer.U32() != 0;
-    result.Probes = answer.U32();
-    result.Failure = answer.Str();
-    return result;
-  });
+  return Ask(row, request, limits, RunnerRecord::Checked, [](RecordReader& answer) { return GetChecked(answer); });
 }
 
 TimedRow Time(int row, int64_t frequency, const StringTimedHandler& onStringTimed) {
   RecordWriter request(RunnerRecord::Time);
-  request.Str(RowOf(row).Name).I64(frequency).I32(CurrentNiceValue());
+  PutTimeRequest(request, {RowOf(row).Name, frequency, CurrentNiceValue()});
   return Ask(
       row, request, RunnerLimits{}, RunnerRecord::Timed,
       [row](RecordReader& answer) {
@@ -224,38 +212,17 @@ TimedRow Time(int row, int64_t frequency, const StringTimedHandler& onStringTime
         if (!timed.Timed) r.Process.reset();
         return timed;
       },
-      [&onStringTimed](RecordReader& point) {
-        const int stringNumber = static_cast<int>(point.U32());
-        const double figure = point.F64();
-        if (onStringTimed) onStringTimed(stringNumber, figure);
+      [&onStringTimed](RecordReader& record) {
+        const StringFigure point = GetStringTimed(record);
+        if (onStringTimed) onStringTimed(point.Number, point.Figure);
       });
 }
 
 StableFigure Stable(int row, int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {
   RecordWriter request(RunnerRecord::TimeStable);
-  request.Str(RowOf(row).Name).I64(frequency).I32(CurrentNiceValue()).F64(budget.Seconds);
-  request.U32(static_cast<uint32_t>(budget.MostBudgets));
-  request.U32(static_cast<uint32_t>(helpers.size()));
-  for (int helper : helpers) request.I32(helper);
-  return Ask(row, request, RunnerLimits{}, RunnerRecord::StableTimed, [](RecordReader& answer) {
-    StableFigure figure;
-    figure.Total = answer.F64();
-    figure.Passes = static_cast<int>(answer.U32());
-    figure.Stretches = static_cast<int>(answer.U32());
-    const bool known = answer.U32() != 0;
-    const double error = answer.F64();
-    if (known) figure.ErrorPercent = error;
-    figure.Settled = answer.U32() != 0;
-    figure.Seconds = answer.F64();
-    figure.Budgets = static_cast<int>(answer.U32());
-    figure.Points.resize(answer.U32());
-    for (double& point : figure.Points) point = answer.F64();
-    figure.RawTotal = figure.Total;
-    const bool referenceKnown = answer.U32() != 0;
-    const double referenceNs = answer.F64();
-    if (referenceKnown) figure.ReferenceNs = referenceNs;
-    return figure;
-  });
+  PutStableRequest(request, {RowOf(row).Name, frequency, CurrentNiceValue(), budget, helpers});
+  return Ask(row, request, RunnerLimits{}, RunnerRecord::StableTimed,
+             [](RecordReader& answer) { return GetStableTimed(answer); });
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/RunnerRecords.h"
 #include "runner/RunnerRequests.h"
 #include "runner/RunnerSandbox.h"
 #include "runner/VerdictRecords.h"
@@ -96,7 +97,7 @@ bool NextRequest(std::string& payload) {
 
 std::string FatalFrame(int32_t signal, uint32_t own) {
   RecordWriter frame(RunnerRecord::FatalSignal);
-  frame.I32(signal).U32(own);
+  PutFatalSignal(frame, {signal, own != 0});
   return frame.Frame();
 }
 
@@ -185,7 +186,7 @@ void SendOrEnd(const std::string& frame) {
     if (Clock::now() >= nextBeat) {
       const volatile RecoveryPoint* point = servingPoint;
       RecordWriter beat(RunnerRecord::Heartbeat);
-      beat.U32(point->Calls).U32(point->Esp != 0 ? 1 : 0).U32(ServingThreadAlive() ? 1 : 0);
+      PutHeartbeat(beat, {point->Calls, point->Esp != 0, ServingThreadAlive()});
       SendOrEnd(beat.Frame());
       nextBeat = Clock::now() + std::chrono::milliseconds(RunnerHeartbeatMilliseconds.load());
     }
@@ -341,7 +342,7 @@ int ServedRow(const std::string& name) {
   std::string reason = e.what();
   if (reason.rfind(file + ": ", 0) == 0) reason.erase(0, file.size() + 2);
   RecordWriter broken(RunnerRecord::Broken);
-  broken.Str(reason);
+  PutText(broken, reason);
   Send(broken);
   std::fflush(nullptr);
   _exit(ExitSuccess);
@@ -392,7 +393,7 @@ int ServeRunnerRequests(int fd, const std::string& withoutNamespace) {
     const std::string left = LeftBehind();
     if (!left.empty()) {
       RecordWriter broken(RunnerRecord::Broken);
-      broken.Str(left);
+      PutText(broken, left);
       Send(broken);
       // The tool ends the process group, the routine's processes with it.
       return ExitSuccess;

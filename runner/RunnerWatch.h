@@ -45,6 +45,8 @@ class RequestWatch {
   bool FaultOnStartedThread() const { return faultOnStartedThread_; }
 
  private:
+  std::optional<RecordReader> TakeRecord(RecordReader& record, double seconds,
+                                         const std::function<bool()>& answerWaiting);
   const RunnerLimits& limits_;
   std::string threadEnded_;
   double callLimit_;

@@ -21,6 +21,7 @@
 #include "platform/Interrupt.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerMain.h"
+#include "runner/RunnerRecords.h"
 #include "runner/RunnerWatch.h"
 
 namespace {
@@ -46,19 +47,28 @@ std::string WindowsErrorText(DWORD error) {
   return message;
 }
 
-// Whether a record can be read now: true when bytes wait or the stream
-// ended (the read then says which), false after `ms` without either.
-bool Readable(int fd, HANDLE process, int ms) {
+// Moves what the pipe holds into `frames`, waiting at most `ms` for it: 1
+// when bytes came, 0 when the stream ended (the runner is gone and nothing
+// is left to read), -1 when nothing came. Never blocks on the runner: a
+// read asks only for bytes the pipe has.
+int TakeBytes(int fd, HANDLE process, IncomingFrames& frames, int ms) {
   const HANDLE pipe = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     DWORD available = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return true;
-    if (available > 0) return true;
-    if (Clock::now() >= until) return false;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return 0;
+    if (available > 0) {
+      char buffer[65536];
+      DWORD got = 0;
+      if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr) || got == 0)
+        return 0;
+      frames.Add(buffer, got);
+      return 1;
+    }
+    if (Clock::now() >= until) return -1;
     // Wakes at once when the process ends.
     if (WaitForSingleObject(process, 2) == WAIT_OBJECT_0) {
-      if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return true;
+      if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return 0;
     }
   }
 }
@@ -192,18 +202,22 @@ RunnerProcess::RunnerProcess() {
   ResumeThread(started.hThread);
   CloseHandle(started.hThread);
 
-  if (!Readable(fd_, runner.Process, static_cast<int>(HelloSeconds * 1000)))
-    Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
+  // The Hello: the runner speaks the protocol this tool speaks.
   std::string payload;
-  bool got = false;
-  try {
-    got = ReceiveFrame(fd_, payload);
-  } catch (const std::exception&) {
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    const int got = ReadFrame(payload, SecondsSince(start), HelloSeconds);
+    if (got > 0) break;
+    if (got == 0) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
+    if (InterruptRequested()) {
+      const int signal = InterruptSignal();
+      End();
+      throw EInterrupted{signal};
+    }
+    if (SecondsSince(start) > HelloSeconds)
+      Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
   }
-  if (!got) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
-  RecordReader hello(payload);
-  if (hello.Type() != RunnerRecord::Hello || hello.U32() != RunnerProtocolVersion)
-    Fail("the runner process " + program + " speaks another protocol than this charpos");
+  if (!GreetingIn(payload)) Fail("the runner process " + program + " speaks another protocol than this charpos");
 }
 
 RunnerProcess::~RunnerProcess() {
@@ -264,35 +278,56 @@ RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& 
 
   const Clock::time_point start = Clock::now();
   RequestWatch watch(limits, "ExitThread");
+  frames_.NewWait();
   std::string payload;
   for (;;) {
-    if (Readable(fd_, RunnerOf(pid_).Process, 100)) {
-      bool got = false;
-      try {
-        got = ReceiveFrame(fd_, payload);
-      } catch (const std::exception&) {
-        got = false;
-      }
-      if (!got) ended("");
+    const int got = ReadFrame(payload, SecondsSince(start), CandidateTimeoutSeconds() + WatchdogGraceSeconds);
+    if (got == 0) ended("");
+    if (got > 0) {
       RecordReader record(payload);
       std::optional<RecordReader> answer;
       try {
-        answer = watch.Take(record, SecondsSince(start), onRecord);
+        answer = watch.Take(record, SecondsSince(start), onRecord, [this] { return AnswerWaiting(); });
       } catch (const ERunnerFailure& e) {
         Fail(e.what());
       }
       faultOnStartedThread_ = watch.FaultOnStartedThread();
       if (answer) return std::move(*answer);
     }
+    // Ctrl-C stops the run, not only this row, as on Linux.
     if (InterruptRequested()) {
       const int signal = InterruptSignal();
       End();
       throw EInterrupted{signal};
     }
+    if (got > 0) continue;  // more may be waiting: look before judging
+    // A record begun is judged by its own deadline: the heartbeats behind
+    // it cannot be read until it is whole.
+    if (frames_.Partial()) continue;
     try {
       watch.Judge(SecondsSince(start));
     } catch (const ERunnerFailure& e) {
       Fail(e.what());
     }
   }
+}
+
+int RunnerProcess::ReadFrame(std::string& payload, double seconds, double wholeWithin) {
+  for (;;) {
+    try {
+      if (frames_.Next(payload, seconds, wholeWithin)) return 1;
+    } catch (const EFailure& e) {
+      Fail(e.what());
+    }
+    const int got = TakeBytes(fd_, RunnerOf(pid_).Process, frames_, 100);
+    if (got <= 0) return got;
+  }
+}
+
+bool RunnerProcess::AnswerWaiting() {
+  // Every byte that has come, then whether a frame among them is more than a
+  // heartbeat, a string's figure or a notice.
+  while (TakeBytes(fd_, RunnerOf(pid_).Process, frames_, 0) > 0) {
+  }
+  return frames_.AnswerWaiting();
 }

@@ -2,7 +2,12 @@
 // at a time, as the Linux runner does, with a heartbeat four times a second
 // (the calls made, whether one runs, whether the serving thread is alive).
 // Windows has no fork to refuse and no signal state to check after a
-// request; a process a routine starts ends with the runner's job.
+// request; a process a routine starts ends with the runner's job. Nor has it
+// a filter per thread: the Linux runner's rule that only its reporter thread
+// may use the socket cannot be had here, since every thread of a process,
+// a routine's among them, shares its handles and its memory. The records
+// go out under one lock, whole, from whichever thread of the runner's has
+// one; the tool reads them with the deadlines of runner/RunnerProtocol.h.
 //
 // What a request does is runner/RunnerRequests.cpp, shared with Linux.
 #include "runner/RunnerService.h"
@@ -19,6 +24,7 @@
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/RunnerRecords.h"
 #include "runner/RunnerRequests.h"
 
 namespace {
@@ -36,8 +42,7 @@ void Send(RecordWriter& record) {
 // Said right before an unhandled fault ends the runner: on which thread.
 void NoteFatalSignal(int signal) {
   RecordWriter fatal(RunnerRecord::FatalSignal);
-  const bool own = GetCurrentThreadId() == GetThreadId(servingThread);
-  fatal.I32(signal).U32(own ? 1 : 0);
+  PutFatalSignal(fatal, {signal, GetCurrentThreadId() == GetThreadId(servingThread)});
   Send(fatal);
 }
 
@@ -46,7 +51,7 @@ void NoteFatalSignal(int signal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(RunnerHeartbeatMilliseconds.load()));
     RecordWriter beat(RunnerRecord::Heartbeat);
     const bool alive = WaitForSingleObject(servingThread, 0) == WAIT_TIMEOUT;
-    beat.U32(servingPoint->Calls).U32(servingPoint->Esp != 0 ? 1 : 0).U32(alive ? 1 : 0);
+    PutHeartbeat(beat, {servingPoint->Calls, servingPoint->Esp != 0, alive});
     Send(beat);
   }
 }

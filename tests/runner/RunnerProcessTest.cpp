@@ -16,7 +16,9 @@
 #include "candidates/CandidateRegistry.h"
 #include "platform/Interrupt.h"
 #include "runner/RunnerProcess.h"
+#include "platform/GuardedCall.h"
 #include "runner/RunnerProtocol.h"
+#include "runner/RunnerWatch.h"
 #include "tests/support/TestFolder.h"
 
 namespace {
@@ -64,12 +66,12 @@ TEST_P(RunnerCutShort, FailsTheRequestInSeconds) {
     process.Exchange(request, RunnerLimits{30, "validation", false});
     FAIL() << "an answer from a runner that sent none";
   } catch (const ERunnerFailure& e) {
-    const std::string why = e.what();
-    EXPECT_TRUE(why.find("stopped answering") != std::string::npos ||
-                why.find("did not send a whole record") != std::string::npos)
-        << why;
+    // The record begun is what the runner owes, not a heartbeat.
+    EXPECT_EQ(std::string(e.what()), "its runner process did not send a whole record within " +
+                                         SecondsText(CandidateTimeoutSeconds() + WatchdogGraceSeconds));
   }
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 20);
+  // Far beyond the deadline: only a wait for good gets here.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 60);
   EXPECT_FALSE(process.Running());
 }
 
