@@ -37,7 +37,9 @@ run_exe() {
   local attempt
   for attempt in 1 2 3; do
     code=0
-    wine "$exe" "$@" >raw.txt 2>stderr.txt || code=$?
+    # $ends_within, when set, is how long the program may take before it
+    # counts as hung: it is ended then, exit code 124.
+    ${ends_within:+timeout -k 10 "$ends_within"} wine "$exe" "$@" >raw.txt 2>stderr.txt || code=$?
     if [ "$code" -eq 139 ] && [ "$(tail -n 1 stderr.txt)" = "Segmentation fault" ] && [ "$attempt" -lt 3 ]; then
       echo "note: Wine's loader crashed at the end of 'charpos.exe $*'; running it again" >&2
       continue
@@ -227,6 +229,27 @@ sys.exit(0 if a == slashes(b) else 1)' linux.json windows.json || fail "the JSON
     run_exe --candidate "$dll" --bench CharPos_Win_Right --runs 2 --budget 0.2
     [ "$code" -eq 0 ] || fail "--bench: exit code $code"
     tail -n 1 stdout.txt | grep -qE "^CharPos_Win_Right${tab}[0-9A-F]${tab}[0-9]+\.[0-9]+${tab}" || fail "no figures"
+    ;;
+  long_frame)
+    # A routine that announces a record of 8 MiB on its runner's pipe and
+    # sends nothing more of it (tests/windows/HostileCandidates.c, built
+    # here): the row fails with the reason and the run ends, instead of
+    # waiting for the rest for good.
+    cc=$(command -v i686-w64-mingw32-gcc-posix || command -v i686-w64-mingw32-gcc || true)
+    if [ -z "$cc" ]; then
+      echo "SKIPPED: no MinGW-w64 C compiler (scripts/install-deps.sh installs it)"
+      exit 77
+    fi
+    "$cc" -O2 -shared -static-libgcc -o hostile.dll "$here/HostileCandidates.c" || fail "cannot build hostile.dll"
+    ends_within=120
+    run_exe --candidate hostile.dll --validate CharPos_Win_LongFrame CharPos_Nox_Hll_1_a
+    ends_within=
+    [ "$code" -ne 124 ] || fail "still waiting after 120 s"
+    [ "$code" -eq 1 ] || fail "exit code $code: $(head -n 5 stderr.txt)"
+    grep -q "^CharPos_Win_LongFrame${tab}Failed${tab}.*its runner process did not send a whole record within 15 s" stdout.txt ||
+      fail "no line with the reason: $(cat stdout.txt)"
+    # The run went on past it.
+    grep -q "^CharPos_Nox_Hll_1_a${tab}Passed\$" stdout.txt || fail "the next row was not validated"
     ;;
   *)
     fail "no case $case"
