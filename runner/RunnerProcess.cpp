@@ -12,42 +12,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/GuardedCall.h"
-#include "platform/Interrupt.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerMain.h"
-#include "runner/RunnerRecords.h"
 #include "runner/RunnerWatch.h"
 
 extern char** environ;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The seconds in which both the tool and its runner could run, added up look
-// by look: two looks more than a second apart mean the tool itself was
-// stopped (Ctrl-Z), and a look at a stopped runner adds nothing either.
-class RunnableSeconds {
- public:
-  double Look(bool runnerStopped) {
-    const Clock::time_point now = Clock::now();
-    const double step = std::chrono::duration<double>(now - last_).count();
-    last_ = now;
-    if (step < 1.0 && !runnerStopped) total_ += step;
-    return total_;
-  }
-
- private:
-  Clock::time_point last_ = Clock::now();
-  double total_ = 0;
-};
-
-}  // namespace
 
 std::string SignalNameText(int signal) {
   if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
@@ -136,25 +109,7 @@ RunnerProcess::RunnerProcess() {
   pid_ = pid;
 
   // The Hello: the runner speaks the protocol this tool speaks.
-  std::string payload;
-  RunnableSeconds counted;
-  double seconds = 0;
-  for (;;) {
-    const int got = ReadFrame(payload, seconds, HelloSeconds);
-    if (got > 0) break;
-    if (got == 0) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
-    if (InterruptRequested()) {
-      const int signal = InterruptSignal();
-      End();
-      throw EInterrupted{signal};
-    }
-    seconds = counted.Look(Stopped());
-    if (seconds > HelloSeconds)
-      Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
-  }
-  const std::optional<RunnerGreeting> greeting = GreetingIn(payload);
-  if (!greeting) Fail("the runner process " + program + " speaks another protocol than this charpos");
-  const std::string& withoutNamespace = greeting->WithoutNamespace;
+  const std::string withoutNamespace = AwaitHello(program);
   // Said once a run: the filters still hold, but a routine's initialisation
   // can read what this user may read of other processes.
   static bool said = false;
@@ -228,86 +183,17 @@ bool RunnerProcess::Stopped() const {
   return end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
 }
 
-int RunnerProcess::ReadFrame(std::string& payload, double seconds, double wholeWithin) {
-  for (;;) {
-    try {
-      if (frames_.Next(payload, seconds, wholeWithin)) return 1;
-    } catch (const EFailure& e) {
-      Fail(e.what());
-    }
-    pollfd wait{fd_, POLLIN, 0};
-    const int ready = poll(&wait, 1, 100);
-    if (ready < 0 && errno != EINTR) Fail(std::string("cannot wait for its runner process: ") + std::strerror(errno));
-    if (ready <= 0) return -1;
-    char buffer[65536];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return -1;
-    if (n <= 0) return 0;  // ended, a frame cut short or not
-    frames_.Add(buffer, static_cast<size_t>(n));
-  }
-}
+const char* RunnerProcess::ThreadEndName() { return "the exit system call"; }
 
-RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& limits,
-                                     const std::function<void(RecordReader&)>& onRecord) {
-  if (pid_ <= 0) throw ERunnerFailure("its runner process has ended");
-  faultOnStartedThread_ = false;
-  const auto ended = [&](const std::string& prefix) {
-    const int status = Reap();
-    std::string text = RunnerEndText(status, faultOnStartedThread_);
-    if (limits.Initialisation) text = "its initialisation " + (WIFSIGNALED(status) ? "was " + text : text);
-    Fail(prefix + text);
-  };
-  if (!SendFrame(fd_, request.Frame())) ended("");
-
-  // The limits count the time the runner could run: not while it was
-  // stopped (SIGSTOP, Ctrl-Z of its group), nor while the tool itself was.
-  RunnableSeconds runnable;
-  double counted = 0;
-  frames_.NewWait();
-  RequestWatch watch(limits, "the exit system call");
-  std::string payload;
-  for (;;) {
-    const int got = ReadFrame(payload, counted, CandidateTimeoutSeconds() + WatchdogGraceSeconds);
-    if (got == 0) ended("");
-    if (got > 0) {
-      RecordReader record(payload);
-      std::optional<RecordReader> answer;
-      try {
-        answer = watch.Take(record, counted, onRecord, [this] { return AnswerWaiting(); });
-      } catch (const ERunnerFailure& e) {
-        Fail(e.what());
-      }
-      faultOnStartedThread_ = watch.FaultOnStartedThread();
-      if (answer) return std::move(*answer);
-    }
-    // Ctrl-C stops the run, not only this row: the runner is ended, and
-    // the interrupt leaves as it does between the tool's own tests.
-    if (InterruptRequested()) {
-      const int signal = InterruptSignal();
-      End();
-      throw EInterrupted{signal};
-    }
-    counted = runnable.Look(Stopped());
-    if (got > 0) continue;  // more may be waiting: look before judging
-    // A record begun is judged by its own deadline: the heartbeats behind
-    // it cannot be read until it is whole.
-    if (frames_.Partial()) continue;
-    try {
-      watch.Judge(counted);
-    } catch (const ERunnerFailure& e) {
-      Fail(e.what());
-    }
-  }
-}
-
-bool RunnerProcess::AnswerWaiting() {
-  // Every byte that has come, then whether a frame among them is more than a
-  // heartbeat, a string's figure or a notice.
-  for (;;) {
-    char buffer[65536];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n <= 0) break;
-    frames_.Add(buffer, static_cast<size_t>(n));
-  }
-  return frames_.AnswerWaiting();
+int RunnerProcess::TakeBytes(int ms) {
+  pollfd wait{fd_, POLLIN, 0};
+  const int ready = poll(&wait, 1, ms);
+  if (ready < 0 && errno != EINTR) Fail(std::string("cannot wait for its runner process: ") + std::strerror(errno));
+  if (ready <= 0) return -1;
+  char buffer[65536];
+  const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return -1;
+  if (n <= 0) return 0;  // ended, a frame cut short or not
+  frames_.Add(buffer, static_cast<size_t>(n));
+  return 1;
 }

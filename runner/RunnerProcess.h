@@ -65,6 +65,7 @@ class RunnerProcess {
   // After the stream ended: the runner's wait status, waiting a moment for it.
   int Reap();
 
+  // What is the same on every system (runner/RunnerExchange.cpp):
   // One frame's payload: 1; 0 when the stream ended; -1 when none came
   // within a tenth of a second. `seconds` is how far into the wait this
   // look is: a frame begun but not whole within `wholeWithin` seconds fails
@@ -72,8 +73,21 @@ class RunnerProcess {
   int ReadFrame(std::string& payload, double seconds, double wholeWithin);
   // Whether an answer (a record that ends a request) has come already.
   bool AnswerWaiting();
+  // Ends the process and raises EInterrupted after a Ctrl-C.
+  void EndIfInterrupted();
+  // Waits for the runner's Hello; returns why it has no user namespace of
+  // its own (empty when it has one).
+  std::string AwaitHello(const std::string& program);
+
+  // What each system brings:
+  // Moves the bytes that came on the stream into frames_, waiting at most
+  // `ms` for them: 1 when some came, 0 when the stream ended, -1 when none.
+  // Never blocks longer.
+  int TakeBytes(int ms);
   // Whether the process is stopped (SIGSTOP, SIGTSTP).
   bool Stopped() const;
+  // How the system's way of ending a thread is named ("the exit system call").
+  static const char* ThreadEndName();
 
   pid_t pid_ = -1;
   int fd_ = -1;

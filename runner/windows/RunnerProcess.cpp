@@ -13,22 +13,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
 #include "platform/GuardedCall.h"
-#include "platform/Interrupt.h"
 #include "platform/ProgramPath.h"
 #include "runner/RunnerMain.h"
-#include "runner/RunnerRecords.h"
 #include "runner/RunnerWatch.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // What each runner's process and job are, by the runner's "pid".
 struct Runner {
@@ -51,7 +46,7 @@ std::string WindowsErrorText(DWORD error) {
 // when bytes came, 0 when the stream ended (the runner is gone and nothing
 // is left to read), -1 when nothing came. Never blocks on the runner: a
 // read asks only for bytes the pipe has.
-int TakeBytes(int fd, HANDLE process, IncomingFrames& frames, int ms) {
+int TakeBytesOf(int fd, HANDLE process, IncomingFrames& frames, int ms) {
   const HANDLE pipe = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   const auto until = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
@@ -203,21 +198,7 @@ RunnerProcess::RunnerProcess() {
   CloseHandle(started.hThread);
 
   // The Hello: the runner speaks the protocol this tool speaks.
-  std::string payload;
-  const Clock::time_point start = Clock::now();
-  for (;;) {
-    const int got = ReadFrame(payload, SecondsSince(start), HelloSeconds);
-    if (got > 0) break;
-    if (got == 0) Fail("the runner process " + program + " ended at its start: " + RunnerEndText(Reap(), false));
-    if (InterruptRequested()) {
-      const int signal = InterruptSignal();
-      End();
-      throw EInterrupted{signal};
-    }
-    if (SecondsSince(start) > HelloSeconds)
-      Fail("the runner process " + program + " did not start within " + SecondsText(HelloSeconds));
-  }
-  if (!GreetingIn(payload)) Fail("the runner process " + program + " speaks another protocol than this charpos");
+  AwaitHello(program);
 }
 
 RunnerProcess::~RunnerProcess() {
@@ -264,70 +245,9 @@ void RunnerProcess::Fail(const std::string& reason) {
   throw ERunnerFailure(reason);
 }
 
-RecordReader RunnerProcess::Exchange(RecordWriter& request, const RunnerLimits& limits,
-                                     const std::function<void(RecordReader&)>& onRecord) {
-  if (pid_ <= 0) throw ERunnerFailure("its runner process has ended");
-  faultOnStartedThread_ = false;
-  const auto ended = [&](const std::string& prefix) {
-    const int status = Reap();
-    std::string text = RunnerEndText(status, faultOnStartedThread_);
-    if (limits.Initialisation) text = "its initialisation " + text;
-    Fail(prefix + text);
-  };
-  if (!SendFrame(fd_, request.Frame())) ended("");
+// Windows stops no process by a signal.
+bool RunnerProcess::Stopped() const { return false; }
 
-  const Clock::time_point start = Clock::now();
-  RequestWatch watch(limits, "ExitThread");
-  frames_.NewWait();
-  std::string payload;
-  for (;;) {
-    const int got = ReadFrame(payload, SecondsSince(start), CandidateTimeoutSeconds() + WatchdogGraceSeconds);
-    if (got == 0) ended("");
-    if (got > 0) {
-      RecordReader record(payload);
-      std::optional<RecordReader> answer;
-      try {
-        answer = watch.Take(record, SecondsSince(start), onRecord, [this] { return AnswerWaiting(); });
-      } catch (const ERunnerFailure& e) {
-        Fail(e.what());
-      }
-      faultOnStartedThread_ = watch.FaultOnStartedThread();
-      if (answer) return std::move(*answer);
-    }
-    // Ctrl-C stops the run, not only this row, as on Linux.
-    if (InterruptRequested()) {
-      const int signal = InterruptSignal();
-      End();
-      throw EInterrupted{signal};
-    }
-    if (got > 0) continue;  // more may be waiting: look before judging
-    // A record begun is judged by its own deadline: the heartbeats behind
-    // it cannot be read until it is whole.
-    if (frames_.Partial()) continue;
-    try {
-      watch.Judge(SecondsSince(start));
-    } catch (const ERunnerFailure& e) {
-      Fail(e.what());
-    }
-  }
-}
+const char* RunnerProcess::ThreadEndName() { return "ExitThread"; }
 
-int RunnerProcess::ReadFrame(std::string& payload, double seconds, double wholeWithin) {
-  for (;;) {
-    try {
-      if (frames_.Next(payload, seconds, wholeWithin)) return 1;
-    } catch (const EFailure& e) {
-      Fail(e.what());
-    }
-    const int got = TakeBytes(fd_, RunnerOf(pid_).Process, frames_, 100);
-    if (got <= 0) return got;
-  }
-}
-
-bool RunnerProcess::AnswerWaiting() {
-  // Every byte that has come, then whether a frame among them is more than a
-  // heartbeat, a string's figure or a notice.
-  while (TakeBytes(fd_, RunnerOf(pid_).Process, frames_, 0) > 0) {
-  }
-  return frames_.AnswerWaiting();
-}
+int RunnerProcess::TakeBytes(int ms) { return TakeBytesOf(fd_, RunnerOf(pid_).Process, frames_, ms); }
