@@ -208,15 +208,22 @@ std::vector<WatchedThread>& Watched() {
 
 [[noreturn]] void RunWatchdog() {
   const pid_t pid = getpid();
+  auto last = std::chrono::steady_clock::now();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto now = std::chrono::steady_clock::now();
+    // A look a second or more after the last: the whole process was
+    // stopped (SIGSTOP, Ctrl-Z) and no call could go on meanwhile, so that
+    // time counts against none. The call that was running when it stopped
+    // may be looked at before it has had a moment to move again.
+    const bool wasStopped = now - last >= std::chrono::seconds(1);
+    last = now;
     const auto limit = std::chrono::seconds(CandidateTimeoutSeconds());
     std::lock_guard<std::mutex> lock(watchedMutex);
     for (WatchedThread& thread : Watched()) {
       const volatile RecoveryPoint* point = thread.Point;
       const uint32_t calls = point->Calls;
-      if (point->Esp == 0 || calls != thread.LastCalls) {
+      if (point->Esp == 0 || calls != thread.LastCalls || wasStopped) {
         thread.LastCalls = calls;
         thread.Since = now;
       } else if (now - thread.Since >= limit) {
