@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/MainForm.h"
+#include "app/RowPlace.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
@@ -85,10 +86,11 @@ void BatchRunRecord::RowValidated(const std::string& name, const ValidatedRow& r
 }
 
 void BatchRunRecord::CheckResults(ExportCandidate& candidate) {
-  // The row just timed is still the current one.
+  // The row just timed is still the selected one, as Benchmark All left it.
+  const RowUnderTest row = SelectedRow();
   std::optional<ProbeMismatch> wrong;
   try {
-    wrong = FirstWrongResultOfSelectedRow(BenchmarkStrings);
+    wrong = FirstWrongResultOfRow(PlaceOf(row).Validation, row, BenchmarkStrings);
   } catch (const std::exception&) {
     return;  // a fault: its timing run failed the same way and says so
   }

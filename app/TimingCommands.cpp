@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/RowLoop.h"
+#include "app/RowPlace.h"
 #include "app/RunProgress.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
@@ -145,7 +146,7 @@ std::vector<bool> ValidateRows(const std::vector<int>& rows, std::vector<Validat
                                std::FILE* progress) {
   std::vector<bool> passed;
   ForEachRow(
-      rows, [] { return ValidateBeforeTiming(CurrentCandidateRow()); },
+      rows, [](int row) { return ValidateBeforeTiming(row); },
       [&](int, int row, const ValidationVerdict& verdict) {
         verdicts.push_back(verdict);
         passed.push_back(verdict.Passed);
@@ -354,10 +355,11 @@ ExportFailure ExportFailureOf(const ValidationVerdict& verdict) {
 }
 
 ValidationVerdict ValidateBeforeTiming(int row) {
-  SelectCandidate(row);
+  const RowUnderTest r = RowAt(row);
+  const ValidationPlace& place = PlaceOf(r).Validation;
   ValidationVerdict verdict;
   try {
-    verdict = ValidateSelectedRow().Verdict;
+    verdict = ValidateRow(place, r).Verdict;
   } catch (const std::exception& e) {
     verdict = LastValidationVerdict();
     verdict.Passed = false;
@@ -368,7 +370,7 @@ ValidationVerdict ValidateBeforeTiming(int row) {
   // The fourteen tests do not use the strings the candidate is timed on; a
   // routine wrong on them would be timed doing something else.
   try {
-    std::optional<ProbeMismatch> wrong = FirstWrongResultOfSelectedRow(BenchmarkStrings);
+    std::optional<ProbeMismatch> wrong = FirstWrongResultOfRow(place, r, BenchmarkStrings);
     if (wrong) {
       verdict.Passed = false;
       verdict.Mismatch = std::move(wrong);
@@ -385,10 +387,10 @@ std::optional<int> BestBuiltInRow(int64_t frequency, std::FILE* progress) {
   // One benchmark value each: a row that fails (an instruction this
   // processor lacks) is no candidate for the best.
   const auto valueOf = [&](int row) -> std::optional<double> {
-    SelectCandidate(row);
     try {
+      const RowUnderTest r = RowAt(row);
       FaultGuard guard;
-      return TimeSelectedRow(frequency, nullptr).Total;
+      return TimeRow(PlaceOf(r).Timing, r, frequency, nullptr).Total;
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -490,10 +492,11 @@ int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBud
     // predictors and a processor not yet at speed; it does not count.
     ForEachRow(
         RowsLeft(),
-        [&]() -> std::optional<EFailure> {
+        [&](int row) -> std::optional<EFailure> {
           try {
+            const RowUnderTest r = RowAt(row);
             FaultGuard guard;
-            TimeSelectedRow(*frequency, nullptr);
+            TimeRow(PlaceOf(r).Timing, r, *frequency, nullptr);
           } catch (const std::exception& e) {
             return EFailure(e.what());
           }
@@ -511,10 +514,11 @@ int RunBenchCommand(const std::vector<int>& rowsGiven, int runs, const StableBud
     for (int run = 0; run < runs; ++run) {
       ForEachRow(
           RowsLeft(),
-          [&]() -> std::variant<CandidateRun, EFailure> {
+          [&](int row) -> std::variant<CandidateRun, EFailure> {
             try {
+              const RowUnderTest r = RowAt(row);
               FaultGuard guard;
-              return TimeCandidateRun(*frequency, session.Helpers(), budget);
+              return TimeCandidateRun(PlaceOf(r).Timing, r, *frequency, session.Helpers(), budget);
             } catch (const std::exception& e) {
               return EFailure(e.what());
             }
@@ -676,9 +680,9 @@ int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, cons
     const auto measure = [&](bool isB, const StableBudget& use) {
       measuring = isB ? &b : &a;
       ++figures;
-      SelectCandidate(isB ? rowB : rowA);
+      const RowUnderTest r = RowAt(isB ? rowB : rowA);
       FaultGuard guard;
-      return TimeSelectedRowStable(*frequency, use, session.Helpers());
+      return TimeRowStable(PlaceOf(r).Timing, r, *frequency, use, session.Helpers());
     };
     const auto figure = [&](bool isB) {
       const StableFigure f = measure(isB, budget);

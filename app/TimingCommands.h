@@ -118,8 +118,8 @@ bool WriteExports(const ExportDocument& document, const ExportTargets& targets, 
 ExportFailure ExportFailureOf(const ValidationVerdict& verdict);
 ExportFailure ExportFailureOf(const ProbeMismatch& mismatch);
 
-// The validation a row gets before it is timed (see above), with the row
-// made current. Needs the benchmark strings. A fault inside the candidate is
+// The validation a row gets before it is timed (see above), where the row's
+// routine runs (PlaceOf). Needs the benchmark strings. A fault inside the candidate is
 // a failed verdict with the fault's message.
 ValidationVerdict ValidateBeforeTiming(int row);
 
