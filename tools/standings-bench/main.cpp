@@ -32,8 +32,8 @@
 
 #include "candidates/CandidateRegistry.h"
 #include "report/Export.h"
-#include "report/Standings.h"
-#include "report/StandingsPage.h"
+#include "standings/Standings.h"
+#include "standings/StandingsPage.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/NumberArguments.h"
 #include "tools/common/ToolHelp.h"

@@ -18,7 +18,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/PathSeparators.h"
 #include "report/JsonText.h"
-#include "report/Standings.h"
+#include "standings/Standings.h"
 #include "sysinfo/ProcessorIdentification.h"
 
 namespace {

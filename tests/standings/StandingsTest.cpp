@@ -1,4 +1,4 @@
-#include "report/Standings.h"
+#include "standings/Standings.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,7 +18,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "report/Export.h"
-#include "report/StandingsPage.h"
+#include "standings/StandingsPage.h"
 #include "tests/report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
