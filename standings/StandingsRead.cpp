@@ -18,6 +18,8 @@
 #include "platform/FileIdentity.h"
 #include "platform/PathSeparators.h"
 #include "report/JsonText.h"
+#include "report/ReportFiles.h"
+#include "report/ReportLine.h"
 #include "standings/Standings.h"
 #include "sysinfo/ProcessorIdentification.h"
 
@@ -159,21 +161,13 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The version of a benchmark block's first header line, and its run word.
-// [date time] Running "program" benchmark version 5.2.0 with compiler settings: "...".
-bool ParseHeader1(const std::string& line, std::string& runWord, std::string& version) {
-  if (line.empty() || line[0] != '[') return false;
-  const size_t running = line.find("] Running \"");
-  if (running == std::string::npos) return false;
-  const size_t settings = line.find(" with compiler settings: \"", running);
-  if (settings == std::string::npos || line.size() < 2 || line.compare(line.size() - 2, 2, "\".") != 0) return false;
-  const size_t versionWord = line.rfind(" version ", settings);
-  if (versionWord == std::string::npos || versionWord < running) return false;
-  const size_t quote = line.rfind("\" ", versionWord);
-  if (quote == std::string::npos || quote < running + 10) return false;
-  runWord = line.substr(quote + 2, versionWord - quote - 2);
-  version = line.substr(versionWord + 9, settings - versionWord - 9);
-  return !version.empty() && (runWord == "benchmark" || runWord == "validation");
+// The version of a block's first header line, and its run word.
+bool ReadBlockHeader(const std::string& line, std::string& runWord, std::string& version) {
+  const std::optional<ReportHeader1> header = ReadReportHeaderLine1(line);
+  if (!header) return false;
+  runWord = header->RunWord;
+  version = header->VersionText;
+  return true;
 }
 
 // Where the measured clock stands in a processor text: ", 2992.5 MHz" (the
@@ -194,29 +188,21 @@ bool FindClock(const std::string& cpu, size_t& from, size_t& to) {
   return false;
 }
 
-// OS: "os". CPU :"cpu / features". `features` gets the flags of the
+// The machine a second header line describes: the line without the
+// measured clock, the processor's identification, and the flags of the
 // feature text without its vendor word.
-bool ParseHeader2(const std::string& line, std::string& withoutClock, std::string& identification,
-                  std::string& features) {
-  if (!StartsWith(line, "OS: \"") || line.size() < 2 || line.compare(line.size() - 2, 2, "\".") != 0) return false;
-  const size_t cpu = line.find("\". CPU :\"");
-  if (cpu == std::string::npos) return false;
-  const size_t cpuStart = cpu + 9;
-  const size_t slash = line.rfind(" / ");
-  const size_t cpuEnd = slash == std::string::npos || slash < cpuStart ? line.size() - 2 : slash;
-  const std::string cpuText = line.substr(cpuStart, cpuEnd - cpuStart);
-  features.clear();
-  if (cpuEnd + 3 <= line.size() - 2) {
-    features = line.substr(cpuEnd + 3, line.size() - 2 - cpuEnd - 3);
-    const size_t blank = features.find(' ');
-    features = blank == std::string::npos ? std::string() : features.substr(blank + 1);
-  }
+bool ReadMachineHeader(const std::string& line, std::string& withoutClock, std::string& identification,
+                       std::string& features) {
+  const std::optional<ReportHeader2> header = ReadReportHeaderLine2(line);
+  if (!header) return false;
+  const size_t blank = header->Features.find(' ');
+  features = blank == std::string::npos ? std::string() : header->Features.substr(blank + 1);
   size_t from = 0, to = 0;
-  if (FindClock(cpuText, from, to)) {
-    identification = cpuText.substr(0, from);
-    withoutClock = line.substr(0, cpuStart) + cpuText.substr(0, from) + cpuText.substr(to) + line.substr(cpuEnd);
+  if (FindClock(header->Cpu, from, to)) {
+    identification = header->Cpu.substr(0, from);
+    withoutClock = line.substr(0, header->CpuAt + from) + line.substr(header->CpuAt + to);
   } else {
-    identification = cpuText;
+    identification = header->Cpu;
     withoutClock = line;
   }
   return true;
@@ -244,10 +230,6 @@ std::string ReadNumberText(double value) {
 
 std::string OutOfBounds(double figure) {
   return ReadNumberText(figure) + " lies outside " + ReadNumberText(LeastFigure) + " to " + ReadNumberText(LargestFigure);
-}
-
-bool IsAlignmentDigit(const std::string& text) {
-  return text.size() == 1 && (std::isdigit(static_cast<unsigned char>(text[0])) || (text[0] >= 'A' && text[0] <= 'F'));
 }
 
 std::string Shown(const std::string& text) {
@@ -1085,7 +1067,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
     // lost. The block ends here, so that the next one's lines do not count
     // for its machine.
     std::string runWord;
-    if ((state == State::Lines || state == State::SkipBlock) && bad.empty() && ParseHeader1(text, runWord, version)) {
+    if ((state == State::Lines || state == State::SkipBlock) && bad.empty() && ReadBlockHeader(text, runWord, version)) {
       if (state == State::Lines) {
         Note(where(number), "a block header without an empty line before it; the block of line " +
                                 std::to_string(blockLine) + " ends here",
@@ -1101,7 +1083,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
           flushOrphans();
           break;
         }
-        if (bad.empty() && ParseHeader1(text, runWord, version)) {
+        if (bad.empty() && ReadBlockHeader(text, runWord, version)) {
           flushOrphans();
           validationBlock = runWord == "validation";
           if (validationBlock && !validationNoted) {
@@ -1129,7 +1111,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
       }
       case State::Header2: {
         std::string key, identification, features;
-        if (!bad.empty() || !ParseHeader2(text, key, identification, features)) {
+        if (!bad.empty() || !ReadMachineHeader(text, key, identification, features)) {
           Note(where(number), "'" + Shown(bad.empty() ? text : bad) +
                                   "' is no second header line (OS and CPU); the block of line " +
                                   std::to_string(blockLine) + " is skipped",
@@ -1175,15 +1157,14 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
           badLine(bad);
           break;
         }
-        const size_t tab1 = text.find('\t');
-        const size_t tab2 = tab1 == std::string::npos ? std::string::npos : text.find('\t', tab1 + 1);
-        if (tab2 == std::string::npos || text.find('\t', tab2 + 1) != std::string::npos || tab1 == 0) {
+        const std::optional<ReportLine> result = ParseResultLine(text);
+        if (!result) {
           badLine("'" + Shown(text) + "' is no report line (name TAB alignment TAB value)");
           break;
         }
-        const std::string name = text.substr(0, tab1);
-        const std::string digit = text.substr(tab1 + 1, tab2 - tab1 - 1);
-        const std::string valueText = text.substr(tab2 + 1);
+        const std::string& name = result->Name;
+        const std::string& digit = result->Alignment;
+        const std::string& valueText = result->Value;
         block.Hash = HashBytes(block.Hash, text);
         if (digit == "Exception") break;  // a failed timing run: no figure
         double value = 0;
@@ -1284,7 +1265,7 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
   }
   machine.CpuIdentification = read.Cpu;
   std::string withoutClock, identification, features;
-  if (!read.MachineLine.empty() && !ParseHeader2(read.MachineLine, withoutClock, identification, features))
+  if (!read.MachineLine.empty() && !ReadMachineHeader(read.MachineLine, withoutClock, identification, features))
     Note(where, "its machine '" + Shown(read.MachineLine) +
                     "' is no second header line of a report file; the export is placed by its processor",
          false);
