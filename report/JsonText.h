@@ -1,7 +1,6 @@
 #pragma once
-// What a JSON text's escapes stand for, written once for both readers of the
-// exports: the standings' streaming reader (report/StandingsRead.cpp) and the
-// tests' strict one, so the two cannot decode a text differently.
+// What a JSON text's escapes stand for, as the JSON reader (JsonReader.h)
+// decodes them.
 #include <string>
 
 // The character a one-letter escape stands for, given the letter after the

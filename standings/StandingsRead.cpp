@@ -1,7 +1,7 @@
-// Reading report files and exports for the standings: a buffered stream over
-// the file (never the whole file in memory), a line reader that bounds the
-// length of a line, the block reader, and a JSON reader that walks an export
-// once and keeps only the fields the standings use.
+// Reading report files and exports for the standings, as streams (never the
+// whole file in memory): the blocks of a report file line by line through
+// the report files' own readers of header and result lines, and an export
+// walked once by the JSON reader, keeping only the fields the standings use.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/PathSeparators.h"
-#include "report/JsonText.h"
+#include "report/JsonReader.h"
 #include "report/ReportFiles.h"
 #include "report/ReportLine.h"
 #include "standings/Standings.h"
@@ -28,134 +28,12 @@ namespace {
 // Longer lines are no report lines (the longest header is some hundred
 // bytes); their bytes are passed over, not kept.
 constexpr size_t MaxLineBytes = 8192;
-// Longest JSON string kept (a line of an export).
-constexpr size_t MaxJsonString = 65536;
 
 uint64_t HashBytes(uint64_t hash, const std::string& text) {
   for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
   return (hash ^ '\n') * 1099511628211ull;
 }
 constexpr uint64_t HashStart = 14695981039346656037ull;
-
-// A file read in chunks of 1 MiB: large reads cost far less time per byte
-// than small ones. One buffer serves every stream of the thread, since
-// files are read one after the other.
-class ByteStream {
- public:
-  explicit ByteStream(int fd) : fd_(fd), buffer_(SharedBuffer()) {}
-
-  // The next byte, or -1 at the end (or on a read error, see Error()).
-  int Get() {
-    if (at_ == end_ && !Fill()) return -1;
-    const int c = static_cast<unsigned char>(buffer_[at_++]);
-    if (c == '\n') ++line_;
-    return c;
-  }
-  int Peek() {
-    if (at_ == end_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[at_]);
-  }
-  // Bytes already in the buffer from here, without reading.
-  const char* Data() const { return buffer_.data() + at_; }
-  size_t Available() const { return end_ - at_; }
-  void Skip(size_t n) { at_ += n; }
-  bool Fill() {
-    if (error_ != 0 || ended_) return false;
-    at_ = end_ = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error_ = errno;
-      if (n <= 0) {
-        ended_ = true;
-        return false;
-      }
-      end_ = static_cast<size_t>(n);
-      return true;
-    }
-  }
-  int Error() const { return error_; }
-  long long Line() const { return line_; }
-
- private:
-  static std::vector<char>& SharedBuffer() {
-    static thread_local std::vector<char> buffer(1 << 20);
-    return buffer;
-  }
-  int fd_;
-  std::vector<char>& buffer_;
-  size_t at_ = 0, end_ = 0;
-  int error_ = 0;
-  bool ended_ = false;
-  long long line_ = 1;
-};
-
-enum class LineEnd { CrLf, Lf, Cr, None };
-
-struct Line {
-  std::string Text;
-  LineEnd End = LineEnd::None;
-  bool TooLong = false;
-  bool Control = false;  // a NUL or another control byte but TAB
-  uint64_t Bytes = 0;
-};
-
-// Reads the next line; false at the end of the file.
-bool ReadLine(ByteStream& in, Line& line) {
-  line.Text.clear();
-  line.End = LineEnd::None;
-  line.TooLong = line.Control = false;
-  line.Bytes = 0;
-  bool any = false;
-  for (;;) {
-    if (in.Available() == 0 && !in.Fill()) return any;
-    any = true;
-    const char* data = in.Data();
-    const size_t available = in.Available();
-    size_t n = 0;
-    if (line.TooLong && line.Control) {
-      // Nothing of this line is kept or looked at any more: find its end.
-      const void* lf = std::memchr(data, '\n', available);
-      const size_t lfAt = lf ? static_cast<const char*>(lf) - data : available;
-      const void* cr = std::memchr(data, '\r', lfAt);
-      n = cr ? static_cast<const char*>(cr) - data : lfAt;
-    } else {
-      for (; n < available; ++n) {
-        const unsigned char c = static_cast<unsigned char>(data[n]);
-        if (c >= 0x20) {
-          if (c == 0x7F) line.Control = true;
-          continue;
-        }
-        if (c == '\n' || c == '\r') break;
-        if (c != '\t') line.Control = true;
-      }
-    }
-    line.Bytes += n;
-    if (!line.TooLong) {
-      if (line.Text.size() + n > MaxLineBytes) {
-        line.TooLong = true;
-        line.Text.clear();
-        line.Text.shrink_to_fit();
-      } else {
-        line.Text.append(data, n);
-      }
-    }
-    in.Skip(n);
-    if (n == available) continue;
-    if (in.Get() == '\n') {
-      line.End = LineEnd::Lf;
-      return true;
-    }
-    // A CR: CR LF, or a lone CR as the line end.
-    if (in.Peek() == '\n') {
-      in.Get();
-      line.End = LineEnd::CrLf;
-    } else {
-      line.End = LineEnd::Cr;
-    }
-    return true;
-  }
-}
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
@@ -285,215 +163,6 @@ std::string Nearest(const std::string& word, const std::vector<std::string>& cho
   return best;
 }
 
-// ---- JSON --------------------------------------------------------------------
-
-class JsonError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Walks one JSON text from a stream; nothing but the current string or
-// number is held.
-class JsonWalk {
- public:
-  explicit JsonWalk(ByteStream& in) : in_(in) {}
-
-  [[noreturn]] void Fail(const std::string& what) { throw JsonError(what); }
-
-  void Space() {
-    for (int c = in_.Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = in_.Peek()) in_.Get();
-  }
-  int Peek() {
-    Space();
-    return in_.Peek();
-  }
-  void Expect(char c) {
-    if (Peek() != static_cast<unsigned char>(c)) Fail(std::string("expected '") + c + "'" + Found());
-    in_.Get();
-  }
-  std::string Found() {
-    const int c = in_.Peek();
-    if (c < 0) return in_.Error() ? std::string(" (read error: ") + ErrorText(in_.Error()) + ")" : " (cut off at the end)";
-    if (c < 0x20 || c >= 0x7F) return " (found a byte " + std::to_string(c) + ")";
-    return std::string(" (found '") + static_cast<char>(c) + "')";
-  }
-
-  // Calls `member` with each key of an object; the member reads the value.
-  template <typename F>
-  void Object(F member) {
-    Expect('{');
-    if (Peek() == '}') return void(in_.Get());
-    for (;;) {
-      if (Peek() != '"') Fail("expected a key" + Found());
-      const std::string key = String();
-      Expect(':');
-      member(key);
-      if (Peek() == ',') {
-        in_.Get();
-        continue;
-      }
-      Expect('}');
-      return;
-    }
-  }
-  template <typename F>
-  void Array(F element) {
-    Expect('[');
-    if (Peek() == ']') return void(in_.Get());
-    for (;;) {
-      element();
-      if (Peek() == ',') {
-        in_.Get();
-        continue;
-      }
-      Expect(']');
-      return;
-    }
-  }
-  bool Null() {
-    if (Peek() != 'n') return false;
-    Word("null");
-    return true;
-  }
-  void Word(const char* word) {
-    for (const char* w = word; *w; ++w) {
-      if (in_.Peek() != static_cast<unsigned char>(*w)) Fail(std::string("expected ") + word + Found());
-      in_.Get();
-    }
-  }
-  // A number checked but not converted (conversion costs far more than
-  // reading); numbers that reach the end of the buffer take Number().
-  void SkipNumber() {
-    const int first = Peek();
-    const char* data = in_.Data();
-    const size_t available = in_.Available();
-    size_t k = 0;
-    const auto digits = [&] {
-      const size_t from = k;
-      while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
-      return k > from;
-    };
-    bool good = first == '-' || (first >= '0' && first <= '9');
-    if (good && data[k] == '-') ++k;
-    good = good && digits();
-    if (good && k < available && data[k] == '.') ++k, good = digits();
-    if (good && k < available && (data[k] == 'e' || data[k] == 'E')) {
-      ++k;
-      if (k < available && (data[k] == '+' || data[k] == '-')) ++k;
-      good = digits();
-    }
-    if (good && k < available) return in_.Skip(k);
-    Number();
-  }
-  // Passes over a number that lies in the buffer whole and is plainly from
-  // 0 to below 1e9 (no sign, no exponent, at most nine digits before the
-  // point) without converting it; false, with nothing read, for any other.
-  bool SkipPlainNumber() {
-    const int first = Peek();
-    if (first < '0' || first > '9') return false;
-    const char* data = in_.Data();
-    const size_t available = in_.Available();
-    size_t k = 0;
-    while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
-    if (k > 9) return false;
-    if (k < available && data[k] == '.') {
-      const size_t point = ++k;
-      while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
-      if (k == point) return false;
-    }
-    if (k >= available || data[k] == 'e' || data[k] == 'E') return false;
-    in_.Skip(k);
-    return true;
-  }
-  std::optional<double> NumberOrNull() {
-    if (Null()) return std::nullopt;
-    return Number();
-  }
-  double Number() {
-    const int first = Peek();
-    if (first != '-' && !(first >= '0' && first <= '9')) Fail("expected a number" + Found());
-    // Most numbers lie whole in the buffer: converted in place.
-    const char* data = in_.Data();
-    const size_t available = in_.Available();
-    double value = 0;
-    const auto [end, error] = std::from_chars(data, data + available, value);
-    if (error == std::errc() && end < data + available && std::isfinite(value)) {
-      const char next = *end;
-      if (next != '.' && next != 'e' && next != 'E' && !(next >= '0' && next <= '9')) {
-        in_.Skip(end - data);
-        return value;
-      }
-    }
-    std::string text;
-    for (int c = in_.Peek(); c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9');
-         c = in_.Peek()) {
-      if (text.size() > 64) Fail("a number of more than 64 characters");
-      text += static_cast<char>(in_.Get());
-    }
-    const auto [textEnd, textError] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (textError != std::errc() || textEnd != text.data() + text.size() || !std::isfinite(value))
-      Fail("'" + text + "' is no number");
-    return value;
-  }
-  std::string String() {
-    if (Peek() != '"') Fail("expected a text" + Found());
-    in_.Get();
-    std::string out;
-    for (;;) {
-      const int c = in_.Get();
-      if (c < 0) Fail("a text cut off at the end");
-      if (c == '"') return out;
-      if (c < 0x20) Fail("a control byte inside a text");
-      if (out.size() >= MaxJsonString) Fail("a text longer than " + std::to_string(MaxJsonString) + " bytes");
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        continue;
-      }
-      const int e = in_.Get();
-      if (e == 'u') {
-        const long code = JsonCodePoint(Hex4(), [&]() -> long {
-          if (in_.Get() != '\\' || in_.Get() != 'u') Fail("a lone surrogate");
-          return Hex4();
-        });
-        if (code < 0) Fail("a lone surrogate");
-        AppendUtf8(out, static_cast<unsigned>(code));
-        continue;
-      }
-      const int escaped = JsonEscapedCharacter(e);
-      if (escaped < 0) Fail("a bad escape in a text");
-      out += static_cast<char>(escaped);
-    }
-  }
-  // Any value, read and dropped.
-  void Skip(int depth = 0) {
-    if (depth > 64) Fail("nesting deeper than 64");
-    const int c = Peek();
-    if (c == '{') return Object([&](const std::string&) { Skip(depth + 1); });
-    if (c == '[') return Array([&] { Skip(depth + 1); });
-    if (c == '"') return void(String());
-    if (c == 't') return Word("true");
-    if (c == 'f') return Word("false");
-    if (c == 'n') return Word("null");
-    Number();
-  }
-  void End() {
-    if (Peek() >= 0) Fail("more text after the document" + Found());
-  }
-  long long Line() const { return in_.Line(); }
-
- private:
-  unsigned Hex4() {
-    unsigned v = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int digit = JsonHexDigit(in_.Get());
-      if (digit < 0) Fail("a bad \\u escape");
-      v = (v << 4) | static_cast<unsigned>(digit);
-    }
-    return v;
-  }
-  ByteStream& in_;
-};
-
 struct ExportRunRead {
   std::optional<double> Value, Stable;
   std::vector<double> ValuePoints, StablePoints;
@@ -524,7 +193,7 @@ constexpr size_t MaxRunsPerCandidate = 10000;
 // A run's points: at most 255, each finite and from 0 to LargestFigure. A
 // point outside drops the run's points (`keep` emptied, noted in `unused`).
 // Without `keep` the points are only checked, most without converting them.
-void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any,
+void ReadPoints(JsonReader& json, std::vector<double>* keep, bool& any,
                 std::vector<std::pair<long long, std::string>>& unused) {
   size_t count = 0;
   bool dropped = false;
@@ -547,7 +216,7 @@ void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any,
 }
 
 // A figure of a run: within bounds, or left out with its line noted.
-std::optional<double> ReadFigure(JsonWalk& json, const char* field, const std::string& name,
+std::optional<double> ReadFigure(JsonReader& json, const char* field, const std::string& name,
                                  std::vector<std::pair<long long, std::string>>& unused) {
   json.Peek();
   const long long line = json.Line();
@@ -561,7 +230,7 @@ std::optional<double> ReadFigure(JsonWalk& json, const char* field, const std::s
 // later versions with more fields still read.
 // With `wanted`, points are kept only for the candidates it names (when the
 // name comes before the runs, as this tool writes it).
-void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
+void ReadExport(JsonReader& json, ExportRead& out, bool keepPoints,
                 const std::vector<std::string>* wanted = nullptr) {
   json.Object([&](const std::string& key) {
     if (key == "command") {
@@ -1008,7 +677,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
   const auto where = [&](long long line) { return path + ":" + std::to_string(line); };
 
   enum class State { Between, Header2, Lines, SkipBlock } state = State::Between;
-  Line line;
+  StreamLine line;
   long long number = 0;
   long long blockLine = 0;  // line of the block's first header
   long long linesInBlock = 0;
@@ -1043,7 +712,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
     block = Input();
   };
 
-  while (ReadLine(in, line)) {
+  while (ReadStreamLine(in, line, MaxLineBytes)) {
     ++number;
     if (line.End != LineEnd::None) {
       if (firstEnd == LineEnd::None) firstEnd = line.End;
@@ -1203,7 +872,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
 
 void StandingsReader::ReadExportFile(const std::string& path, int fd) {
   ByteStream in(fd);
-  JsonWalk json(in);
+  JsonReader json(in);
   ExportRead read;
   try {
     ReadExport(json, read, false);
@@ -1431,7 +1100,7 @@ void StandingsReader::FillCurves(Standings& standings) const {
       if (fd < 0) continue;
       FdCloser closer{fd};
       ByteStream in(fd);
-      JsonWalk json(in);
+      JsonReader json(in);
       ExportRead read;
       try {
         ReadExport(json, read, true, &shown);

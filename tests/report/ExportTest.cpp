@@ -16,7 +16,7 @@
 #include <iterator>
 
 #include "report/FileRules.h"
-#include "tests/report/JsonReader.h"
+#include "report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
 namespace {
@@ -70,7 +70,7 @@ class ExportTest : public TempFolderTest {};
 TEST_F(ExportTest, JsonReadsBackWithEveryField) {
   const ExportDocument d = SampleDocument();
   WriteExportJson(d, "out.json");
-  const JsonValue j = JsonReader::Parse(FileText("out.json"));
+  const JsonValue j = ParseJson(FileText("out.json"));
   EXPECT_EQ(j["command"].String, "bench");
   EXPECT_EQ(j["tool_version"].String, "1.2.3.4");
   EXPECT_EQ(j["target"].String, "AMD_64");
@@ -137,7 +137,7 @@ TEST_F(ExportTest, EmptyDocumentAndMissingFiguresAreStillJson) {
   ExportDocument d;
   d.Environment.StealSeconds = std::nullopt;
   d.MeasuredClockMHz = NAN;  // not a JSON number
-  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  const JsonValue j = ParseJson(ExportJsonText(d));
   EXPECT_TRUE(j["comparison"].IsNull());
   EXPECT_TRUE(j["candidates"].Array.empty());
   EXPECT_TRUE(j["lines"].Array.empty());
@@ -162,7 +162,7 @@ TEST_F(ExportTest, CountsInJsonAndCsv) {
   d.CountMethod = "qemu-user (qemu-i386)";
   d.Counts.push_back({"CharPos_QZV_Hll_1_a", "0", "qemu-user", {{10, 20, 3, 4}, {30, 40, 5, 6}}, "", "figure below what its instructions allow"});
   d.Counts.push_back({"CharPos_Nox_Hll_1_b", "4", "qemu-user", {}, "under the emulator it failed: a, b", ""});
-  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  const JsonValue j = ParseJson(ExportJsonText(d));
   EXPECT_EQ(j["count_method"].String, "qemu-user (qemu-i386)");
   const JsonValue& counted = j["candidates"][0]["counts"];
   EXPECT_EQ(counted["method"].String, "qemu-user");
@@ -179,7 +179,7 @@ TEST_F(ExportTest, CountsInJsonAndCsv) {
   EXPECT_TRUE(failed["instructions_t"].IsNull());
   EXPECT_EQ(failed["reason"].String, "under the emulator it failed: a, b");
   // Without counts a candidate's field is null.
-  EXPECT_TRUE(JsonReader::Parse(ExportJsonText(SampleDocument()))["candidates"][0]["counts"].IsNull());
+  EXPECT_TRUE(ParseJson(ExportJsonText(SampleDocument()))["candidates"][0]["counts"].IsNull());
 
   WriteExportCsv(d, "run.csv");
   EXPECT_EQ(FileText("run-counts.csv"),
@@ -214,7 +214,7 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   d.Candidates.push_back({"CharPos_QZV_Hll_1_b", "4", {}, "", std::nullopt});  // not validated
   d.TimesBest["CharPos_QZV_Hll_1_a"] = 1.25;
 
-  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  const JsonValue j = ParseJson(ExportJsonText(d));
   EXPECT_EQ(j["interrupted"].Type, JsonValue::Kind::Bool);
   EXPECT_TRUE(j["interrupted"].Bool);
   const JsonValue& wrong = j["candidates"][0];
@@ -236,7 +236,7 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   EXPECT_TRUE(j["candidates"][2]["verdict"].IsNull());
   EXPECT_EQ(j["candidates"][1]["times_best"].Number, 1.25);
   EXPECT_TRUE(j["candidates"][0]["times_best"].IsNull());
-  EXPECT_FALSE(JsonReader::Parse(ExportJsonText(ExportDocument{}))["interrupted"].Bool);
+  EXPECT_FALSE(ParseJson(ExportJsonText(ExportDocument{}))["interrupted"].Bool);
 
   const std::vector<std::string> csv = ExportCsvTexts(d);
   EXPECT_EQ(csv[0],
@@ -266,16 +266,16 @@ TEST_F(ExportTest, StringEscapes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JsonString(c.text), c.json);
-    EXPECT_NO_THROW(JsonReader::Parse(JsonString(c.text))) << c.json;
+    EXPECT_NO_THROW(ParseJson(JsonString(c.text))) << c.json;
   }
 }
 
 TEST_F(ExportTest, TheReaderRefusesWhatIsNotJson) {
   const char* bad[] = {"", "{", "{\"a\":1,}", "[1,]", "[01]", "[1.]", "[.5]", "\"a\nb\"", "{\"a\" 1}",
                        "[1] x", "\"\\x\"", "\"\\ud800\"", "nul", "{\"a\":1,\"a\":2}", "[NaN]"};
-  for (const char* text : bad) EXPECT_THROW(JsonReader::Parse(text), std::runtime_error) << text;
-  EXPECT_EQ(JsonReader::Parse("\"\\ud83d\\ude00\"").String, "\xF0\x9F\x98\x80");
-  EXPECT_EQ(JsonReader::Parse(" [-1.5e2, true] ")[0].Number, -150);
+  for (const char* text : bad) EXPECT_THROW(ParseJson(text), std::runtime_error) << text;
+  EXPECT_EQ(ParseJson("\"\\ud83d\\ude00\"").String, "\xF0\x9F\x98\x80");
+  EXPECT_EQ(ParseJson(" [-1.5e2, true] ")[0].Number, -150);
 }
 
 TEST_F(ExportTest, CsvFieldsAndFiles) {
@@ -332,7 +332,7 @@ TEST_F(ExportTest, UnwritableFileIsNamedAndNothingIsLeftBehind) {
   { std::ofstream("old.json") << "old text that is longer than nothing"; }
   chmod("old.json", 0640);
   WriteExportJson(d, "old.json");
-  EXPECT_NO_THROW(JsonReader::Parse(FileText("old.json")));
+  EXPECT_NO_THROW(ParseJson(FileText("old.json")));
   struct stat info;
   ASSERT_EQ(stat("old.json", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);

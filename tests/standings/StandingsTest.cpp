@@ -19,7 +19,7 @@
 
 #include "report/Export.h"
 #include "standings/StandingsPage.h"
-#include "tests/report/JsonReader.h"
+#include "report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
 namespace {
@@ -744,7 +744,7 @@ TEST_F(StandingsTest, NumbersOutsideTheirBoundsAreSkippedWithTheirFileAndLine) {
       EXPECT_EQ(text.find("inf"), std::string::npos);
       EXPECT_EQ(text.find("nan"), std::string::npos);
     }
-    EXPECT_NO_THROW(JsonReader::Parse(StandingsJson(s)));
+    EXPECT_NO_THROW(ParseJson(StandingsJson(s)));
     if (std::string(c.Case) != "too many points") {
       EXPECT_THAT(StandingsText(s), HasSubstr("Dothan\t1\tA_a\t"));
     }
