@@ -17,6 +17,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/PathSeparators.h"
+#include "report/ExportKeys.h"
 #include "report/JsonReader.h"
 #include "report/ReportFiles.h"
 #include "report/ReportLine.h"
@@ -233,27 +234,27 @@ std::optional<double> ReadFigure(JsonReader& json, const char* field, const std:
 void ReadExport(JsonReader& json, ExportRead& out, bool keepPoints,
                 const std::vector<std::string>* wanted = nullptr) {
   json.Object([&](const std::string& key) {
-    if (key == "command") {
+    if (key == DocumentKey::Command) {
       out.Command = json.String();
       out.HasCommand = true;
-    } else if (key == "tool_version") {
+    } else if (key == DocumentKey::ToolVersion) {
       out.Version = json.String();
-    } else if (key == "target" && json.Peek() == '"') {
+    } else if (key == DocumentKey::Target && json.Peek() == '"') {
       out.Target = json.String();
-    } else if (key == "machine" && json.Peek() == '"') {
+    } else if (key == DocumentKey::Machine && json.Peek() == '"') {
       out.MachineLine = json.String();
-    } else if (key == "environment" && json.Peek() == '{') {
+    } else if (key == DocumentKey::Environment && json.Peek() == '{') {
       out.HasEnvironment = true;
       json.Object([&](const std::string& field) {
-        if (field == "cpu" && json.Peek() == '"') out.Cpu = json.String();
+        if (field == MachineKey::Cpu && json.Peek() == '"') out.Cpu = json.String();
         else json.Skip();
       });
-    } else if (key == "lines" && json.Peek() == '[') {
+    } else if (key == DocumentKey::Lines && json.Peek() == '[') {
       json.Array([&] {
         out.Hash = HashBytes(out.Hash, json.String());
         ++out.Lines;
       });
-    } else if (key == "candidates" && json.Peek() == '[') {
+    } else if (key == DocumentKey::Candidates && json.Peek() == '[') {
       out.HasCandidates = true;
       json.Array([&] {
         if (out.Candidates.size() >= MaxExportCandidates)
@@ -262,20 +263,20 @@ void ReadExport(JsonReader& json, ExportRead& out, bool keepPoints,
         std::vector<ExportRunRead> runs;
         bool failed = false;
         json.Object([&](const std::string& field) {
-          if (field == "name") {
+          if (field == RowKey::Name) {
             name = json.String();
-          } else if (field == "verdict" && json.Peek() == '"') {
+          } else if (field == RowKey::Verdict && json.Peek() == '"') {
             failed = failed || json.String() == "Failed";
-          } else if (field == "failure" && json.Peek() == '{') {
+          } else if (field == RowKey::Failure && json.Peek() == '{') {
             failed = true;
             json.Skip();
-          } else if (field == "counts" && json.Peek() == '{') {
+          } else if (field == RowKey::Counts && json.Peek() == '{') {
             json.Object([&](const std::string& item) {
-              if (item != "instr_per_call") return json.Skip();
+              if (item != CountsKey::InstrPerCall) return json.Skip();
               const std::optional<double> count = json.NumberOrNull();
               if (count && std::isfinite(*count) && *count > 0) out.Counts.emplace_back(name, *count);
             });
-          } else if (field == "runs") {
+          } else if (field == RowKey::Runs) {
             const bool keep = keepPoints && (!wanted || name.empty() ||
                                              std::find(wanted->begin(), wanted->end(), name) != wanted->end());
             json.Array([&] {
@@ -283,11 +284,11 @@ void ReadExport(JsonReader& json, ExportRead& out, bool keepPoints,
                 json.Fail("more than " + std::to_string(MaxRunsPerCandidate) + " runs of one candidate");
               ExportRunRead run;
               json.Object([&](const std::string& item) {
-                if (item == "value") run.Value = ReadFigure(json, "value", name, out.Unused);
-                else if (item == "stable") run.Stable = ReadFigure(json, "steadier figure", name, out.Unused);
-                else if (item == "value_points")
+                if (item == RunKey::Value) run.Value = ReadFigure(json, "value", name, out.Unused);
+                else if (item == RunKey::Stable) run.Stable = ReadFigure(json, "steadier figure", name, out.Unused);
+                else if (item == RunKey::ValuePoints)
                   ReadPoints(json, keep ? &run.ValuePoints : nullptr, run.HasPoints, out.Unused);
-                else if (item == "stable_points")
+                else if (item == RunKey::StablePoints)
                   ReadPoints(json, keep ? &run.StablePoints : nullptr, run.HasPoints, out.Unused);
                 else json.Skip();
               });

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
+#include "report/ExportKeys.h"
 #include "report/FileRules.h"
 #include "report/JsonReader.h"
 #include "tests/report/TempFolder.h"
@@ -276,6 +278,37 @@ TEST_F(ExportTest, TheReaderRefusesWhatIsNotJson) {
   for (const char* text : bad) EXPECT_THROW(ParseJson(text), std::runtime_error) << text;
   EXPECT_EQ(ParseJson("\"\\ud83d\\ude00\"").String, "\xF0\x9F\x98\x80");
   EXPECT_EQ(ParseJson(" [-1.5e2, true] ")[0].Number, -150);
+}
+
+// Every field the writer puts in an object is named in the key table, and
+// every name of the table is written: a field added to one but not the other
+// is found here.
+TEST_F(ExportTest, TheKeyTableNamesEveryFieldWritten) {
+  ExportDocument d = SampleDocument();
+  d.CountMethod = "qemu-user";
+  d.Candidates[0].Verdict = "Failed";
+  d.Candidates[0].Failure = ExportFailure{3, "covers", "0 <> 63", 1, 93, {63}, 0xA3, 0, 63, "reason"};
+  d.Counts.push_back({"CharPos_QZV_Hll_1_a", "0", "qemu-user", {{10, 20, 3, 4}}, "", ""});
+  const JsonValue j = ParseJson(ExportJsonText(d));
+  const auto keysOf = [](const JsonValue& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.Object) keys.insert(key);
+    return keys;
+  };
+  const auto table = [](const auto& names) { return std::set<std::string>(std::begin(names), std::end(names)); };
+  const JsonValue& row = j[DocumentKey::Candidates][0];
+  EXPECT_EQ(keysOf(j), table(DocumentKey::All));
+  EXPECT_EQ(keysOf(j[DocumentKey::Environment]), table(MachineKey::All));
+  EXPECT_EQ(keysOf(row), table(RowKey::All));
+  EXPECT_EQ(keysOf(row[RowKey::Runs][0]), table(RunKey::All));
+  EXPECT_EQ(keysOf(row[RowKey::Failure]), table(FailureKey::All));
+  EXPECT_EQ(keysOf(row[RowKey::Counts]), table(CountsKey::All));
+  EXPECT_EQ(keysOf(j[DocumentKey::Comparison]), table(ComparisonKey::All));
+  // The environment file carries the document's and the machine's fields by
+  // the same names.
+  const std::string environment = ExportCsvTexts(d)[2];
+  for (const char* key : MachineKey::All)
+    EXPECT_NE(environment.find(std::string("\r\n") + key + ","), std::string::npos) << key;
 }
 
 TEST_F(ExportTest, CsvFieldsAndFiles) {
