@@ -8,6 +8,7 @@
 #include "platform/PathSeparators.h"
 #include "report/ExportKeys.h"
 #include "report/FileRules.h"
+#include "report/JsonText.h"
 
 namespace {
 
@@ -27,29 +28,6 @@ std::string Optional(const std::optional<bool>& value) { return value ? (*value 
 std::string Optional(const std::optional<long long>& value) { return value ? std::to_string(*value) : "null"; }
 // An empty text is "not given".
 std::string OptionalText(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
-
-// Length of the valid UTF-8 sequence at text[i], or 0.
-size_t Utf8Length(const std::string& text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(i);
-  size_t length;
-  uint32_t code;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07;
-  else return 0;
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-  if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-      (code >= 0xD800 && code <= 0xDFFF))
-    return 0;
-  return length;
-}
 
 // The members of an object, each a name and its value's JSON text.
 using Members = std::vector<std::pair<std::string, std::string>>;
@@ -202,7 +180,7 @@ std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length = Utf8Length(text, i);
+    const size_t length = Utf8SequenceLength(text, i);
     if (length == 0) {
       out += "\\ufffd";
       ++i;

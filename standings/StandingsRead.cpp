@@ -13,12 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/FileIdentity.h"
 #include "platform/PathSeparators.h"
 #include "report/ExportKeys.h"
+#include "report/JsonText.h"
 #include "report/JsonReader.h"
+#include "report/TextStream.h"
 #include "report/ReportFiles.h"
 #include "report/ReportLine.h"
 #include "standings/Standings.h"
@@ -117,22 +118,7 @@ std::string Shown(const std::string& text) {
   return text.size() > 60 ? out + "..." : out;
 }
 
-// The length of the well-formed UTF-8 sequence at text[i] (2 to 4 bytes),
-// or 0; and its code point.
-size_t Utf8SequenceLength(const std::string& text, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  const unsigned second = static_cast<unsigned char>(text[i + 1]);
-  // Overlong forms, surrogates and values beyond U+10FFFF.
-  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
-      (c == 0xF4 && second >= 0x90))
-    return 0;
-  return length;
-}
-
+// The code point of the well-formed UTF-8 sequence at text[i] (Utf8SequenceLength).
 unsigned Utf8CodePoint(const std::string& text, size_t i, size_t length) {
   unsigned code = static_cast<unsigned char>(text[i]) & (0x7F >> length);
   for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
