@@ -62,6 +62,14 @@ std::string Join(const std::vector<int>& values, const char* separator) {
   return out;
 }
 
+// [1,2,3]. (Built by appending: "[" + a temporary trips the compiler's false
+// overlap warning.)
+std::string IntArray(const std::vector<int>& values) {
+  std::string out = "[";
+  out.append(Join(values, ","));
+  return out.append("]");
+}
+
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (size_t i = 0; i < fields.size(); ++i) row.append(i ? "," : "").append(CsvField(fields[i]));
@@ -80,7 +88,7 @@ std::string FailureJson(const std::optional<ExportFailure>& failure) {
                        {FailureKey::Text, JsonString(f.Text)},
                        {FailureKey::StringNumber, Optional(f.StringNumber)},
                        {FailureKey::Length, Optional(f.Length)},
-                       {FailureKey::Positions, "[" + Join(f.Positions, ",") + "]"},
+                       {FailureKey::Positions, IntArray(f.Positions)},
                        {FailureKey::Character, Optional(f.Character)},
                        {FailureKey::Returned, Optional(f.Returned)},
                        {FailureKey::Expected, Optional(f.Expected)},
@@ -225,7 +233,7 @@ std::string ExportJsonText(const ExportDocument& d) {
   const std::string environment = BlockObject(
       {{MachineKey::Cpu, JsonString(d.CpuText)},
        {MachineKey::MeasuredClockMhz, Optional(d.MeasuredClockMHz)},
-       {MachineKey::ProcessorsAllowed, "[" + Join(e.AllowedProcessors, ",") + "]"},
+       {MachineKey::ProcessorsAllowed, IntArray(e.AllowedProcessors)},
        {MachineKey::ProcessorUsed, e.ProcessorUsed >= 0 ? std::to_string(e.ProcessorUsed) : "null"},
        {MachineKey::NiceBefore, Optional(e.NiceBefore)},
        {MachineKey::NiceAsked, Optional(e.NiceAsked)},

@@ -280,6 +280,64 @@ TEST_F(ExportTest, TheReaderRefusesWhatIsNotJson) {
   EXPECT_EQ(ParseJson(" [-1.5e2, true] ")[0].Number, -150);
 }
 
+// The exact text of a document with every kind of field: scripts and other
+// readers take it as it stands, so its layout and names stay byte for byte.
+TEST_F(ExportTest, TheJsonTextStaysByteForByte) {
+  ExportDocument d;
+  d.Command = "bench";
+  d.ToolVersion = "5.2.0";
+  d.TargetTag = "AMD_64";
+  d.MachineLine = "OS: \"L\". CPU :\"X / F\".";
+  d.Lines = {"A_a\t0\t269"};
+  d.CpuText = "X";
+  d.MeasuredClockMHz = 2994.5;
+  d.Environment.AllowedProcessors = {0, 3};
+  d.Environment.ProcessorUsed = 3;
+  d.Environment.NiceBefore = 0;
+  d.Environment.Kernel = "Linux";
+  d.Environment.Distribution = "Debian";
+  d.CountMethod = "qemu-user";
+  const ExportFailure f{3, "", "0 <> 63", std::nullopt, 93, {63}, 163, 0, 63, "why"};
+  d.Candidates = {{"A_a", "0", {{269.25, 261.0, {1, 2.5}, {}, 0.75, true, 4.125, "scaled-3", {{"scaled-3", 261.0}}}},
+                   "Passed", std::nullopt},
+                  {"B_a", "4", {}, "Failed", f}};
+  d.Counts.push_back({"A_a", "0", "qemu-user", {{10, 20, 3, 4}}, "", ""});
+  d.TimesBest["A_a"] = 1;
+  d.Comparison = ExportComparison{"A_a", "B_a", 1.5, 1.25, 1.75, "A_a is faster", 20};
+  EXPECT_EQ(ExportJsonText(d),
+      "{\n"
+      "  \"command\": \"bench\",\n"
+      "  \"interrupted\": false,\n"
+      "  \"tool_version\": \"5.2.0\",\n"
+      "  \"target\": \"AMD_64\",\n"
+      "  \"machine\": \"OS: \\\"L\\\". CPU :\\\"X / F\\\".\",\n"
+      "  \"environment\": {\n"
+      "    \"cpu\": \"X\",\n"
+      "    \"measured_clock_mhz\": 2994.5,\n"
+      "    \"processors_allowed\": [0,3],\n"
+      "    \"processor_used\": 3,\n"
+      "    \"nice_before\": 0,\n"
+      "    \"nice_asked\": null,\n"
+      "    \"nice_obtained\": null,\n"
+      "    \"priority_raised\": false,\n"
+      "    \"steal_seconds\": null,\n"
+      "    \"kernel\": \"Linux\",\n"
+      "    \"distribution\": \"Debian\"\n"
+      "  },\n"
+      "  \"count_method\": \"qemu-user\",\n"
+      "  \"lines\": [\n"
+      "    \"A_a\\t0\\t269\"\n"
+      "  ],\n"
+      "  \"candidates\": [\n"
+      "    {\"name\": \"A_a\", \"alignment\": \"0\", \"verdict\": \"Passed\", \"failure\": null, \"times_best\": 1, \"runs\": [\n"
+      "      {\"value\": 269.25, \"stable\": 261, \"stable_err_pct\": 0.75, \"settled\": true, \"ns_per_call\": 4.125, \"value_points\": [1,2.5], \"stable_points\": [], \"figure_method\": \"scaled-3\", \"stable_methods\": {\"scaled-3\": 261}}\n"
+      "    ], \"counts\": {\"method\": \"qemu-user\", \"value\": 30, \"instr_per_call\": 15, \"branches_per_call\": 3.5, \"instructions_t\": [10], \"instructions_x\": [20], \"branches_t\": [3], \"branches_x\": [4], \"reason\": null, \"flag\": null}},\n"
+      "    {\"name\": \"B_a\", \"alignment\": \"4\", \"verdict\": \"Failed\", \"failure\": {\"test\": 3, \"covers\": null, \"text\": \"0 <> 63\", \"string_number\": null, \"length\": 93, \"positions\": [63], \"character\": 163, \"returned\": 0, \"expected\": 63, \"reason\": \"why\"}, \"times_best\": null, \"runs\": [], \"counts\": null}\n"
+      "  ],\n"
+      "  \"comparison\": {\"a\": \"A_a\", \"b\": \"B_a\", \"rounds\": 20, \"ratio\": 1.5, \"ci_low\": 1.25, \"ci_high\": 1.75, \"verdict\": \"A_a is faster\"}\n"
+      "}\n");
+}
+
 // Every field the writer puts in an object is named in the key table, and
 // every name of the table is written: a field added to one but not the other
 // is found here.

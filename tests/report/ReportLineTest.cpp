@@ -76,7 +76,9 @@ TEST(ReportLine, AResultLineHasThreeFieldsAndAName) {
   for (const Case& c : cases) {
     const std::optional<ReportLine> line = ParseResultLine(c.text);
     ASSERT_EQ(line.has_value(), c.result) << c.text;
-    if (line) EXPECT_EQ(line->Alignment, c.alignment) << c.text;
+    if (line) {
+      EXPECT_EQ(line->Alignment, c.alignment) << c.text;
+    }
   }
   for (const char* digit : {"0", "9", "A", "F"}) EXPECT_TRUE(IsAlignmentDigit(digit)) << digit;
   for (const char* other : {"a", "f", "G", "10", "", "Exception", "/", ":", "@"}) EXPECT_FALSE(IsAlignmentDigit(other)) << other;
