@@ -1,9 +1,14 @@
 #include "report/JsonReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/report/TempFolder.h"
 
 namespace {
 
@@ -74,6 +79,55 @@ TEST(JsonReader, StringsNumbersAndNestingAreBounded) {
               ::testing::ThrowsMessage<JsonError>(HasSubstr("nesting deeper than 64")));
   // The line where reading stopped comes with the message.
   EXPECT_THAT([&] { ParseJson("[\n1,\n2,\n}"); }, ::testing::ThrowsMessage<JsonError>(HasSubstr("line 4: ")));
+}
+
+class JsonReaderFile : public TempFolderTest {};
+
+// A file is read in chunks of 1 MiB: numbers and texts that a chunk's end
+// cuts in two read as if whole, whichever way they are read. The blanks in
+// front move the chunk's end through every place of a group of values.
+TEST_F(JsonReaderFile, ValuesCutByTheEndOfAChunkReadWhole) {
+  const char* const numbers[] = {"7", "2.5", "-3.25", "1000.5", "12345.5", "0.125", "-64"};
+  const double values[] = {7, 2.5, -3.25, 1000.5, 12345.5, 0.125, -64};
+  std::string group;
+  double groupSum = 0;
+  for (size_t k = 0; k < 7; ++k) {
+    group.append(numbers[k]).append(",");
+    groupSum += values[k];
+  }
+  group.append("\"t\\u00e9xt\",");
+  const size_t groups = ((size_t(1) << 20) + 2 * group.size()) / group.size();
+  for (size_t blanks = 0; blanks < group.size(); ++blanks) {
+    std::string text(blanks, ' ');
+    text.append("[");
+    for (size_t g = 0; g < groups; ++g) text.append(group);
+    text.append("0]");
+    WriteBytes("cut.json", text);
+    for (const bool skipping : {false, true}) {
+      const int fd = ::open("cut.json", O_RDONLY);
+      ASSERT_GE(fd, 0);
+      ByteStream in(fd);
+      JsonReader json(in);
+      double sum = 0;
+      size_t numbersRead = 0, texts = 0;
+      json.Array([&] {
+        if (json.Peek() == '"') {
+          EXPECT_EQ(json.String(), "t\xC3\xA9xt");
+          ++texts;
+          return;
+        }
+        ++numbersRead;
+        if (!skipping || !json.SkipPlainNumber()) sum += json.Number();
+      });
+      json.End();
+      ::close(fd);
+      EXPECT_EQ(numbersRead, 7 * groups + 1) << blanks;
+      EXPECT_EQ(texts, groups) << blanks;
+      if (!skipping) {
+        EXPECT_EQ(sum, groupSum * static_cast<double>(groups)) << blanks;
+      }
+    }
+  }
 }
 
 }  // namespace
