@@ -74,8 +74,7 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
     case RunnerRecord::Validate: {
       const std::string name = GetText(request);
       RecordWriter answer = Answer([&] {
-        hooks.SelectRow(name);
-        ValidateSelectedRow();
+        ValidateRow(InProcessValidation(), RowAt(hooks.SelectRow(name)));
         return RecordWriter(RunnerRecord::Validated);
       });
       // A fault leaves the outcome as the tests before it left it, as here.
@@ -90,7 +89,7 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       const std::string name = GetText(request);
       return Answer([&] {
         RecordWriter answer(RunnerRecord::Checked);
-        PutChecked(answer, CheckRow(hooks.Row(name)));
+        PutChecked(answer, CheckRow(InProcessValidation(), RowAt(hooks.Row(name))));
         return answer;
       });
     }
@@ -98,9 +97,9 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       const std::string name = GetText(request);
       return Answer([&] {
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(name);
+        const RowUnderTest row = RowAt(hooks.SelectRow(name));
         RecordWriter answer(RunnerRecord::WrongOnStrings);
-        PutMismatch(answer, FirstWrongResultOfSelectedRow(BenchmarkStrings));
+        PutMismatch(answer, FirstWrongResultOfRow(InProcessValidation(), row, BenchmarkStrings));
         return answer;
       });
     }
@@ -109,20 +108,20 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       return Answer([&] {
         hooks.TakeNice(asked.Nice);
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(asked.Row);
+        const RowUnderTest row = RowAt(hooks.SelectRow(asked.Row));
         const TimingBeat slower;
         FaultGuard guard;
         // Each string's figure as it comes, for the window's chart, then the
         // row's record: its figure, or the failure that ended the run. The
         // address is the tool's to give (the one its list shows).
         auto send = hooks.Send;
-        const TimedRow row = TimeSelectedRowRecord(asked.Frequency, [send](int stringNumber, double figure) {
+        const TimedRow timed = TimeRowRecord(InProcessTiming(), row, asked.Frequency, [send](int stringNumber, double figure) {
           RecordWriter point(RunnerRecord::StringTimed);
           PutStringTimed(point, {stringNumber, figure});
           send(point);
         });
         RecordWriter answer(RunnerRecord::Timed);
-        PutTimedRow(answer, row);
+        PutTimedRow(answer, timed);
         return answer;
       });
     }
@@ -131,12 +130,12 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       return Answer([&] {
         hooks.TakeNice(asked.Nice);
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(asked.Row);
+        const RowUnderTest row = RowAt(hooks.SelectRow(asked.Row));
         const TimingBeat slower;
         FaultGuard guard;
         // As measured: the process that runs the command puts it at its level.
         RecordWriter answer(RunnerRecord::StableTimed);
-        PutStableTimed(answer, TimeStableFigure(asked.Frequency, asked.Budget, asked.Helpers));
+        PutStableTimed(answer, InProcessTiming().Stable(row, asked.Frequency, asked.Budget, asked.Helpers));
         return answer;
       });
     }

@@ -1,7 +1,9 @@
-#include "report/StandingsPage.h"
+#include "standings/StandingsPage.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "report/NumberText.h"
 
 namespace {
 
