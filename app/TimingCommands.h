@@ -30,12 +30,6 @@
 #include "report/Export.h"
 #include "validation/ValidationVerdict.h"
 
-constexpr int DefaultBenchRuns = 5;
-// The most rounds of a comparison; it stops earlier at the precision.
-constexpr int DefaultCompareRounds = 30;
-// Half-width of the 95 % interval, in percent, at which a comparison stops.
-constexpr double DefaultComparePrecision = 1.0;
-
 // The export files a command was asked for; empty: none.
 struct ExportTargets {
   std::string Json;
