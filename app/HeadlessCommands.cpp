@@ -141,12 +141,14 @@ bool HasHeadlessCommand(const ParsedArguments& arguments) {
 }
 
 void CheckLongOptionUse(const ParsedArguments& arguments) {
-  // What each option goes with, its range and its number: the table's rules.
+  // What each option goes with, its range and its number, what it excludes:
+  // the table's rules; a grouping of --standings it does not know is said
+  // before that command is found beside another.
+  CheckStandingsOptionUse(arguments);
   CheckLongOptionRules(arguments);
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
                            std::to_string(arguments.Values("compare").size()));
-  CheckStandingsOptionUse(arguments);
   if (arguments.Has("counts") && arguments.Has("bench") && !arguments.Values("counts").empty())
     throw ELongOptionUsage("--counts with --bench counts the rows --bench times: give it no pattern");
   if (arguments.Has("counts") && !arguments.Has("bench") && arguments.Values("counts").empty())

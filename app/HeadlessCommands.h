@@ -16,15 +16,15 @@
 bool HasHeadlessCommand(const ParsedArguments& arguments);
 
 // Raises ELongOptionUsage, naming the option and the value at fault, when
-// the options do not fit together: first the rules of the option table
-// (CharPosLongOptions: what each option goes with, --standings and --counts
-// beside what they exclude, an option given twice that counts once, a number
-// out of its range), then --compare without exactly two items, --counts with
-// a pattern beside --bench or without one alone, --json or --csv without a
-// command to export (--bench, --compare, --standings or --counts; -B or -V
-// when no command without a window is given, since those then run instead),
-// or with both --bench and --compare; --group with no grouping it knows
-// (CheckStandingsOptionUse).
+// the options do not fit together: first --standings with a --group it does
+// not know (CheckStandingsOptionUse), then the rules of the option table
+// (CharPosLongOptions: what each option goes with, an option given twice
+// that counts once, a number out of its range, --standings and --counts
+// beside what they exclude), then --compare without exactly two items,
+// --counts with a pattern beside --bench or without one alone, --json or
+// --csv without a command to export (--bench, --compare, --standings or
+// --counts; -B or -V when no command without a window is given, since those
+// then run instead), or with both --bench and --compare.
 void CheckLongOptionUse(const ParsedArguments& arguments);
 
 // The budget of every steadier figure (--budget SECONDS, the table's default

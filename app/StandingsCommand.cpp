@@ -17,7 +17,7 @@
 void CheckStandingsOptionUse(const ParsedArguments& arguments) {
   // What --html, --mine and --group go with, and what --standings excludes,
   // are rules of the option table.
-  if (arguments.Has("group")) {
+  if (arguments.Has("standings") && arguments.Has("group")) {
     const std::string& grouping = arguments.Values("group").front();
     if (std::find(std::begin(Groupings), std::end(Groupings), grouping) == std::end(Groupings))
       throw ELongOptionUsage("--group takes vendor, family or features, not '" + TerminalSafeText(grouping) + "'");

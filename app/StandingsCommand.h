@@ -7,8 +7,8 @@
 #include "platform/LongOptions.h"
 
 // The option use of --standings that the option table does not carry,
-// checked with the others (CheckLongOptionUse): --group naming a grouping it
-// knows. Raises ELongOptionUsage.
+// checked with the others (CheckLongOptionUse): beside --standings, --group
+// naming a grouping it knows. Raises ELongOptionUsage.
 void CheckStandingsOptionUse(const ParsedArguments& arguments);
 
 // Reads every path, names on `err` what it skips, prints the two tables on

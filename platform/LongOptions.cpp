@@ -167,18 +167,22 @@ void CheckLongOptionRules(const ParsedArguments& arguments) {
     if (!partners.empty() &&
         std::none_of(partners.begin(), partners.end(), [&](const std::string& p) { return arguments.Has(p); }))
       throw ELongOptionUsage(name + " goes with " + OptionsSaid(partners));
-    for (const std::string& other : NamesIn(option.Excludes)) {
-      if (!arguments.Has(other)) continue;
-      std::string text = *option.ExcludesText ? option.ExcludesText : "does not go with --%s";
-      if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, other);
-      throw ELongOptionUsage(name + " " + text);
-    }
   }
   for (const LongOptionSpec& option : table) {
     if (!arguments.Has(option.Name)) continue;
     const std::string* text = OnlyValue(arguments, option);
     if (text && (option.Value == OptionValueKind::Whole || option.Value == OptionValueKind::Real))
       CheckedNumber(option, *text);
+  }
+  // Last: a wrong value is the more particular mistake, worth saying first.
+  for (const LongOptionSpec& option : table) {
+    if (!arguments.Has(option.Name)) continue;
+    for (const std::string& other : NamesIn(option.Excludes)) {
+      if (!arguments.Has(other)) continue;
+      std::string text = *option.ExcludesText ? option.ExcludesText : "does not go with --%s";
+      if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, other);
+      throw ELongOptionUsage(std::string("--") + option.Name + " " + text);
+    }
   }
 }
 

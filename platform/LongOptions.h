@@ -190,13 +190,13 @@ int WholeNumberArgument(const std::string& option, const std::string& text, int 
 double DecimalArgument(const std::string& option, const std::string& text, double least, double most,
                        const std::string& quantity = "a number", bool aboveLeast = false);
 
-// The rules of `table` that need only the options given: an option without
-// any of those it goes with ("--runs goes with --bench", "--budget goes with
-// --bench or --compare"), one beside an option it excludes, an option given
-// once that was given again ("--runs is given more than once"), a number out
-// of its range or no number at all. The rules between options come first,
-// so that a value is judged only where the option belongs. ELongOptionUsage
-// naming the option (and the value) at fault.
+// The rules of `table` that need only the options given, in this order: an
+// option without any of those it goes with ("--runs goes with --bench",
+// "--budget goes with --bench or --compare"; so that a value is judged only
+// where the option belongs), an option given once that was given again
+// ("--runs is given more than once"), a number out of its range or no number
+// at all, and last an option beside one it excludes. ELongOptionUsage naming
+// the option (and the value) at fault.
 void CheckLongOptionRules(const ParsedArguments& arguments);
 
 // The option of `table` a user most likely meant by `name` (without "--"):
