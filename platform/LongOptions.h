@@ -216,5 +216,6 @@ std::string Lowercase(std::string text);
 // ELongOptionUsage "unknown option --NAME", with "(did you mean --OPTION?)"
 // when NearestLongOption finds one. "--" alone and every argument that does
 // not begin with "--" go to Others: the window ignores what it does not know.
-// The result refers to `table`, which must outlive it.
+// The result refers to `table`, which must outlive it (hence no temporary).
 ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments, const LongOptionTable& table);
+ParsedArguments ParseLongOptions(const std::vector<std::string>& arguments, LongOptionTable&& table) = delete;

@@ -32,6 +32,7 @@ LongOptionTable ToolOptions(std::initializer_list<LongOptionSpec> options);
 // (EToolUsage). Unless --help was asked for, the table's rules are checked
 // too (CheckLongOptionRules). The result refers to tool.Options.
 ParsedArguments ParseToolArguments(const ToolCommandLine& tool, int argc, char** argv);
+ParsedArguments ParseToolArguments(ToolCommandLine&& tool, int argc, char** argv) = delete;
 
 // What --help prints on standard output: the usage, the words on what it
 // does, then every option with a text of its own, its figures from the
