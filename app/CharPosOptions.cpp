@@ -130,7 +130,9 @@ const LongOptionSpec& OptionNamed(const std::string& name) {
 const LongOptionTable& CharPosLongOptions() {
   // Each option's rules stand on its line: the kind and range of its value,
   // its default, what it goes with. The checks, the readers of the values and
-  // the figures --help shows ("{runs.default}") all come from here.
+  // the figures --help shows ("{runs.default}") all come from here. The
+  // checks go down the table, so its order is the order in which mistakes
+  // are said; --help lists the options in an order of its own (below).
   static const LongOptionTable table{
       {"help", LongOptionKind::Flag, "",
        "print this text and end"},
@@ -214,14 +216,6 @@ const LongOptionTable& CharPosLongOptions() {
        "with 'T' and 'X'. A row that fails is not timed:\n"
        "\"charpos: NAME Failed validation: why\" on standard\n"
        "error, its figures empty, exit code 1."},
-      LongOptionSpec{"against-best", LongOptionKind::Flag, "",
-       "with --bench: first a short pass (one benchmark value\n"
-       "of the first copy of each built-in algorithm, then of\n"
-       "the four copies of the fastest) picks the best\n"
-       "built-in row of this machine, named on standard\n"
-       "error; it is timed beside the rows given, so that\n"
-       "times_best is against it (unless a given row beats it)"}
-          .With("bench"),
       {"compare", LongOptionKind::List, "A B",
        "B against A on the steadier figure in rounds A B B A,\n"
        "then B A A B, by turns, after one short warm-up each,\n"
@@ -243,11 +237,19 @@ const LongOptionTable& CharPosLongOptions() {
       // half-width of the 95 % interval in percent.
       LongOptionSpec{"runs", LongOptionKind::Value, "N"}.Whole(2).Defaults(5).With("bench"),
       LongOptionSpec{"rounds", LongOptionKind::Value, "N"}.Whole(LeastPairedRounds).Defaults(30).With("compare"),
+      LongOptionSpec{"precision", LongOptionKind::Value, "PCT"}.Real(0.01, 50, "a percentage").Defaults(1).With("compare"),
       LongOptionSpec{"budget", LongOptionKind::Value, "SECONDS"}
           .Real(0.1, 600, "a number of seconds")
           .Defaults(DefaultStableBudgetSeconds)
           .With("bench compare"),
-      LongOptionSpec{"precision", LongOptionKind::Value, "PCT"}.Real(0.01, 50, "a percentage").Defaults(1).With("compare"),
+      LongOptionSpec{"against-best", LongOptionKind::Flag, "",
+       "with --bench: first a short pass (one benchmark value\n"
+       "of the first copy of each built-in algorithm, then of\n"
+       "the four copies of the fastest) picks the best\n"
+       "built-in row of this machine, named on standard\n"
+       "error; it is timed beside the rows given, so that\n"
+       "times_best is against it (unless a given row beats it)"}
+          .With("bench"),
       // --json and --csv share one text: it begins on the line of --json and
       // goes on on the line of --csv.
       LongOptionSpec{"json", LongOptionKind::Value, "FILE",

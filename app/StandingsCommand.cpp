@@ -17,7 +17,8 @@
 void CheckStandingsOptionUse(const ParsedArguments& arguments) {
   // What --html, --mine and --group go with, and what --standings excludes,
   // are rules of the option table.
-  if (arguments.Has("standings") && arguments.Has("group")) {
+  // (Given twice, the table says so first.)
+  if (arguments.Has("standings") && arguments.Values("group").size() == 1) {
     const std::string& grouping = arguments.Values("group").front();
     if (std::find(std::begin(Groupings), std::end(Groupings), grouping) == std::end(Groupings))
       throw ELongOptionUsage("--group takes vendor, family or features, not '" + TerminalSafeText(grouping) + "'");
