@@ -1,5 +1,6 @@
 #include "platform/LongOptions.h"
 #include "app/HeadlessCommands.h"
+#include "platform/X87.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,9 @@ class ChecksTheTablesRules : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(ChecksTheTablesRules, NamingTheOptionAndValue) {
   const RuleCase& c = GetParam();
+  // As in the program, whose control word unmasks the invalid operation that
+  // an ordered comparison with "nan" raises.
+  X87ControlWordScope tool(ToolControlWord);
   try {
     CheckLongOptionRules(ParseLongOptions(c.Arguments, RuleTable));
     EXPECT_STREQ("", c.Message) << "accepted";
@@ -266,6 +270,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{{"--run", "A", "--pace", "1e1"}, "--pace needs a number of seconds from 0.1 to 600, not '1e1'"},
         RuleCase{{"--run", "A", "--pace", "1.2.3"}, "--pace needs a number of seconds from 0.1 to 600, not '1.2.3'"},
         RuleCase{{"--limit", "0"}, "--limit needs a number of seconds above 0, not '0'"},
+        RuleCase{{"--limit", "nan"}, "--limit needs a number of seconds above 0, not 'nan'"},
+        RuleCase{{"--limit", "inf"}, "--limit needs a number of seconds above 0, not 'inf'"},
+        RuleCase{{"--run", "A", "--pace", "nan"}, "--pace needs a number of seconds from 0.1 to 600, not 'nan'"},
         RuleCase{{"--limit", "1e400"}, "--limit needs a number of seconds above 0, not '1e400'"},
         RuleCase{{"--tag="}, "--tag needs a value"}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return "Case" + std::to_string(info.index); });
