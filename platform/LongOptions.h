@@ -70,6 +70,7 @@ struct LongOptionSpec {
 
   // The rules, one call each, so that a table line reads as a sentence:
   //   LongOptionSpec{"runs", LongOptionKind::Value, "N"}.Whole(2).Defaults(5).With("bench")
+  // A whole number; a most of INT_MAX is none ("of at least 2").
   constexpr LongOptionSpec Whole(double least, double most = INT_MAX) const {
     LongOptionSpec s = *this;
     s.Value = OptionValueKind::Whole, s.Least = least, s.Most = most, s.Once = true;
