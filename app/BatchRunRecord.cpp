@@ -9,7 +9,6 @@
 #include "platform/Interrupt.h"
 #include "platform/ThreadPriority.h"
 #include "report/FileRules.h"
-#include "report/NumberText.h"
 #include "report/PaneText.h"
 #include "validation/RowValidation.h"
 #include "validation/ValidationSuite.h"
@@ -59,20 +58,19 @@ void BatchRunRecord::RunStarted(int count) {
   std::fflush(err_);
 }
 
-void BatchRunRecord::RowTimed(const std::string& name, const TimedRow& row) {
+void BatchRunRecord::RowTimed(const std::string& name, const TimedRow& timed) {
   if (!benchmark_) return;
-  ExportCandidate candidate{name, row.AlignmentDigit(), {}, {}, std::nullopt};
-  // The value as the report line shows it.
-  double value = 0;
-  if (row.Timed && TryStrToFloat(TimedRowValueText(row), value)) {
-    ExportRun run;
-    run.Value = value;
-    run.ValuePoints = row.Points;
-    candidate.Runs.push_back(std::move(run));
+  BenchRow row;
+  row.Name = name;
+  row.AlignmentDigit = timed.AlignmentDigit();
+  // The figure as measured: the report line shows it rounded, the export
+  // keeps every digit, as --bench's does. A row whose timing failed has no
+  // value that could mislead.
+  if (timed.Timed) {
+    row.Runs.push_back(MeasuredRun{timed.Figure, timed.Points, std::nullopt});
+    if (checkResults_) CheckResults(row);
   }
-  // A row whose timing failed has no value that could mislead.
-  if (checkResults_ && row.Timed) CheckResults(candidate);
-  document_.Candidates.push_back(std::move(candidate));
+  document_.Candidates.push_back(BenchExportCandidate(row));
 }
 
 void BatchRunRecord::RowValidated(const std::string& name, const ValidatedRow& row) {
@@ -84,18 +82,16 @@ void BatchRunRecord::RowValidated(const std::string& name, const ValidatedRow& r
   document_.Candidates.push_back(std::move(candidate));
 }
 
-void BatchRunRecord::CheckResults(ExportCandidate& candidate) {
+void BatchRunRecord::CheckResults(BenchRow& row) {
   // The row just timed is still the current one.
-  std::optional<ProbeMismatch> wrong;
   try {
-    wrong = FirstWrongResultOfSelectedRow(BenchmarkStrings);
+    row.WrongOnStrings = FirstWrongResultOfSelectedRow(BenchmarkStrings);
   } catch (const std::exception&) {
     return;  // a fault: its timing run failed the same way and says so
   }
-  if (!wrong) return;
-  candidate.Failure = ExportFailureOf(*wrong);
+  if (!row.WrongOnStrings) return;
   std::fprintf(err_, "charpos: %s returns wrong results on the benchmark strings, so its value times a wrong routine: %s\n",
-               candidate.Name.c_str(), DescribeProbeMismatch(*wrong).c_str());
+               row.Name.c_str(), DescribeProbeMismatch(*row.WrongOnStrings).c_str());
   std::fflush(err_);
 }
 

@@ -2,8 +2,8 @@
 // What the unattended run (-B, -V) records beside its report file: a word on
 // standard error when Benchmark All does not get the highest priority, and,
 // when asked for with --json or --csv, the export of the block it wrote (the
-// report lines, each candidate with its value and the 255 points of its
-// timing run, and the environment). It is built from the rows' records
+// report lines, each candidate with its value, unrounded, and the 255 points
+// of its timing run, and the environment). It is built from the rows' records
 // (OnRowTimed, OnRowValidated) and the end of the batch run, never from the
 // pane's text or the chart; only the report lines are the pane's, as the
 // report file takes them.
@@ -49,7 +49,7 @@ class BatchRunRecord {
 
  private:
   void RunStarted(int count);
-  void CheckResults(ExportCandidate& candidate);
+  void CheckResults(BenchRow& row);
   void RowTimed(const std::string& name, const TimedRow& row);
   void RowValidated(const std::string& name, const ValidatedRow& row);
   int RunDone(const TMainForm& form);

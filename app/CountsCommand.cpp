@@ -4,6 +4,7 @@
 
 #include "counts/CountMethod.h"
 #include "platform/ExitCodes.h"
+#include "report/NumberText.h"
 
 std::string CountsHeaderLine() { return "name\talignment\tcount_value\tinstr_per_call\tbranches_per_call\tmethod"; }
 
@@ -11,8 +12,8 @@ std::string CountsResultLine(const RowCounts& counts) {
   std::string line = counts.Name + "\t" + counts.AlignmentDigit;
   if (!counts.Counted()) return line + "\t\t\t\t";
   const std::optional<double> branches = BranchesPerCall(counts);
-  return line + "\t" + PlainFixed(CountValue(counts), 2) + "\t" + PlainFixed(InstructionsPerCall(counts), 2) + "\t" +
-         (branches ? PlainFixed(*branches, 2) : std::string()) + "\t" + counts.Method;
+  return line + "\t" + FixedText(CountValue(counts), 2) + "\t" + FixedText(InstructionsPerCall(counts), 2) + "\t" +
+         (branches ? FixedText(*branches, 2) : std::string()) + "\t" + counts.Method;
 }
 
 int RunCountsCommand(const std::vector<int>& rows, const ExportTargets& exports, std::FILE* out, std::FILE* progress) {

@@ -20,26 +20,22 @@
 // once when that is less than asked for), print
 // tab-separated lines on standard output and progress on standard error, and
 // can export everything they measured (--json, --csv).
+// The measuring is app/TimingRuns.h; everything here is made from its
+// records: a figure goes from the timing run into the export as the number
+// it was, and only the lines print it.
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/TimingRuns.h"
+#include "benchmark/StableExport.h"
 #include "benchmark/StableFigure.h"
 #include "report/Export.h"
+#include "report/ExportAssembly.h"
 #include "validation/ValidationVerdict.h"
-
-// The export files a command was asked for; empty: none.
-struct ExportTargets {
-  std::string Json;
-  std::string Csv;
-  bool Counts = false;  // --counts: the CSV export gets NAME-counts.csv too
-  bool Any() const { return !Json.empty() || !Csv.empty(); }
-};
-
-// A number with `decimals` decimals and a '.' whatever the locale says.
-std::string PlainFixed(double value, int decimals);
+#include "validation/VerdictExport.h"
 
 // What one row's runs measured, one entry per run in each list.
 struct BenchRowSample {
@@ -51,19 +47,6 @@ struct BenchRowSample {
 
 // The runs of --bench as that sample.
 BenchRowSample BenchSampleOf(const std::vector<ExportRun>& runs);
-
-// The steadier figures of one candidate's runs (or of its figures in a
-// comparison) as the export and the lines keep them: each taken by
-// `method`, or, when none is given, by the one whose figures scatter least
-// over these runs (SteadiestFigureMethod), its name in FigureMethod. Each
-// run's StableErrorPercent is a 95 % half-width that holds across runs, not
-// only within one: the larger of the figure's own (how far it rises without
-// its best stretch of time) and of how far one more figure would lie from
-// these by their scatter (FigureHalfWidthPercent), since a figure's
-// stretches share the machine's state of those seconds and cannot show how
-// it moves between figures.
-std::vector<ExportRun> StableExportRuns(const std::vector<StableFigure>& figures,
-                                        std::optional<FigureMethod> method = std::nullopt);
 
 // From this uncertainty of a row's line on, standard error says what the
 // user can do about it.
@@ -99,23 +82,27 @@ std::string CompareResultLine(const std::string& a, const std::string& b, const 
 // rounds ended it, "... in 30 rounds, the most (± 1 % not reached)".
 std::string CompareVerdictText(const std::string& verdict, int rounds, bool precisionReached, double precisionPercent);
 
-// The processor identification, its measured clock and the tool's version,
-// into the document (the clock is left out when it cannot be measured).
-void DescribeMachine(ExportDocument& document);
-
-// Writes the document to every target; a file that cannot be written is
-// said on `err` with its name. False when any could not be written.
-bool WriteExports(const ExportDocument& document, const ExportTargets& targets, std::FILE* err);
-
-// The export's record of why a row failed its validation, and of a wrong
-// result on the benchmark strings.
-ExportFailure ExportFailureOf(const ValidationVerdict& verdict);
-ExportFailure ExportFailureOf(const ProbeMismatch& mismatch);
-
-// The validation a row gets before it is timed (see above), with the row
-// made current. Needs the benchmark strings. A fault inside the candidate is
-// a failed verdict with the fault's message.
-ValidationVerdict ValidateBeforeTiming(int row);
+// A row's runs as the export keeps them: each run's benchmark value as
+// measured (never rounded) with its points, beside its steadier figure as
+// StableExportRuns takes it when every run has one (-B's have none).
+std::vector<ExportRun> ExportRunsOf(const std::vector<MeasuredRun>& runs);
+// A row's record as the export's candidate: its runs, its verdict when it
+// was validated, its failure when it failed validation or returned a wrong
+// result on the benchmark strings. --bench and -B both make theirs so.
+ExportCandidate BenchExportCandidate(const BenchRow& row);
+// The document --bench exports, from its record: the candidates and their
+// times_best. The lines, the counts and the machine are added by the command.
+ExportDocument BenchExportDocument(const BenchResult& result);
+// Each row's sample for its line: the runs of its candidate in `document`,
+// none for a row that failed.
+std::vector<BenchRowSample> BenchSamples(const BenchResult& result, const ExportDocument& document);
+// --bench's standard output, header first, the counts column from the
+// document's counts when `counted`.
+std::vector<std::string> BenchLines(const BenchResult& result, const ExportDocument& document, bool counted);
+// The comparison of the finished rounds, or nothing when a row failed or
+// fewer than two rounds stand after an interruption; the verdict with the
+// rounds it took. Raises as ComparePaired does.
+std::optional<ExportComparison> ComparisonOf(const CompareResult& result);
 
 // `counts` (--bench --counts): the rows are also counted (CountRows,
 // counts/CountMethod.h) after they are timed, the lines get instr_per_call,
@@ -136,10 +123,5 @@ ValidationVerdict ValidateBeforeTiming(int row);
 int RunBenchCommand(const std::vector<int>& rows, int runs, const StableBudget& budget, const ExportTargets& exports,
                     std::FILE* out, std::FILE* progress, bool validate = true, bool counts = false,
                     bool againstBest = false);
-// The fastest built-in row here: one benchmark value of the first copy of
-// each algorithm, then of the four copies of the fastest; said on
-// `progress`. Nothing when no built-in row could be timed. Raises
-// EInterrupted on Ctrl-C.
-std::optional<int> BestBuiltInRow(int64_t frequency, std::FILE* progress);
 int RunCompareCommand(int rowA, int rowB, int mostRounds, double precision, const StableBudget& budget,
                       const ExportTargets& exports, std::FILE* out, std::FILE* progress, bool validate = true);

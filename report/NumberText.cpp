@@ -1,5 +1,6 @@
 #include "report/NumberText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,4 +126,14 @@ std::string FormatFixed(double value, int precision, int digits) {
   text += intPart;
   if (digits > 0) text += DecimalSeparator() + fracPart;
   return text;
+}
+
+std::string FixedText(double value, int decimals) {
+  // Checked: a number too long for the buffer in fixed notation is written
+  // in the exponent form, never as what the buffer happened to hold.
+  char text[128];
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, decimals);
+  if (result.ec != std::errc()) return "?";
+  return std::string(text, result.ptr);
 }

@@ -21,3 +21,8 @@ bool TryStrToFloat(const std::string& text, double& value);
 // integer part has more than `precision` digits the result is the exponent
 // form with `precision` significant digits: "1.2345679E+8".
 std::string FormatFixed(double value, int precision, int digits);
+
+// `value` with `decimals` decimals and a '.' whatever the locale says, for
+// the lines and files scripts read; a number too long for that in the
+// exponent form ("-1.700e+308").
+std::string FixedText(double value, int decimals);

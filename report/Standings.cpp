@@ -10,6 +10,7 @@
 #include <fnmatch.h>
 
 #include "report/Export.h"
+#include "report/NumberText.h"
 
 namespace {
 
@@ -37,16 +38,6 @@ double Median(std::vector<double> values) {
 }
 
 }  // namespace
-
-std::string FixedText(double value, int digits) {
-  // Checked: a number too long for the buffer in fixed notation is written
-  // in the exponent form, never as what the buffer happened to hold.
-  char text[128];
-  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
-  if (result.ec != std::errc()) result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits);
-  if (result.ec != std::errc()) return "?";
-  return std::string(text, result.ptr);
-}
 
 std::string StandingsReader::GroupOf(int machine, const std::string& grouping) const {
   const Machine& m = machines_[machine];

@@ -244,7 +244,3 @@ std::string StandingsText(const Standings& standings);
 std::string StandingsJson(const Standings& standings);
 std::vector<std::string> StandingsCsvPaths(const std::string& path, bool groups = false);
 std::vector<std::string> StandingsCsvTexts(const Standings& standings);
-
-// A number in fixed notation with `digits` decimals and a '.' whatever the
-// locale; one too long for that in the exponent form.
-std::string FixedText(double value, int digits);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "report/NumberText.h"
+
 namespace {
 
 std::string Html(const std::string& text) {

@@ -151,6 +151,41 @@ TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheBlockWithValuesAndPoints) {
   EXPECT_NE(ReadBytes("run-environment.csv").find("\r\ncommand,benchmark\r\n"), std::string::npos);
 }
 
+// The report line shows the figure as a whole number; the export keeps it
+// as measured, as --bench's export keeps its values.
+TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheFigureUnrounded) {
+  struct Case {
+    double Figure;
+    const char* Line;  // as the pane shows it
+    const char* Csv;
+  } cases[] = {
+      {269.4375, "269", "269.4375"},
+      {268.5, "269", "268.5"},
+      {0.30000000000000004, "0", "0.30000000000000004"},
+      // Past eight digits the line's value is an exponent form.
+      {123456789.75, "1.2345679E+8", "123456789.75"},
+  };
+  for (const Case& c : cases) {
+    TMainForm form;
+    BatchRunRecord record(true, {"run.json", "run.csv"}, err_);
+    record.Attach(form);
+    form.OnRunStarted(1);
+    form.ReportRichEdit.Add(std::string("CharPos_QZV_Hll_1_a\t0\t") + c.Line);
+    TimedRow row;
+    row.Address = "08049100";
+    row.Timed = true;
+    row.Figure = c.Figure;
+    row.Points.assign(255, c.Figure / 255);
+    form.OnRowTimed(0, "CharPos_QZV_Hll_1_a", row);
+    ASSERT_EQ(form.OnBatchRunDone(), 0) << TextOf(err_);
+    const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+    EXPECT_EQ(j["lines"][0].String, std::string("CharPos_QZV_Hll_1_a\t0\t") + c.Line);
+    EXPECT_EQ(j["candidates"][0]["runs"][0]["value"].Number, c.Figure) << c.Csv;
+    EXPECT_NE(ReadBytes("run.csv").find(std::string("\r\nCharPos_QZV_Hll_1_a,0,1,") + c.Csv + ","), std::string::npos)
+        << c.Csv;
+  }
+}
+
 TEST_F(BatchRunRecordTest, ValidateAllExportsTheLinesAndTheCandidatesWithoutRuns) {
   TMainForm form;
   BatchRunRecord record(false, {"run.json", ""}, err_);

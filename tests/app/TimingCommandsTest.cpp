@@ -173,6 +173,129 @@ TEST(BenchLines, TheRowsFiguresComeTheSteadiestWayAndSayWhich) {
   }
 }
 
+// A record as --bench's measuring leaves it: a row timed twice, one that
+// failed validation, one whose second run failed after a first that stands.
+BenchResult BenchRecord() {
+  BenchResult result;
+  result.Measured = result.Validated = true;
+  result.Runs = 2;
+  ValidationVerdict passed, failed;
+  failed.Passed = false;
+  failed.Test = 3;
+  failed.Fault = "Access violation at address 00000000";
+  const std::vector<double> points(255, 4.25);
+  result.Rows = {
+      {0, "CharPos_A", "0", passed, std::nullopt,
+       {{1234.5678901, points, Figure(60.125, 0.4, 60.125)}, {1200.25, points, Figure(61.5, 0.4, 61.5)}}, std::nullopt},
+      {1, "CharPos_B", "4", failed, std::nullopt, {}, std::nullopt},
+      {2, "CharPos_C", "8", passed, std::nullopt, {{999.5, points, Figure(90.5, 0.4, 90.5)}},
+       RowTimingFailure{1, "Illegal instruction"}},
+  };
+  return result;
+}
+
+// The figure a run measured reaches the export as the number it was, not as
+// the text of a line; the lines and the export's candidates come from the
+// same record.
+TEST(BenchRecords, TheExportKeepsEachRunsFiguresAsMeasured) {
+  const BenchResult result = BenchRecord();
+  const ExportDocument document = BenchExportDocument(result);
+  EXPECT_EQ(document.Command, "bench");
+  ASSERT_EQ(document.Candidates.size(), 3u);
+  const ExportCandidate& a = document.Candidates[0];
+  ASSERT_EQ(a.Runs.size(), 2u);
+  EXPECT_EQ(a.Runs[0].Value, 1234.5678901);
+  EXPECT_EQ(a.Runs[1].Value, 1200.25);
+  EXPECT_EQ(a.Runs[0].ValuePoints, std::vector<double>(255, 4.25));
+  EXPECT_TRUE(a.Runs[0].Stable && a.Runs[1].Stable);
+  EXPECT_EQ(a.Verdict, "Passed");
+  EXPECT_FALSE(a.Failure);
+  EXPECT_NE(ExportJsonText(document).find("{\"value\": 1234.5678901, \"stable\": "), std::string::npos);
+
+  const ExportCandidate& b = document.Candidates[1];
+  EXPECT_EQ(b.Verdict, "Failed");
+  ASSERT_TRUE(b.Failure);
+  EXPECT_EQ(b.Failure->Test, 3);
+  EXPECT_EQ(b.Failure->Text, "Access violation at address 00000000");
+  EXPECT_TRUE(b.Runs.empty());
+  // The row that failed in its second run keeps its first in the export,
+  // but has no figures on its line and no times_best.
+  ASSERT_EQ(document.Candidates[2].Runs.size(), 1u);
+  EXPECT_EQ(document.Candidates[2].Runs[0].Value, 999.5);
+  EXPECT_EQ(document.TimesBest.size(), 1u);
+  EXPECT_EQ(document.TimesBestOf("CharPos_A"), 1.0);
+
+  const std::vector<std::string> lines = BenchLines(result, document, false);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], BenchHeaderLine());
+  const std::vector<std::string> fields = Fields(lines[1]);
+  EXPECT_EQ(fields[2], "1217.41");  // the median of the two values
+  EXPECT_EQ(fields[10], "2");
+  EXPECT_EQ(fields.back(), "1.00");
+  EXPECT_EQ(lines[2], "CharPos_B\t4" + std::string(13, '\t'));
+  EXPECT_EQ(lines[3], "CharPos_C\t8" + std::string(13, '\t'));
+}
+
+// -B's row record has no steadier figure: its one run is the value and the
+// points alone; a wrong result found after the timing is its failure,
+// without a verdict.
+TEST(BenchRecords, ABenchmarkAllRowIsItsValueAndPoints) {
+  BenchRow row{-1, "CharPos_X", "c", std::nullopt, ProbeMismatch{}, {{268.5625, {1, 2, 3}, std::nullopt}}, std::nullopt};
+  row.WrongOnStrings->StringNumber = 7;
+  row.WrongOnStrings->Returned = 2;
+  row.WrongOnStrings->Expected = 1;
+  const ExportCandidate candidate = BenchExportCandidate(row);
+  ASSERT_EQ(candidate.Runs.size(), 1u);
+  EXPECT_EQ(candidate.Runs[0].Value, 268.5625);
+  EXPECT_EQ(candidate.Runs[0].ValuePoints, (std::vector<double>{1, 2, 3}));
+  EXPECT_FALSE(candidate.Runs[0].Stable);
+  EXPECT_EQ(candidate.Verdict, "");
+  ASSERT_TRUE(candidate.Failure);
+  EXPECT_EQ(candidate.Failure->StringNumber, 7);
+  EXPECT_EQ(candidate.Failure->Returned, 2);
+}
+
+// A comparison stands on its finished rounds: none when a row failed or an
+// interruption left fewer than two, the rounds it took in its verdict.
+TEST(CompareRecords, TheComparisonOfTheFinishedRounds) {
+  const std::vector<PairedRound> rounds{{100, 103}, {100, 102.5}, {101, 104}, {99.5, 102}};
+  struct Case {
+    const char* name;
+    size_t rounds;
+    bool interrupted, precisionReached, failedValidation, timingFailure;
+    const char* verdictEnd;  // nullptr: no comparison
+  } cases[] = {
+      {"reached", 4, false, true, false, false, " in 4 rounds"},
+      {"the most", 4, false, false, false, false, " in 4 rounds, the most (\u00b1 1 % not reached)"},
+      {"interrupted", 3, true, false, false, false, " in 3 rounds, interrupted"},
+      {"interrupted early", 1, true, false, false, false, nullptr},
+      {"failed validation", 0, false, false, true, false, nullptr},
+      {"failed figure", 2, false, false, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    CompareResult result;
+    result.Measured = true;
+    result.MostRounds = 4;
+    result.Precision = 1;
+    result.A.Name = "CharPos_A";
+    result.B.Name = "CharPos_B";
+    result.Rounds.assign(rounds.begin(), rounds.begin() + static_cast<std::ptrdiff_t>(c.rounds));
+    result.Interrupted = c.interrupted;
+    result.PrecisionReached = c.precisionReached;
+    result.FailedValidation = c.failedValidation;
+    if (c.timingFailure) result.TimingFailure = CompareResult::Failure{true, 0, "Illegal instruction"};
+    const std::optional<ExportComparison> comparison = ComparisonOf(result);
+    ASSERT_EQ(comparison.has_value(), c.verdictEnd != nullptr) << c.name;
+    if (!comparison) continue;
+    EXPECT_EQ(comparison->A, "CharPos_A") << c.name;
+    EXPECT_EQ(comparison->Rounds, static_cast<int>(c.rounds)) << c.name;
+    EXPECT_GT(comparison->Ratio, 1.01) << c.name;
+    const std::string end = c.verdictEnd;
+    ASSERT_GE(comparison->Verdict.size(), end.size()) << c.name;
+    EXPECT_EQ(comparison->Verdict.substr(comparison->Verdict.size() - end.size()), end) << c.name;
+  }
+}
+
 TEST(BenchLines, AdviceOnceForTheRowsThatStayUncertain) {
   EXPECT_EQ(UncertainFiguresAdvice({{"CharPos_A", 0.8}, {"CharPos_B", 2.0}}), "");
   const std::string advice = UncertainFiguresAdvice({{"CharPos_A", 3.25}, {"CharPos_B", 1.0}, {"CharPos_C", 12.0}});

@@ -34,6 +34,22 @@ TEST(NumberText, UsesTheLocaleSeparatorBothWays) {
   EXPECT_THROW(StrToFloat("12.5"), EConvertError);
 }
 
+// The lines and files scripts read: a '.' whatever the locale, to_chars'
+// rounding of the double itself (2.675 is 2.67499..., so "2.67"), and the
+// exponent form where the fixed one would not fit.
+TEST(NumberText, FixedTextIsTheSameInEveryLocale) {
+  SeparatorScope comma(',');
+  struct Case {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {1217.40894505, 2, "1217.41"}, {2.675, 2, "2.67"}, {0.25, 1, "0.2"},    {-0.004, 2, "-0.00"},
+      {60, 0, "60"},                 {3.5, 4, "3.5000"}, {-1.7e308, 3, "-1.700e+308"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.value;
+}
+
 TEST(NumberText, ConversionAcceptsNumbersAndNamesTheTextItRefuses) {
   SeparatorScope dot('.');
   struct Case {

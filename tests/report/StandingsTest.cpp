@@ -18,6 +18,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include "report/Export.h"
+#include "report/NumberText.h"
 #include "report/StandingsPage.h"
 #include "tests/report/JsonReader.h"
 #include "tests/report/TempFolder.h"
