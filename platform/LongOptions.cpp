@@ -44,7 +44,8 @@ const LongOptionSpec& NumberOption(const ParsedArguments& arguments, const std::
 const std::string* OnlyValue(const ParsedArguments& arguments, const LongOptionSpec& option) {
   const std::vector<std::string>& values = arguments.Values(option.Name);
   if (values.empty()) return nullptr;
-  if (values.size() > 1 && option.Once) throw ELongOptionUsage(std::string("--") + option.Name + " is given more than once");
+  if (values.size() > 1 && option.Once)
+    throw ELongOptionUsage(std::string("--") + option.Name + " is given more than once");
   return &values.back();
 }
 

@@ -105,14 +105,16 @@ int main(int argc, char** argv) {
   const ToolCommandLine tool{
       "benchmark-bench", Usage, About,
       ToolOptions({
-          LongOptionSpec{"runs", LongOptionKind::Value, "N", "runs per candidate"}.Whole(2).Defaults(20),
+          LongOptionSpec{"runs", LongOptionKind::Value, "N", "runs per candidate (default {runs.default})"}
+              .Whole(2)
+              .Defaults(20),
           LongOptionSpec{"only", LongOptionKind::Value, "TEXT", "the candidates whose name holds TEXT"}.GivenOnce(),
           LongOptionSpec{"slice", LongOptionKind::Value, "K/N",
                          "the rows whose index modulo N is K, so that N copies\n"
                          "on N processors (--cpu) share the eighty"}
               .GivenOnce(),
-          LongOptionSpec{"cpu", LongOptionKind::Value, "C", "the processor to pin to"}.Whole(0, LastProcessorNumber()),
-          {"no-pin", LongOptionKind::Flag, "", "leave the thread unpinned"},
+          PinProcessorOption(),
+          NoPinOption(),
           {"floor-only", LongOptionKind::Flag, "", "the harness floor alone"},
       })};
   int runs = 0;

@@ -13,6 +13,20 @@ LongOptionTable ToolOptions(std::initializer_list<LongOptionSpec> options) {
   return table;
 }
 
+LongOptionSpec PinProcessorOption() {
+  return LongOptionSpec{"cpu", LongOptionKind::Value, "C", "the processor to pin to (default: the one it starts on)"}
+      .Whole(0, LastProcessorNumber());
+}
+
+LongOptionSpec NoPinOption() {
+  return {"no-pin", LongOptionKind::Flag, "", "leave the thread unpinned, to see what pinning is worth"};
+}
+
+LongOptionSpec HelperCountOption() {
+  return LongOptionSpec{"helpers", LongOptionKind::Value, "K", "helper processors beside the calling one"}.Whole(
+      0, LastProcessorNumber());
+}
+
 ParsedArguments ParseToolArguments(const ToolCommandLine& tool, int argc, char** argv) {
   ParsedArguments parsed = ParseLongOptions(std::vector<std::string>(argv + 1, argv + argc), tool.Options);
   std::vector<std::string> positional;
@@ -24,7 +38,8 @@ ParsedArguments ParseToolArguments(const ToolCommandLine& tool, int argc, char**
     // A misspelt option is never taken for a file name (which might then be
     // written over) or let pass; a negative number is left to the tool's
     // check of its range.
-    const bool optionLike = argument.size() > 1 && argument[0] == '-' && !std::isdigit(static_cast<unsigned char>(argument[1]));
+    const bool optionLike =
+        argument.size() > 1 && argument[0] == '-' && !std::isdigit(static_cast<unsigned char>(argument[1]));
     if (!tool.Positional || optionLike)
       throw EToolUsage("unknown option " + argument);
     positional.push_back(argument);

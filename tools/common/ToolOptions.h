@@ -26,6 +26,14 @@ struct ToolCommandLine {
 // The tool's options with --help in front of them.
 LongOptionTable ToolOptions(std::initializer_list<LongOptionSpec> options);
 
+// Options several tools share, each with its range written once:
+// --cpu C, the processor to pin to (0 to LastProcessorNumber(); not given:
+// the one it starts on), and --no-pin; --helpers K, the number of helper
+// processors beside the calling one.
+LongOptionSpec PinProcessorOption();
+LongOptionSpec NoPinOption();
+LongOptionSpec HelperCountOption();
+
 // Reads the command line with the tool's table: "-h" counts as --help; an
 // argument that begins with '-' and no digit, or any argument that is no
 // option of a tool without positional ones, is an unknown option

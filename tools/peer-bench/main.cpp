@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
           LongOptionSpec{"only", LongOptionKind::Value, "NAME,NAME,...",
                          "candidates by name, default six kinds of the catalogue"}
               .GivenOnce(),
-          LongOptionSpec{"helpers", LongOptionKind::Value, "K", "helper processors beside the calling one"}.Whole(
-              0, LastProcessorNumber()),
+          HelperCountOption(),
       })};
   int runs = 0;
   double seconds = 0;

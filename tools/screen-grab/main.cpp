@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     if (given.size() != 1 && given.size() != 5) throw EToolUsage("needs a file name, or one and x y width height");
     file = given[0];
     const char* names[] = {"x", "y", "width", "height"};
-    for (size_t k = 0; given.size() == 5 && k < 4; ++k) part[k] = WholeNumberArgument(names[k], given[1 + k], k < 2 ? 0 : 1);
+    for (size_t k = 0; given.size() == 5 && k < 4; ++k)
+      part[k] = WholeNumberArgument(names[k], given[1 + k], k < 2 ? 0 : 1);
   } catch (const EToolUsage& e) {
     return RefuseToolUsage(tool, e);
   }

@@ -66,9 +66,8 @@ int main(int argc, char** argv) {
               .Defaults(20),
           {"library", LongOptionKind::Flag, "", "taken and ignored: what stable-bench always measures"},
           {"value-only", LongOptionKind::Flag, "", "the benchmark value alone (the second column repeats it)"},
-          {"no-pin", LongOptionKind::Flag, "", "leave the thread unpinned, to see what pinning is worth"},
-          LongOptionSpec{"cpu", LongOptionKind::Value, "C", "the processor to pin to (default: the one it starts on)"}
-              .Whole(0, LastProcessorNumber()),
+          NoPinOption(),
+          PinProcessorOption(),
           LongOptionSpec{"helpers", LongOptionKind::Value, "C,C", "the helper processors (default: the tool's choice)"}
               .GivenOnce(),
           LongOptionSpec{"slice", LongOptionKind::Value, "K/N", "the groups whose index modulo N is K"}.GivenOnce(),

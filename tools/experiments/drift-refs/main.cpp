@@ -196,8 +196,7 @@ int main(int argc, char** argv) {
           LongOptionSpec{"runs", LongOptionKind::Value, "R", "runs"}.Whole(1).Defaults(20),
           LongOptionSpec{"budget", LongOptionKind::Value, "S", "seconds per figure"}.Whole(1).Defaults(
               DefaultStableBudgetSeconds),
-          LongOptionSpec{"helpers", LongOptionKind::Value, "K", "helper processors beside the calling one"}.Whole(
-              0, LastProcessorNumber()),
+          HelperCountOption(),
           LongOptionSpec{"modes", LongOptionKind::Value, "M,M", "processor counts, r after one for extra measurements"}
               .GivenOnce(),
           LongOptionSpec{"only", LongOptionKind::Value, "NAME,NAME,...", "the candidates (default: six kinds)"}.GivenOnce(),

@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
               .Whole(3)
               .Defaults(8),
           LongOptionSpec{"slice", LongOptionKind::Value, "K/N", "the groups whose index modulo N is K"}.GivenOnce(),
-          LongOptionSpec{"cpu", LongOptionKind::Value, "C", "the processor to pin to"}.Whole(0, lastProcessor),
+          PinProcessorOption(),
           LongOptionSpec{"raw", LongOptionKind::Value, "FILE", "every measurement, for a closer look"}.File().GivenOnce(),
           LongOptionSpec{"only", LongOptionKind::Value, "TEXT", "the groups whose name holds TEXT"}.GivenOnce(),
           LongOptionSpec{"threads", LongOptionKind::Value, "K", "processors measuring at once (default {threads.default})"}
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
               .GivenOnce(),
           LongOptionSpec{"short-calls", LongOptionKind::Value, "N", "measurements of N calls each instead of the timing run's"}
               .Whole(1),
-          {"no-pin", LongOptionKind::Flag, "", "leave the thread unpinned"},
+          NoPinOption(),
       })};
   int threads = 0;
   bool pin = true;
