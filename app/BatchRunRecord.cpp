@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/MainForm.h"
+#include "app/RowPlace.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/FaultGuard.h"
@@ -83,9 +84,10 @@ void BatchRunRecord::RowValidated(const std::string& name, const ValidatedRow& r
 }
 
 void BatchRunRecord::CheckResults(BenchRow& row) {
-  // The row just timed is still the current one.
+  // The row just timed is still the selected one, as Benchmark All left it.
+  const RowUnderTest selected = SelectedRow();
   try {
-    row.WrongOnStrings = FirstWrongResultOfSelectedRow(BenchmarkStrings);
+    row.WrongOnStrings = FirstWrongResultOfRow(PlaceOf(selected).Validation, selected, BenchmarkStrings);
   } catch (const std::exception&) {
     return;  // a fault: its timing run failed the same way and says so
   }

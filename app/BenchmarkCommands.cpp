@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/RowLoop.h"
+#include "app/RowPlace.h"
 #include "app/SpreadFields.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
@@ -23,7 +24,9 @@ std::string TimedRowLine(const std::string& name, const TimedRow& row) {
 
 TimedRow RunBenchmark(const BenchmarkControls& controls) {
   const std::string name = controls.FunctionSelectRadioGroup.SelectedItem();
-  TimedRow row = TimeCurrentRow({
+  // The row the selection installed, where its routine runs.
+  const RowUnderTest selected = SelectedRow();
+  TimedRow row = TimeRowInSteps(PlaceOf(selected).Timing, selected, {
       [&controls](const std::string& address) { controls.AddressEdit.SetText(address); },
       [&controls] { controls.Series1.Clear(); },
       [&controls](int stringNumber, double figure) {
@@ -58,7 +61,7 @@ void BenchmarkAllCandidates(const BenchmarkControls& controls) {
       FirstRows(count),
       // The window shows the row under way as selected.
       [&](int index, int) { list.SetItemIndex(index); },
-      [&] { return RunBenchmark(controls); },
+      [&](int) { return RunBenchmark(controls); },
       [&](int index, int, const TimedRow& row) {
         const std::string name = list.SelectedItem();
         UpdateRunSpread(controls.Spread);

@@ -45,7 +45,7 @@ std::string TimedRowLine(const std::string& name, const TimedRow& row);
 // The value text of a timed row as its line shows it ("9999" for a failure).
 std::string TimedRowValueText(const TimedRow& row);
 
-// Times CurrentCandidate: AddressEdit gets its address, Series1 the 255 blue
+// Times the selected row (SelectedRow, where PlaceOf puts it): AddressEdit gets its address, Series1 the 255 blue
 // points, CharPosEdit the last result, the pane one line "name TAB digit TAB
 // value". Lets no error escape: any failure (counter, processor fault,
 // floating point) ends the run with "name TAB Exception TAB 9999", leaving

@@ -9,6 +9,7 @@
 #include "app/CommandLineSwitches.h"
 #include "app/OutputFiles.h"
 #include "app/RowLoop.h"
+#include "app/RowPlace.h"
 #include "app/RunProgress.h"
 #include "app/StandingsCommand.h"
 #include "app/CountsCommand.h"
@@ -232,8 +233,12 @@ int RunListCommand(std::FILE* out) {
 
 int RunValidateCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* progress) {
   RowRun run(static_cast<int>(rows.size()), out, progress);
-  // As Validate does: the row made current, then the suite on it.
-  ForEachRow(rows, ValidateCurrentRow, [&](int index, int row, const ValidatedRow& validated) {
+  // As Validate does, on each row where its routine runs.
+  const auto validate = [](int row) {
+    const RowUnderTest r = RowAt(row);
+    return ValidateRowRecord(PlaceOf(r).Validation, r);
+  };
+  ForEachRow(rows, validate, [&](int index, int row, const ValidatedRow& validated) {
     const ValidationVerdict& verdict = validated.Outcome.Verdict;
     std::string why;
     if (validated.RunnerFailure.empty() && validated.Failure.empty())
@@ -253,10 +258,11 @@ int RunCheckCommand(const std::vector<int>& rows, std::FILE* out, std::FILE* pro
   };
   ForEachRow(
       rows,
-      [] {
+      [](int row) {
         Checked checked;
         try {
-          const StrictCheckResult result = CheckRow(CurrentCandidateRow());
+          const RowUnderTest r = RowAt(row);
+          const StrictCheckResult result = CheckRow(PlaceOf(r).Validation, r);
           checked.Passed = result.Passed;
           checked.Why = result.Failure;
         } catch (const std::exception& e) {

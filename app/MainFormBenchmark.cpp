@@ -1,8 +1,9 @@
 // The benchmark handlers of the main window; the work is in
-// app/BenchmarkCommands and app/SpreadFields, which get the controls they read
+// app/BenchmarkCommands, app/SpreadFields and app/MaxSpread, which get the controls they read
 // and write, not the whole form.
 #include "app/BenchmarkCommands.h"
 #include "app/MainForm.h"
+#include "app/MaxSpread.h"
 #include "app/SpreadFields.h"
 
 namespace {

@@ -7,10 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/BenchmarkCommands.h"
-#include "app/RowLoop.h"
 #include "benchmark/Spread.h"
-#include "report/NumberText.h"
 #include "report/PaneText.h"
 
 namespace {
@@ -84,28 +81,4 @@ void UpdateAlignmentSpread(const SpreadControls& controls) {
       controls.Repaint();
     }
   }
-}
-
-void MaxSpreadOverCandidates(const BenchmarkControls& controls) {
-  controls.Spread.MaxSpreadBenchPercentageEdit.SetText("0");
-  TRadioGroup& list = controls.FunctionSelectRadioGroup;
-  const int count = static_cast<int>(list.Items().size());
-  ForEachRow(
-      FirstRows(count),
-      [&](int index, int) {
-        controls.ReportRichEdit.Clear();
-        list.SetItemIndex(index);
-      },
-      [&] {
-        RepeatBenchmark(controls);
-        return controls.Spread.SpreadBenchPercentageEdit.Text();
-      },
-      [&](int, int, const std::string& shownText) {
-        // Unguarded on purpose: a field that holds no number ends the command
-        // with the conversion error that names the text.
-        const double shown = StrToFloat(shownText);
-        const double kept = StrToFloat(controls.Spread.MaxSpreadBenchPercentageEdit.Text());
-        if (shown > kept) controls.Spread.MaxSpreadBenchPercentageEdit.SetText(shownText);
-        controls.Repaint();
-      });
 }

@@ -5,9 +5,9 @@
 // Run spread: lines of the same name (repeated runs of one candidate).
 // Alignment spread: lines whose names differ at most in the copy letter a..d
 // (the four alignment copies of one algorithm).
+// Max Spread, which runs Repeat Bench and reads these fields, is a file of
+// its own (app/MaxSpread.h).
 #include "controls/FormControls.h"
-
-struct BenchmarkControls;
 
 // The report pane the spreads are read from and the fields they are shown in;
 // the form hands them in.
@@ -36,7 +36,3 @@ void UpdateRunSpread(const SpreadControls& controls);
 // fields; among equal spreads the first pair visited is shown, and pairs of
 // equal values never fill the fields. No colours.
 void UpdateAlignmentSpread(const SpreadControls& controls);
-
-// Max Spread: Repeat Bench for every candidate on a cleared pane, keeping the
-// largest run spread shown in MaxSpreadBenchPercentageEdit.
-void MaxSpreadOverCandidates(const BenchmarkControls& controls);

@@ -11,8 +11,8 @@
 #include "platform/ExitCodes.h"
 #include "platform/X87.h"
 #include "report/FileRules.h"
-#include "report/Standings.h"
-#include "report/StandingsPage.h"
+#include "standings/Standings.h"
+#include "standings/StandingsPage.h"
 
 void CheckStandingsOptionUse(const ParsedArguments& arguments) {
   // What --html, --mine and --group go with, and what --standings excludes,

@@ -1,6 +1,6 @@
 #pragma once
 // charpos --standings PATH...: the standings of the benchmark report files
-// and exports found under the paths (report/Standings.h), on standard
+// and exports found under the paths (standings/Standings.h), on standard
 // output, and with --html, --json or --csv also as files.
 #include <cstdio>
 

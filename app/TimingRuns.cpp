@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/RowLoop.h"
+#include "app/RowPlace.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RowTiming.h"
 #include "benchmark/TimingCore.h"
@@ -91,7 +92,7 @@ std::optional<int64_t> Frequency(TimingObserver& observer) {
 std::vector<ValidationVerdict> ValidateRows(const std::vector<int>& rows, TimingObserver& observer) {
   std::vector<ValidationVerdict> verdicts;
   ForEachRow(
-      rows, [] { return ValidateBeforeTiming(CurrentCandidateRow()); },
+      rows, [](int row) { return ValidateBeforeTiming(row); },
       [&](int, int row, const ValidationVerdict& verdict) {
         verdicts.push_back(verdict);
         observer.RowValidated(CandidateRowAt(row).Name, verdict);
@@ -102,10 +103,11 @@ std::vector<ValidationVerdict> ValidateRows(const std::vector<int>& rows, Timing
 }  // namespace
 
 ValidationVerdict ValidateBeforeTiming(int row) {
-  SelectCandidate(row);
+  const RowUnderTest r = RowAt(row);
+  const ValidationPlace& place = PlaceOf(r).Validation;
   ValidationVerdict verdict;
   try {
-    verdict = ValidateSelectedRow().Verdict;
+    verdict = ValidateRow(place, r).Verdict;
   } catch (const std::exception& e) {
     verdict = LastValidationVerdict();
     verdict.Passed = false;
@@ -116,7 +118,7 @@ ValidationVerdict ValidateBeforeTiming(int row) {
   // The fourteen tests do not use the strings the candidate is timed on; a
   // routine wrong on them would be timed doing something else.
   try {
-    std::optional<ProbeMismatch> wrong = FirstWrongResultOfSelectedRow(BenchmarkStrings);
+    std::optional<ProbeMismatch> wrong = FirstWrongResultOfRow(place, r, BenchmarkStrings);
     if (wrong) {
       verdict.Passed = false;
       verdict.Mismatch = std::move(wrong);
@@ -133,10 +135,10 @@ std::optional<int> BestBuiltInRow(int64_t frequency, TimingObserver& observer) {
   // One benchmark value each: a row that fails (an instruction this
   // processor lacks) is no candidate for the best.
   const auto valueOf = [&](int row) -> std::optional<double> {
-    SelectCandidate(row);
     try {
+      const RowUnderTest r = RowAt(row);
       FaultGuard guard;
-      return TimeSelectedRow(frequency, nullptr).Total;
+      return TimeRow(PlaceOf(r).Timing, r, frequency, nullptr).Total;
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -231,10 +233,11 @@ BenchResult RunBench(const std::vector<int>& rowsGiven, const BenchSettings& set
     // predictors and a processor not yet at speed; it does not count.
     ForEachRow(
         RowsLeft(),
-        [&]() -> std::optional<EFailure> {
+        [&](int row) -> std::optional<EFailure> {
           try {
+            const RowUnderTest r = RowAt(row);
             FaultGuard guard;
-            TimeSelectedRow(*frequency, nullptr);
+            TimeRow(PlaceOf(r).Timing, r, *frequency, nullptr);
           } catch (const std::exception& e) {
             return EFailure(e.what());
           }
@@ -251,10 +254,11 @@ BenchResult RunBench(const std::vector<int>& rowsGiven, const BenchSettings& set
     for (int run = 0; run < runs; ++run) {
       ForEachRow(
           RowsLeft(),
-          [&]() -> std::variant<CandidateRun, EFailure> {
+          [&](int row) -> std::variant<CandidateRun, EFailure> {
             try {
+              const RowUnderTest r = RowAt(row);
               FaultGuard guard;
-              return TimeCandidateRun(*frequency, session.Helpers(), settings.Budget);
+              return TimeCandidateRun(PlaceOf(r).Timing, r, *frequency, session.Helpers(), settings.Budget);
             } catch (const std::exception& e) {
               return EFailure(e.what());
             }
@@ -315,9 +319,9 @@ CompareResult RunCompare(int rowA, int rowB, const CompareSettings& settings, Ti
     const auto measure = [&](bool isB, const StableBudget& use) {
       measuringB = isB;
       ++result.FiguresBegun;
-      SelectCandidate(isB ? rowB : rowA);
+      const RowUnderTest r = RowAt(isB ? rowB : rowA);
       FaultGuard guard;
-      return TimeSelectedRowStable(*frequency, use, session.Helpers());
+      return TimeRowStable(PlaceOf(r).Timing, r, *frequency, use, session.Helpers());
     };
     const auto figure = [&](bool isB) {
       const StableFigure f = measure(isB, settings.Budget);

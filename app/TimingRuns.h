@@ -123,7 +123,7 @@ class TimingObserver {
 
 // The validation a row gets before it is timed: the fourteen tests, then its
 // results on the benchmark strings with both characters the timing seeks
-// ('T' and 'X') against the plain reference scan; with the row made current.
+// ('T' and 'X') against the plain reference scan; where the row's routine runs (PlaceOf).
 // Needs the benchmark strings. A fault inside the candidate is a failed
 // verdict with the fault's message.
 ValidationVerdict ValidateBeforeTiming(int row);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/RowLoop.h"
+#include "app/RowPlace.h"
 #include "candidates/CandidateRegistry.h"
 #include "platform/Failure.h"
 #include "platform/FaultGuard.h"
@@ -41,9 +42,10 @@ void ValidateSelectedCandidate(const ValidationControls& controls) {
   // The guard turns a processor fault into an exception; it is not caught
   // here, so the error display shows it and no line is added. The field
   // shows what the tests before it found.
+  const RowUnderTest selected = SelectedRow();
   ValidationOutcome outcome;
   try {
-    outcome = ValidateSelectedRow();
+    outcome = ValidateRow(PlaceOf(selected).Validation, selected);
   } catch (...) {
     ShowValidationField(controls.ErrorEdit, LastValidationOutcome().Field);
     throw;
@@ -69,13 +71,14 @@ void ValidateAllCandidates(const ValidationControls& controls) {
       [&](int index, int) {
         // The window shows the row under way as selected, and its address.
         list.SetItemIndex(index);
-        controls.AddressEdit.SetText(SelectedAddressText());
+        controls.AddressEdit.SetText(RowAddressText(SelectedRow()));
       },
-      [] {
+      [](int) {
         // Any failure, a processor fault inside the candidate included, makes
         // this candidate fail and the run goes on.
         FaultGuard guard;
-        return ValidateCurrentRow();
+        const RowUnderTest selected = SelectedRow();
+        return ValidateRowRecord(PlaceOf(selected).Validation, selected);
       },
       [&](int index, int, const ValidatedRow& row) {
         const std::string name = list.SelectedItem();

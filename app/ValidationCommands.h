@@ -42,7 +42,7 @@ TColor FieldMarkColor(FieldMark mark);
 // text; what it did not set stays as it was.
 void ShowValidationField(TEdit& errorField, const ValidationField& field);
 
-// Resets the error field to sky blue, runs the suite on CurrentCandidate and
+// Resets the error field to sky blue, runs the suite on the selected row and
 // adds name TAB Passed/Failed. A fault inside the candidate is turned into an
 // exception and not caught: it reaches the caller's error display and no line
 // is added (the field shows what the tests before the fault left).

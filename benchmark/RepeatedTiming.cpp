@@ -7,11 +7,12 @@
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RowTiming.h"
 
-CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers, const StableBudget& budget) {
+CandidateRun TimeCandidateRun(const TimingPlace& place, const RowUnderTest& row, int64_t frequency,
+                              const std::vector<int>& helpers, const StableBudget& budget) {
   CandidateRun run;
   run.ValuePoints.reserve(BenchmarkStringCount);
-  run.Value = TimeSelectedRow(frequency, [&run](int, double figure) { run.ValuePoints.push_back(figure); });
-  run.Stable = TimeSelectedRowStable(frequency, budget, helpers);
+  run.Value = TimeRow(place, row, frequency, [&run](int, double figure) { run.ValuePoints.push_back(figure); });
+  run.Stable = TimeRowStable(place, row, frequency, budget, helpers);
   return run;
 }
 

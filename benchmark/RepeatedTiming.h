@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "benchmark/StableFigure.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
 
@@ -20,11 +21,12 @@ struct CandidateRun {
   StableFigure Stable;
 };
 
-// Times the selected row once (RowTiming.h), as CandidateRun says, the
+// Times `row` at `place` once (RowTiming.h), as CandidateRun says, the
 // steadier figure on the calling processor and `helpers` for `budget`. Needs
 // the benchmark strings; raises as TimeCurrentCandidate and TimeStableFigure
 // do. Run it inside a FaultGuard.
-CandidateRun TimeCandidateRun(int64_t frequency, const std::vector<int>& helpers, const StableBudget& budget = {});
+CandidateRun TimeCandidateRun(const TimingPlace& place, const RowUnderTest& row, int64_t frequency,
+                              const std::vector<int>& helpers, const StableBudget& budget = {});
 
 // The candidates of a round's four figures, false for A and true for B:
 // A B B A in the first round, B A A B in the second, and so on by turns, so

@@ -1,9 +1,9 @@
 #pragma once
-// The timing run and the steadier figure on the selected row wherever its
-// routine lives: the built-in rows in this process, a user's rows in their
-// runner process (runner/), which runs the very same timing code there and
-// sends back the row's record (TimedRow) and the steadier figure. The
-// window's commands and the timing commands call these.
+// The timing run and the steadier figure of the row a command hands down,
+// at the place it hands down with it: the built-in rows in this process, a
+// user's rows in their runner process (runner/), which runs the very same
+// timing code there and sends back the row's record (TimedRow) and the
+// steadier figure. The window's commands and the timing commands call these.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "benchmark/StableFigure.h"
 #include "benchmark/TimingCore.h"
+#include "candidates/CandidateRegistry.h"
 
 // One row of Benchmark, Benchmark All and Max Spread as a record: where its
 // entry lies, its figure or why there is none, and the figure of every
@@ -28,35 +29,47 @@ struct TimedRow {
   std::string AlignmentDigit() const { return Address.empty() ? std::string() : Address.substr(Address.size() - 1); }
 };
 
-// How rows whose routine is in another process are timed; installed by the
-// layer that runs those processes. Time gives the row's record as that
-// process made it (TimeSelectedRowRecord there), the streamed figures going
-// to the handler as they come; both raise ERunnerFailure when the process
-// failed the row, and as the timing code does for any other failure.
-struct ElsewhereTiming {
-  std::function<TimedRow(int row, int64_t frequency, const StringTimedHandler& onStringTimed)> Time;
-  std::function<StableFigure(int row, int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers)>
-      Stable;
-};
-void SetElsewhereTiming(ElsewhereTiming elsewhere);
+// Where a row's routine is timed: in this process (InProcessTiming) or in
+// the row's runner process (runner/RunnerRows.h, which runs the very same
+// timing code there). The command picks the place with the row
+// (app/RowPlace.h) and hands both down; nothing here looks at the
+// selection.
+class TimingPlace {
+ public:
+  // One timing run of the row (TimeCurrentCandidate on its routine), the
+  // handler called per string as the figures come. Raises as the timing
+  // code does, and ERunnerFailure when the row's process failed it.
+  virtual TimingResult Time(const RowUnderTest& row, int64_t frequency, const StringTimedHandler& onStringTimed) const = 0;
+  // TimeStableFigure on the row, as measured (not yet at a reference level).
+  virtual StableFigure Stable(const RowUnderTest& row, int64_t frequency, const StableBudget& budget,
+                              const std::vector<int>& helpers) const = 0;
 
-// TimeCurrentCandidate on the selected routine (CurrentCandidate, or the
-// runner row CurrentCandidateRow when it stands in for one); the handler
-// is called per string as the figures come in. Run it inside a FaultGuard.
-// A runner row's failed record is raised as EFailure with its text.
-TimingResult TimeSelectedRow(int64_t frequency, const StringTimedHandler& onStringTimed);
+ protected:
+  ~TimingPlace() = default;
+};
+
+// This process: the row's routine made the one the timed loop calls
+// (UseTimedRoutine). A runner row is refused with an EFailure: its address
+// is another process's.
+const TimingPlace& InProcessTiming();
+
+// The timing run of `row` at `place`. Run it inside a FaultGuard.
+TimingResult TimeRow(const TimingPlace& place, const RowUnderTest& row, int64_t frequency,
+                     const StringTimedHandler& onStringTimed);
 
 // The same run as a record, with everything but the address: the figure and
 // the last result, or the failure that ended the run (its text as raised,
 // the points as far as the run got), the handler called per string as
-// TimeSelectedRow calls it. Lets no error escape but a Ctrl-C
-// (EInterrupted). A runner process sends this record whole for the tool's
-// Time request. Run it inside a FaultGuard.
-TimedRow TimeSelectedRowRecord(int64_t frequency, const StringTimedHandler& onStringTimed);
+// TimeRow calls it. Lets no error escape but a Ctrl-C (EInterrupted). A
+// runner process sends this record whole for the tool's Time request. Run
+// it inside a FaultGuard.
+TimedRow TimeRowRecord(const TimingPlace& place, const RowUnderTest& row, int64_t frequency,
+                       const StringTimedHandler& onStringTimed);
 
-// TimeStableFigure on the selected row, put at the process's reference level
-// (PutAtReferenceLevel). Run it inside a FaultGuard.
-StableFigure TimeSelectedRowStable(int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers);
+// The steadier figure of `row` at `place`, put at this process's reference
+// level (PutAtReferenceLevel). Run it inside a FaultGuard.
+StableFigure TimeRowStable(const TimingPlace& place, const RowUnderTest& row, int64_t frequency,
+                           const StableBudget& budget, const std::vector<int>& helpers);
 
 // What the window does at the steps of one timing run, in this order: the
 // entry's address is known, the counter's frequency was read and the strings
@@ -67,8 +80,9 @@ struct RowTimingSteps {
   StringTimedHandler OnStringTimed;
 };
 
-// The timing run on the current row inside a fault guard (TimeSelectedRow).
-// Lets no error escape: any failure (counter, processor fault, floating point,
-// one of the steps) ends the record with Timed false and its message. A
-// Ctrl-C still leaves as EInterrupted.
-TimedRow TimeCurrentRow(const RowTimingSteps& steps);
+// The timing run of `row` at `place` inside a fault guard (TimeRowRecord),
+// the address being the row's (RowAddressText). Lets no error escape: any
+// failure (counter, processor fault, floating point, one of the steps) ends
+// the record with Timed false and its message. A Ctrl-C still leaves as
+// EInterrupted.
+TimedRow TimeRowInSteps(const TimingPlace& place, const RowUnderTest& row, const RowTimingSteps& steps);

@@ -36,6 +36,11 @@ static_assert(offsetof(TimedCalls, LastT) == 36);
 
 }  // namespace
 
+void UseTimedRoutine(CharPosFunction entry) {
+  if (!entry) throw EFailure("Invalid function");
+  if (CurrentCandidate != entry) CurrentCandidate = entry;
+}
+
 TimedAnswers CheckContractOn(const char* str, int stringNumber) {
   TakeContractBreaks();
   TimedAnswers answers;

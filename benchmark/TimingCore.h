@@ -31,6 +31,12 @@ using StringTimedHandler = std::function<void(int stringNumber, double figure)>;
 // it cannot be read.
 int64_t ReadBenchmarkFrequency();
 
+// Makes `entry` the routine that the timing below calls: CurrentCandidate,
+// through which the timed loop calls from its read-only page. Written only
+// when it changes, since a runner process has made that page read-only
+// once it serves its row. A null entry raises "Invalid function".
+void UseTimedRoutine(CharPosFunction entry);
+
 // Times CurrentCandidate on all benchmark strings, which must have been built,
 // with the counter running at `frequency`. Raises EFailure
 // ClockReadFailedText when the counter cannot be read. A fault

@@ -91,11 +91,25 @@ void SelectCandidate(int index) {
 
 int CurrentCandidateRow() { return currentRow; }
 
-bool RunnerRowSelected() { return CurrentCandidate == &RunnerRowStandIn; }
-
-std::string SelectedAddressText() {
-  return AddressText(RunnerRowSelected() ? CandidateRowAt(currentRow).Entry : CurrentCandidate);
+RowUnderTest RowAt(int index) {
+  const CandidateRow& row = CandidateRowAt(index);
+  return {index, row.Entry, row.InRunner};
 }
+
+RowUnderTest SelectedRow() {
+  if (CurrentCandidate == &RunnerRowStandIn) return {currentRow, CandidateRowAt(currentRow).Entry, true};
+  return {currentRow, CurrentCandidate, false};
+}
+
+RowUnderTest RoutineUnderTest(CharPosFunction entry) { return {-1, entry, false}; }
+
+CharPosFunction RoutineInThisProcess(const RowUnderTest& row) {
+  if (row.InRunner) throw EFailure("this row's routine runs in a runner process, and none can be started here");
+  if (!row.Entry) throw EFailure("Invalid function");
+  return row.Entry;
+}
+
+std::string RowAddressText(const RowUnderTest& row) { return AddressText(row.Entry); }
 
 extern "C" __attribute__((regparm(2))) int32_t RunnerRowStandIn(uint32_t, const char*) { __builtin_trap(); }
 

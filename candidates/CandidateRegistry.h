@@ -25,7 +25,11 @@ static_assert(4 * CandidateGroupCount == CandidateCount,
 // decides the order of lines in every all-candidates report.
 extern const std::array<CandidateEntry, CandidateCount> CandidateTable;
 
-// The entry point of the selected row; never null after start-up.
+// The entry point of the selected row; never null after start-up. The
+// selection list's click handler sets it (SelectCandidate). The timed loop
+// calls through it, from pages a runner process makes read-only, so the
+// timing in this process puts the routine of the row it is handed there
+// (UseTimedRoutine, benchmark/TimingCore.h); nothing else writes it.
 extern CharPosFunction CurrentCandidate;
 
 // An entry address as exactly 8 upper-case hexadecimal digits without prefix,
@@ -41,8 +45,8 @@ struct CandidateRow {
   // without its copy letter), or the file as the user named it.
   std::string Source;
   // The routine runs in a runner process of its own (a user's file): Entry is
-  // its address there and is never called in this process; the drivers hand
-  // such rows to the runner (validation/RowValidation.h, benchmark/RowTiming.h).
+  // its address there and is never called in this process; the commands hand
+  // such rows to the runner's timing and validation (app/RowPlace.h).
   bool InRunner = false;
 };
 
@@ -62,15 +66,42 @@ void AddCandidateRows(const std::vector<LoadedCandidate>& rows);
 // to row 0 when it was one of the removed rows.
 void RemoveAddedCandidateRows();
 
-// The row SelectCandidate made current last (0 at start).
+// The row SelectCandidate made current last (0 at start): the selection
+// list's row, which only the window's commands go by.
 int CurrentCandidateRow();
 
-// True while CurrentCandidate stands in for a runner row's routine.
-bool RunnerRowSelected();
+// The row a command hands down to the timing and validation code, which
+// never reads the selection: its place among the rows, the routine to call
+// in this process, and whether that routine lives in a runner process
+// instead (then Entry is its address there, never called here). Which
+// process runs it is chosen with it, by the command (app/RowPlace.h).
+struct RowUnderTest {
+  int Index = -1;  // -1: a routine of a tool's own, in no row
+  CharPosFunction Entry = nullptr;
+  bool InRunner = false;
+};
 
-// The selected routine's address as AddressText gives it: CurrentCandidate's,
-// or for a runner row its address in the runner.
-std::string SelectedAddressText();
+// Row `index` as the commands without a window take it; outside
+// 0 .. CandidateRowCount() - 1 "Invalid function".
+RowUnderTest RowAt(int index);
+
+// What the selection made current: CurrentCandidateRow with the routine the
+// list's click handler installed (CurrentCandidate), as the window's
+// commands run it.
+RowUnderTest SelectedRow();
+
+// A routine of a tool's own that is in no row (a measurement's empty
+// routine, say), run in this process.
+RowUnderTest RoutineUnderTest(CharPosFunction entry);
+
+// The row's routine, to be called in this process. A runner row raises
+// EFailure (its address is another process's: nothing here may call it), a
+// row without a routine "Invalid function".
+CharPosFunction RoutineInThisProcess(const RowUnderTest& row);
+
+// The row's address as AddressText gives it: its routine's, or for a runner
+// row its address in the runner.
+std::string RowAddressText(const RowUnderTest& row);
 
 // What CurrentCandidate holds while a runner row is current: the routine
 // itself is in another process, so a call here traps (ud2, an illegal

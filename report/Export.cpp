@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "platform/PathSeparators.h"
+#include "report/ExportKeys.h"
 #include "report/FileRules.h"
+#include "report/JsonText.h"
 
 namespace {
 
@@ -27,27 +29,25 @@ std::string Optional(const std::optional<long long>& value) { return value ? std
 // An empty text is "not given".
 std::string OptionalText(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
 
-// Length of the valid UTF-8 sequence at text[i], or 0.
-size_t Utf8Length(const std::string& text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(i);
-  size_t length;
-  uint32_t code;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) length = 2, code = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, code = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, code = c & 0x07;
-  else return 0;
-  if (i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-  if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-      (code >= 0xD800 && code <= 0xDFFF))
-    return 0;
-  return length;
+// The members of an object, each a name and its value's JSON text.
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// An object on one line: {"name": value, "other": value}.
+std::string InlineObject(const Members& members) {
+  std::string out = "{";
+  for (size_t m = 0; m < members.size(); ++m)
+    out.append(m ? ", " : "").append(JsonString(members[m].first)).append(": ").append(members[m].second);
+  return out + "}";
+}
+
+// An object of one member per line, `indent` blanks in, its closing brace
+// two blanks less.
+std::string BlockObject(const Members& members, int indent) {
+  const std::string in(indent, ' ');
+  std::string out = "{\n";
+  for (size_t m = 0; m < members.size(); ++m)
+    out.append(m ? ",\n" : "").append(in).append(JsonString(members[m].first)).append(": ").append(members[m].second);
+  return out + "\n" + std::string(indent - 2, ' ') + "}";
 }
 
 std::string Array(const std::vector<double>& values) {
@@ -60,6 +60,14 @@ std::string Join(const std::vector<int>& values, const char* separator) {
   std::string out;
   for (size_t i = 0; i < values.size(); ++i) out += (i ? separator : "") + std::to_string(values[i]);
   return out;
+}
+
+// [1,2,3]. (Built by appending: "[" + a temporary trips the compiler's false
+// overlap warning.)
+std::string IntArray(const std::vector<int>& values) {
+  std::string out = "[";
+  out.append(Join(values, ","));
+  return out.append("]");
 }
 
 std::string CsvRow(const std::vector<std::string>& fields) {
@@ -75,11 +83,16 @@ std::string CsvOptional(const std::optional<long long>& value) { return value ? 
 std::string FailureJson(const std::optional<ExportFailure>& failure) {
   if (!failure) return "null";
   const ExportFailure& f = *failure;
-  return "{\"test\": " + Optional(f.Test) + ", \"covers\": " + OptionalText(f.Covers) + ", \"text\": " +
-         JsonString(f.Text) + ", \"string_number\": " + Optional(f.StringNumber) + ", \"length\": " +
-         Optional(f.Length) + ", \"positions\": [" + Join(f.Positions, ",") + "], \"character\": " +
-         Optional(f.Character) + ", \"returned\": " + Optional(f.Returned) + ", \"expected\": " +
-         Optional(f.Expected) + ", \"reason\": " + JsonString(f.Reason) + "}";
+  return InlineObject({{FailureKey::Test, Optional(f.Test)},
+                       {FailureKey::Covers, OptionalText(f.Covers)},
+                       {FailureKey::Text, JsonString(f.Text)},
+                       {FailureKey::StringNumber, Optional(f.StringNumber)},
+                       {FailureKey::Length, Optional(f.Length)},
+                       {FailureKey::Positions, IntArray(f.Positions)},
+                       {FailureKey::Character, Optional(f.Character)},
+                       {FailureKey::Returned, Optional(f.Returned)},
+                       {FailureKey::Expected, Optional(f.Expected)},
+                       {FailureKey::Reason, JsonString(f.Reason)}});
 }
 
 // The verdict and failure columns of the runs file.
@@ -91,13 +104,24 @@ std::vector<std::string> FailureColumns(const ExportCandidate& c) {
           f.Reason};
 }
 
-// The steadier figure's way of being taken, and what each way gave (null
-// and empty when the run does not say).
-std::string FigureMethodJson(const ExportRun& run) {
-  std::string out = ", \"figure_method\": " + OptionalText(run.FigureMethod) + ", \"stable_methods\": {";
-  for (size_t m = 0; m < run.StableMethods.size(); ++m)
-    out += (m ? ", " : "") + JsonString(run.StableMethods[m].first) + ": " + Number(run.StableMethods[m].second);
-  return out + "}";
+// What each way of taking the steadier figure gave, by the way's name
+// (empty when the run does not say).
+std::string StableMethodsJson(const ExportRun& run) {
+  std::vector<std::pair<std::string, std::string>> methods;
+  for (const auto& [method, figure] : run.StableMethods) methods.emplace_back(method, Number(figure));
+  return InlineObject(methods);
+}
+
+std::string RunJson(const ExportRun& run) {
+  return InlineObject({{RunKey::Value, Optional(run.Value)},
+                       {RunKey::Stable, Optional(run.Stable)},
+                       {RunKey::StableErrPct, Optional(run.StableErrorPercent)},
+                       {RunKey::Settled, Optional(run.Settled)},
+                       {RunKey::NsPerCall, Optional(run.NsPerCall)},
+                       {RunKey::ValuePoints, Array(run.ValuePoints)},
+                       {RunKey::StablePoints, Array(run.StablePoints)},
+                       {RunKey::FigureMethod, OptionalText(run.FigureMethod)},
+                       {RunKey::StableMethods, StableMethodsJson(run)}});
 }
 
 std::string CountArray(const std::vector<StringCounts>& strings, uint64_t StringCounts::*field) {
@@ -121,13 +145,41 @@ std::string CountsJson(const RowCounts* counts) {
   const RowCounts& c = *counts;
   const std::optional<double> value = c.Counted() ? std::optional<double>(CountValue(c)) : std::nullopt;
   const std::optional<double> perCall = c.Counted() ? std::optional<double>(InstructionsPerCall(c)) : std::nullopt;
-  return "{\"method\": " + JsonString(c.Method) + ", \"value\": " + Optional(value) + ", \"instr_per_call\": " +
-         Optional(perCall) + ", \"branches_per_call\": " + Optional(BranchesPerCall(c)) +
-         ", \"instructions_t\": " + (c.Counted() ? CountArray(c.Strings, &StringCounts::T) : "null") +
-         ", \"instructions_x\": " + (c.Counted() ? CountArray(c.Strings, &StringCounts::X) : "null") +
-         ", \"branches_t\": " + BranchArray(c.Strings, &StringCounts::BranchesT) +
-         ", \"branches_x\": " + BranchArray(c.Strings, &StringCounts::BranchesX) +
-         ", \"reason\": " + OptionalText(c.Reason) + ", \"flag\": " + OptionalText(c.Flag) + "}";
+  return InlineObject({{CountsKey::Method, JsonString(c.Method)},
+                       {CountsKey::Value, Optional(value)},
+                       {CountsKey::InstrPerCall, Optional(perCall)},
+                       {CountsKey::BranchesPerCall, Optional(BranchesPerCall(c))},
+                       {CountsKey::InstructionsT, c.Counted() ? CountArray(c.Strings, &StringCounts::T) : "null"},
+                       {CountsKey::InstructionsX, c.Counted() ? CountArray(c.Strings, &StringCounts::X) : "null"},
+                       {CountsKey::BranchesT, BranchArray(c.Strings, &StringCounts::BranchesT)},
+                       {CountsKey::BranchesX, BranchArray(c.Strings, &StringCounts::BranchesX)},
+                       {CountsKey::Reason, OptionalText(c.Reason)},
+                       {CountsKey::Flag, OptionalText(c.Flag)}});
+}
+
+std::string CandidateJson(const ExportDocument& d, const ExportCandidate& candidate) {
+  std::string runs = "[";
+  for (size_t r = 0; r < candidate.Runs.size(); ++r) runs += (r ? ",\n      " : "\n      ") + RunJson(candidate.Runs[r]);
+  runs += candidate.Runs.empty() ? "]" : "\n    ]";
+  return InlineObject({{RowKey::Name, JsonString(candidate.Name)},
+                       {RowKey::Alignment, JsonString(candidate.AlignmentDigit)},
+                       {RowKey::Verdict, OptionalText(candidate.Verdict)},
+                       {RowKey::Failure, FailureJson(candidate.Failure)},
+                       {RowKey::TimesBest, Optional(d.TimesBestOf(candidate.Name))},
+                       {RowKey::Runs, runs},
+                       {RowKey::Counts, CountsJson(CountsNamed(d.Counts, candidate.Name))}});
+}
+
+std::string ComparisonJson(const std::optional<ExportComparison>& comparison) {
+  if (!comparison) return "null";
+  const ExportComparison& c = *comparison;
+  return InlineObject({{ComparisonKey::A, JsonString(c.A)},
+                       {ComparisonKey::B, JsonString(c.B)},
+                       {ComparisonKey::Rounds, std::to_string(c.Rounds)},
+                       {ComparisonKey::Ratio, Number(c.Ratio)},
+                       {ComparisonKey::CiLow, Number(c.CiLow)},
+                       {ComparisonKey::CiHigh, Number(c.CiHigh)},
+                       {ComparisonKey::Verdict, JsonString(c.Verdict)}});
 }
 
 }  // namespace
@@ -136,7 +188,7 @@ std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length = Utf8Length(text, i);
+    const size_t length = Utf8SequenceLength(text, i);
     if (length == 0) {
       out += "\\ufffd";
       ++i;
@@ -178,58 +230,38 @@ std::string CsvField(const std::string& text) {
 
 std::string ExportJsonText(const ExportDocument& d) {
   const EnvironmentRecord& e = d.Environment;
-  std::string out = "{\n";
-  out += "  \"command\": " + JsonString(d.Command) + ",\n";
-  out += std::string("  \"interrupted\": ") + (d.Interrupted ? "true" : "false") + ",\n";
-  out += "  \"tool_version\": " + JsonString(d.ToolVersion) + ",\n";
-  out += "  \"target\": " + OptionalText(d.TargetTag) + ",\n";
-  out += "  \"machine\": " + OptionalText(d.MachineLine) + ",\n";
-  out += "  \"environment\": {\n";
-  out += "    \"cpu\": " + JsonString(d.CpuText) + ",\n";
-  out += "    \"measured_clock_mhz\": " + Optional(d.MeasuredClockMHz) + ",\n";
-  out += "    \"processors_allowed\": [" + Join(e.AllowedProcessors, ",") + "],\n";
-  out += "    \"processor_used\": " + (e.ProcessorUsed >= 0 ? std::to_string(e.ProcessorUsed) : "null") + ",\n";
-  out += "    \"nice_before\": " + Optional(e.NiceBefore) + ",\n";
-  out += "    \"nice_asked\": " + Optional(e.NiceAsked) + ",\n";
-  out += "    \"nice_obtained\": " + Optional(e.NiceObtained) + ",\n";
-  out += std::string("    \"priority_raised\": ") + (e.PriorityRaised ? "true" : "false") + ",\n";
-  out += "    \"steal_seconds\": " + Optional(e.StealSeconds) + ",\n";
-  out += "    \"kernel\": " + JsonString(e.Kernel) + ",\n";
-  out += "    \"distribution\": " + JsonString(e.Distribution) + "\n";
-  out += "  },\n";
-  out += "  \"count_method\": " + OptionalText(d.CountMethod) + ",\n";
-  out += "  \"lines\": [";
-  for (size_t i = 0; i < d.Lines.size(); ++i) out += (i ? ",\n    " : "\n    ") + JsonString(d.Lines[i]);
-  out += d.Lines.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"candidates\": [";
-  for (size_t c = 0; c < d.Candidates.size(); ++c) {
-    const ExportCandidate& candidate = d.Candidates[c];
-    out += c ? ",\n" : "\n";
-    out += "    {\"name\": " + JsonString(candidate.Name) + ", \"alignment\": " + JsonString(candidate.AlignmentDigit) +
-           ", \"verdict\": " + OptionalText(candidate.Verdict) + ", \"failure\": " + FailureJson(candidate.Failure) +
-           ", \"times_best\": " + Optional(d.TimesBestOf(candidate.Name)) + ", \"runs\": [";
-    for (size_t r = 0; r < candidate.Runs.size(); ++r) {
-      const ExportRun& run = candidate.Runs[r];
-      out += r ? ",\n      " : "\n      ";
-      out += "{\"value\": " + Optional(run.Value) + ", \"stable\": " + Optional(run.Stable) +
-             ", \"stable_err_pct\": " + Optional(run.StableErrorPercent) + ", \"settled\": " + Optional(run.Settled) +
-             ", \"ns_per_call\": " + Optional(run.NsPerCall) + ", \"value_points\": " + Array(run.ValuePoints) + ", \"stable_points\": " + Array(run.StablePoints) +
-             FigureMethodJson(run) + "}";
-    }
-    out += candidate.Runs.empty() ? "]" : "\n    ]";
-    out += ", \"counts\": " + CountsJson(CountsNamed(d.Counts, candidate.Name)) + "}";
-  }
-  out += d.Candidates.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"comparison\": ";
-  if (d.Comparison) {
-    const ExportComparison& c = *d.Comparison;
-    out += "{\"a\": " + JsonString(c.A) + ", \"b\": " + JsonString(c.B) + ", \"rounds\": " + std::to_string(c.Rounds) +
-           ", \"ratio\": " + Number(c.Ratio) + ", \"ci_low\": " + Number(c.CiLow) + ", \"ci_high\": " +
-           Number(c.CiHigh) + ", \"verdict\": " + JsonString(c.Verdict) + "}\n";
-  } else {
-    out += "null\n";
-  }
-  return out + "}\n";
+  const std::string environment = BlockObject(
+      {{MachineKey::Cpu, JsonString(d.CpuText)},
+       {MachineKey::MeasuredClockMhz, Optional(d.MeasuredClockMHz)},
+       {MachineKey::ProcessorsAllowed, IntArray(e.AllowedProcessors)},
+       {MachineKey::ProcessorUsed, e.ProcessorUsed >= 0 ? std::to_string(e.ProcessorUsed) : "null"},
+       {MachineKey::NiceBefore, Optional(e.NiceBefore)},
+       {MachineKey::NiceAsked, Optional(e.NiceAsked)},
+       {MachineKey::NiceObtained, Optional(e.NiceObtained)},
+       {MachineKey::PriorityRaised, e.PriorityRaised ? "true" : "false"},
+       {MachineKey::StealSeconds, Optional(e.StealSeconds)},
+       {MachineKey::Kernel, JsonString(e.Kernel)},
+       {MachineKey::Distribution, JsonString(e.Distribution)}},
+      4);
+  std::string lines = "[";
+  for (size_t i = 0; i < d.Lines.size(); ++i) lines += (i ? ",\n    " : "\n    ") + JsonString(d.Lines[i]);
+  lines += d.Lines.empty() ? "]" : "\n  ]";
+  std::string candidates = "[";
+  for (size_t c = 0; c < d.Candidates.size(); ++c)
+    candidates += (c ? ",\n    " : "\n    ") + CandidateJson(d, d.Candidates[c]);
+  candidates += d.Candidates.empty() ? "]" : "\n  ]";
+  return BlockObject({{DocumentKey::Command, JsonString(d.Command)},
+                      {DocumentKey::Interrupted, d.Interrupted ? "true" : "false"},
+                      {DocumentKey::ToolVersion, JsonString(d.ToolVersion)},
+                      {DocumentKey::Target, OptionalText(d.TargetTag)},
+                      {DocumentKey::Machine, OptionalText(d.MachineLine)},
+                      {DocumentKey::Environment, environment},
+                      {DocumentKey::CountMethod, OptionalText(d.CountMethod)},
+                      {DocumentKey::Lines, lines},
+                      {DocumentKey::Candidates, candidates},
+                      {DocumentKey::Comparison, ComparisonJson(d.Comparison)}},
+                     2) +
+         "\n";
 }
 
 std::vector<std::string> ExportCsvPaths(const std::string& path) {
@@ -265,10 +297,11 @@ std::string ExportCountsCsvText(const ExportDocument& d) {
 }
 
 std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
-  std::string runs = CsvRow({"candidate", "alignment", "run", "value", "stable", "stable_err_pct", "settled",
-                             "ns_per_call", "verdict", "failure_test", "failure_string", "failure_length",
-                             "failure_positions", "failure_character", "failure_returned", "failure_expected",
-                             "failure", "times_best"});
+  std::string runs = CsvRow({"candidate", RowKey::Alignment, "run", RunKey::Value, RunKey::Stable,
+                             RunKey::StableErrPct, RunKey::Settled, RunKey::NsPerCall, RowKey::Verdict,
+                             "failure_test", "failure_string", "failure_length", "failure_positions",
+                             "failure_character", "failure_returned", "failure_expected", RowKey::Failure,
+                             RowKey::TimesBest});
   std::string points = CsvRow({"candidate", "alignment", "run", "string", "value_point", "stable_point"});
   for (const ExportCandidate& c : d.Candidates) {
     const std::vector<std::string> failure = FailureColumns(c);
@@ -295,31 +328,33 @@ std::vector<std::string> ExportCsvTexts(const ExportDocument& d) {
   const EnvironmentRecord& e = d.Environment;
   std::string environment = CsvRow({"key", "value"});
   const auto add = [&](const std::string& key, const std::string& value) { environment += CsvRow({key, value}); };
-  add("command", d.Command);
-  add("interrupted", d.Interrupted ? "true" : "false");
-  add("tool_version", d.ToolVersion);
-  add("cpu", d.CpuText);
-  add("target", d.TargetTag);
-  add("machine", d.MachineLine);
-  add("measured_clock_mhz", CsvOptional(d.MeasuredClockMHz));
-  add("processors_allowed", Join(e.AllowedProcessors, " "));
-  add("processor_used", e.ProcessorUsed >= 0 ? std::to_string(e.ProcessorUsed) : "");
-  add("nice_before", CsvOptional(e.NiceBefore));
-  add("nice_asked", CsvOptional(e.NiceAsked));
-  add("nice_obtained", CsvOptional(e.NiceObtained));
-  add("priority_raised", e.PriorityRaised ? "true" : "false");
-  add("steal_seconds", CsvOptional(e.StealSeconds));
-  add("kernel", e.Kernel);
-  add("distribution", e.Distribution);
-  if (!d.CountMethod.empty()) add("count_method", d.CountMethod);
+  add(DocumentKey::Command, d.Command);
+  add(DocumentKey::Interrupted, d.Interrupted ? "true" : "false");
+  add(DocumentKey::ToolVersion, d.ToolVersion);
+  add(MachineKey::Cpu, d.CpuText);
+  add(DocumentKey::Target, d.TargetTag);
+  add(DocumentKey::Machine, d.MachineLine);
+  add(MachineKey::MeasuredClockMhz, CsvOptional(d.MeasuredClockMHz));
+  add(MachineKey::ProcessorsAllowed, Join(e.AllowedProcessors, " "));
+  add(MachineKey::ProcessorUsed, e.ProcessorUsed >= 0 ? std::to_string(e.ProcessorUsed) : "");
+  add(MachineKey::NiceBefore, CsvOptional(e.NiceBefore));
+  add(MachineKey::NiceAsked, CsvOptional(e.NiceAsked));
+  add(MachineKey::NiceObtained, CsvOptional(e.NiceObtained));
+  add(MachineKey::PriorityRaised, e.PriorityRaised ? "true" : "false");
+  add(MachineKey::StealSeconds, CsvOptional(e.StealSeconds));
+  add(MachineKey::Kernel, e.Kernel);
+  add(MachineKey::Distribution, e.Distribution);
+  if (!d.CountMethod.empty()) add(DocumentKey::CountMethod, d.CountMethod);
+  // The comparison's fields, named as in JSON after "compare_".
+  const auto Compare = [](const char* key) { return std::string("compare_") + key; };
   if (d.Comparison) {
-    add("compare_a", d.Comparison->A);
-    add("compare_b", d.Comparison->B);
-    add("compare_rounds", std::to_string(d.Comparison->Rounds));
-    add("compare_ratio", Number(d.Comparison->Ratio));
-    add("compare_ci_low", Number(d.Comparison->CiLow));
-    add("compare_ci_high", Number(d.Comparison->CiHigh));
-    add("compare_verdict", d.Comparison->Verdict);
+    add(Compare(ComparisonKey::A), d.Comparison->A);
+    add(Compare(ComparisonKey::B), d.Comparison->B);
+    add(Compare(ComparisonKey::Rounds), std::to_string(d.Comparison->Rounds));
+    add(Compare(ComparisonKey::Ratio), Number(d.Comparison->Ratio));
+    add(Compare(ComparisonKey::CiLow), Number(d.Comparison->CiLow));
+    add(Compare(ComparisonKey::CiHigh), Number(d.Comparison->CiHigh));
+    add(Compare(ComparisonKey::Verdict), d.Comparison->Verdict);
   }
   for (size_t i = 0; i < d.Lines.size(); ++i) add("line " + std::to_string(i + 1), d.Lines[i]);
   return {runs, points, environment};

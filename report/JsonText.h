@@ -1,7 +1,8 @@
 #pragma once
-// What a JSON text's escapes stand for, written once for both readers of the
-// exports: the standings' streaming reader (report/StandingsRead.cpp) and the
-// tests' strict one, so the two cannot decode a text differently.
+// What a JSON text's escapes stand for, as the JSON reader (JsonReader.h)
+// decodes them, and which bytes are UTF-8, as the writer (Export.h) and
+// the terminal-safe texts of the standings take them.
+#include <cstddef>
 #include <string>
 
 // The character a one-letter escape stands for, given the letter after the
@@ -59,4 +60,21 @@ inline void AppendUtf8(std::string& out, unsigned code) {
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+// The length of the well-formed UTF-8 sequence at text[i]: 1 for a byte
+// below 0x80, 2 to 4, or 0 when none begins there (a stray or cut-off byte,
+// an overlong form, a surrogate, a value beyond U+10FFFF).
+inline size_t Utf8SequenceLength(const std::string& text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80) return 1;
+  const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  const unsigned second = static_cast<unsigned char>(text[i + 1]);
+  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+      (c == 0xF4 && second >= 0x90))
+    return 0;
+  return length;
 }

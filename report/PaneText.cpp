@@ -14,21 +14,6 @@ bool IsCopyLetter(char c) { return c >= 'a' && c <= 'd'; }
 
 }  // namespace
 
-std::string LineName(const std::string& line) { return line.substr(0, line.find('\t')); }
-
-std::string LineValueText(const std::string& line) {
-  const size_t tab = line.rfind('\t');
-  return tab == std::string::npos ? line : line.substr(tab + 1);
-}
-
-ReportLine ParseReportLine(const std::string& text) {
-  ReportLine line{LineName(text), "", LineValueText(text)};
-  const size_t first = text.find('\t');
-  const size_t last = text.rfind('\t');
-  if (first != std::string::npos && last != first) line.Alignment = text.substr(first + 1, last - first - 1);
-  return line;
-}
-
 std::string SpreadValueText(const std::string& line) {
   return LineValueText(line).substr(0, SpreadValueTextLength);
 }

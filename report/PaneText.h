@@ -12,25 +12,13 @@
 // runs' records (benchmark/RowTiming.h, validation/ValidationOutcome.h) and
 // never reads the pane.
 //
-// A line's fields, whatever made it: the name is what stands before the
-// first TAB, the value what stands after the last one, so a result line
-// (name TAB alignment TAB value) and a single Validate's line (name TAB
-// verdict) read alike.
+// A line's fields, whatever made it, are read as report/ReportLine.h reads
+// them (LineName, LineValueText, ParseReportLine).
 #include <string>
 #include <vector>
 
 #include "controls/FormControls.h"
 #include "report/ReportLine.h"
-
-// Text before the first TAB (the whole line when it has none).
-std::string LineName(const std::string& line);
-// Text after the last TAB (the whole line when it has none).
-std::string LineValueText(const std::string& line);
-
-// The fields of a line's text: LineName, LineValueText, and whatever stands
-// between the first and the last TAB as the alignment (empty when the line has
-// fewer than two TABs).
-ReportLine ParseReportLine(const std::string& text);
 
 // What a spread compares of a line: at most the first 5 characters of its
 // value text (a figure of 12345.67 is compared as 12345).

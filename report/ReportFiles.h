@@ -8,8 +8,10 @@
 // blocks, oldest first. A block is two header lines (when, which program,
 // version and build; operating system, processor and features), the pane's
 // lines in pane order and one empty line.
+#include <cstddef>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,27 @@ std::string ReportHeaderLine1(const std::string& runWord, const std::string& dat
                               const std::string& compilerSettings);
 // OS: "<os>". CPU :"<cpu> / <features>".
 std::string ReportHeaderLine2(const std::string& os, const std::string& cpu, const std::string& features);
+
+// The header lines read back, for the readers of collected report files.
+// Whatever a line holds, what is read is bounded by the line itself.
+struct ReportHeader1 {
+  std::string When;  // "date time" as it stands between the brackets
+  std::string ProgramFileName, RunWord, VersionText, CompilerSettings;
+};
+// Header line 1 with the run word "benchmark" or "validation" and a version
+// that is not empty; nullopt for any other line. The program's name is what
+// stands before the last quote and blank ahead of the run word, the version
+// what follows the last " version " before the compiler settings.
+std::optional<ReportHeader1> ReadReportHeaderLine1(const std::string& line);
+
+struct ReportHeader2 {
+  std::string Os, Cpu, Features;
+  size_t CpuAt = 0;  // where the processor text begins in the line
+};
+// Header line 2; nullopt for a line that does not start with OS: " and end
+// with ". or holds no ". CPU :". The last " / " ends the processor text
+// (without one, there are no features).
+std::optional<ReportHeader2> ReadReportHeaderLine2(const std::string& line);
 
 // Appends one block with the given header lines to `fileName`: the file's
 // lines (none when it does not exist) are read into `reportFileLines`, the

@@ -72,8 +72,7 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
     case RunnerRecord::Validate: {
       const std::string name = request.Str();
       RecordWriter answer = Answer([&] {
-        hooks.SelectRow(name);
-        ValidateSelectedRow();
+        ValidateRow(InProcessValidation(), RowAt(hooks.SelectRow(name)));
         return RecordWriter(RunnerRecord::Validated);
       });
       // A fault leaves the outcome as the tests before it left it, as here.
@@ -87,7 +86,7 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
     case RunnerRecord::Check: {
       const std::string name = request.Str();
       return Answer([&] {
-        const StrictCheckResult result = CheckRow(hooks.Row(name));
+        const StrictCheckResult result = CheckRow(InProcessValidation(), RowAt(hooks.Row(name)));
         RecordWriter answer(RunnerRecord::Checked);
         answer.U32(result.Passed ? 1 : 0).U32(result.Probes).Str(result.Failure);
         return answer;
@@ -97,9 +96,9 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       const std::string name = request.Str();
       return Answer([&] {
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(name);
+        const RowUnderTest row = RowAt(hooks.SelectRow(name));
         RecordWriter answer(RunnerRecord::WrongOnStrings);
-        PutMismatch(answer, FirstWrongResultOfSelectedRow(BenchmarkStrings));
+        PutMismatch(answer, FirstWrongResultOfRow(InProcessValidation(), row, BenchmarkStrings));
         return answer;
       });
     }
@@ -110,20 +109,20 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       return Answer([&] {
         hooks.TakeNice(nice);
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(name);
+        const RowUnderTest row = RowAt(hooks.SelectRow(name));
         const TimingBeat slower;
         FaultGuard guard;
         // Each string's figure as it comes, for the window's chart, then the
         // row's record: its figure, or the failure that ended the run. The
         // address is the tool's to give (the one its list shows).
         auto send = hooks.Send;
-        const TimedRow row = TimeSelectedRowRecord(frequency, [send](int stringNumber, double figure) {
+        const TimedRow timed = TimeRowRecord(InProcessTiming(), row, frequency, [send](int stringNumber, double figure) {
           RecordWriter point(RunnerRecord::StringTimed);
           point.U32(static_cast<uint32_t>(stringNumber)).F64(figure);
           send(point);
         });
         RecordWriter answer(RunnerRecord::Timed);
-        PutTimedRow(answer, row);
+        PutTimedRow(answer, timed);
         return answer;
       });
     }
@@ -139,11 +138,11 @@ RecordWriter Serve(RecordReader& request, const RunnerRequestHooks& hooks) {
       return Answer([&] {
         hooks.TakeNice(nice);
         NeedRunnerBenchmarkStrings();
-        hooks.SelectRow(name);
+        const RowUnderTest row = RowAt(hooks.SelectRow(name));
         const TimingBeat slower;
         FaultGuard guard;
         // As measured: the process that runs the command puts it at its level.
-        const StableFigure figure = TimeStableFigure(frequency, budget, helpers);
+        const StableFigure figure = InProcessTiming().Stable(row, frequency, budget, helpers);
         RecordWriter answer(RunnerRecord::StableTimed);
         answer.F64(figure.Total).U32(static_cast<uint32_t>(figure.Passes)).U32(static_cast<uint32_t>(figure.Stretches));
         answer.U32(figure.ErrorPercent ? 1 : 0).F64(figure.ErrorPercent.value_or(0)).U32(figure.Settled ? 1 : 0);

@@ -169,7 +169,7 @@ int CurrentNiceValue() {
   return errno == 0 ? nice : 0;
 }
 
-ValidationOutcome Validate(int row) {
+ValidationOutcome ValidateIn(int row) {
   RecordWriter request(RunnerRecord::Validate);
   request.Str(RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "validation", false};
@@ -185,14 +185,14 @@ ValidationOutcome Validate(int row) {
       [&](RecordReader& answer) { takeOutcome(answer); });
 }
 
-std::optional<ProbeMismatch> WrongOnBenchmarkStrings(int row) {
+std::optional<ProbeMismatch> WrongOnStringsIn(int row) {
   RecordWriter request(RunnerRecord::CheckStrings);
   request.Str(RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "check on the benchmark strings", false};
   return Ask(row, request, limits, RunnerRecord::WrongOnStrings, [](RecordReader& answer) { return GetMismatch(answer); });
 }
 
-StrictCheckResult Check(int row) {
+StrictCheckResult CheckIn(int row) {
   RecordWriter request(RunnerRecord::Check);
   request.Str(RowOf(row).Name);
   RunnerLimits limits{rowTimeLimit, "strict check", false};
@@ -205,7 +205,7 @@ StrictCheckResult Check(int row) {
   });
 }
 
-TimedRow Time(int row, int64_t frequency, const StringTimedHandler& onStringTimed) {
+TimedRow TimeIn(int row, int64_t frequency, const StringTimedHandler& onStringTimed) {
   RecordWriter request(RunnerRecord::Time);
   request.Str(RowOf(row).Name).I64(frequency).I32(CurrentNiceValue());
   return Ask(
@@ -231,7 +231,7 @@ TimedRow Time(int row, int64_t frequency, const StringTimedHandler& onStringTime
       });
 }
 
-StableFigure Stable(int row, int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {
+StableFigure StableIn(int row, int64_t frequency, const StableBudget& budget, const std::vector<int>& helpers) {
   RecordWriter request(RunnerRecord::TimeStable);
   request.Str(RowOf(row).Name).I64(frequency).I32(CurrentNiceValue()).F64(budget.Seconds);
   request.U32(static_cast<uint32_t>(budget.MostBudgets));
@@ -290,7 +290,6 @@ std::vector<std::string> LoadCandidateFilesInRunners(const std::vector<std::stri
     Files().push_back(std::move(file));
     for (const CandidateSymbol& symbol : symbols) Rows()[symbol.Name] = {Files().size() - 1, symbol.Name, nullptr, 0};
   }
-  if (!files.empty()) InstallRunnerHooks();
   return notes;
 }
 
@@ -304,13 +303,36 @@ int AddRunnerTwins(const std::string& pattern) {
   Files().push_back({"", std::nullopt});
   for (const LoadedCandidate& twin : twins)
     Rows()[twin.Name] = {Files().size() - 1, twin.Name.substr(0, twin.Name.size() - 7), nullptr, 0};
-  InstallRunnerHooks();
   return static_cast<int>(twins.size());
 }
 
-void InstallRunnerHooks() {
-  SetElsewhereValidation({WrongOnBenchmarkStrings, Validate, Check});
-  SetElsewhereTiming({Time, Stable});
+TimingResult RunnerPlace::Time(const RowUnderTest& row, int64_t frequency,
+                               const StringTimedHandler& onStringTimed) const {
+  const TimedRow timed = TimeIn(row.Index, frequency, onStringTimed);
+  if (!timed.Timed) throw EFailure(timed.Failure);
+  TimingResult result;
+  result.Total = timed.Figure;
+  result.Last = timed.Last;
+  return result;
+}
+
+StableFigure RunnerPlace::Stable(const RowUnderTest& row, int64_t frequency, const StableBudget& budget,
+                                 const std::vector<int>& helpers) const {
+  return StableIn(row.Index, frequency, budget, helpers);
+}
+
+ValidationOutcome RunnerPlace::Validate(const RowUnderTest& row) const { return ValidateIn(row.Index); }
+
+StrictCheckResult RunnerPlace::Check(const RowUnderTest& row) const { return CheckIn(row.Index); }
+
+std::optional<ProbeMismatch> RunnerPlace::WrongOnBenchmarkStrings(const RowUnderTest& row,
+                                                                  const std::vector<CountedString>&) const {
+  return WrongOnStringsIn(row.Index);
+}
+
+const RunnerPlace& RunnerRowPlace() {
+  static const RunnerPlace place{};
+  return place;
 }
 
 void SetRunnerFailureNotice(std::function<void(const std::string& row, const std::string& reason)> notice) {

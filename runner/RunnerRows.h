@@ -1,15 +1,19 @@
 #pragma once
-// The rows whose routines run in runner processes, and the hooks through
-// which the drivers reach them (validation/RowValidation.h,
-// benchmark/RowTiming.h). Every row has a runner of its own (which loads the
+// The rows whose routines run in runner processes, and the place where the
+// timing and validation of such a row run (RunnerRowPlace), which the
+// commands hand down with the row (app/RowPlace.h). Every row has a runner of its own (which loads the
 // row's file), kept for the row's later requests while it serves well; a
 // runner that fails a row, or sees its routine fault, is ended, and the
 // row's next request gets a new one. A file whose
 // initialisation crashes, ends the process or does not finish within 10 s
 // keeps its rows, and each of them fails with that reason.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "benchmark/RowTiming.h"
+#include "validation/RowValidation.h"
 
 // How long a file's initialisation (loading it, its constructors) may take.
 constexpr double InitialisationLimitSeconds = 10;
@@ -38,8 +42,22 @@ std::vector<std::string> LoadCandidateFilesInRunners(const std::vector<std::stri
 // in a runner process. Returns how many were added.
 int AddRunnerTwins(const std::string& pattern);
 
-// Makes the drivers hand runner rows to their runners. Idempotent.
-void InstallRunnerHooks();
+// The runner rows' timing and validation: each request goes to the row's
+// runner process, which runs the very code of this process's place on the
+// row there (InProcessTiming, InProcessValidation). A row that has no
+// runner (a built-in one) raises EFailure naming it.
+class RunnerPlace final : public TimingPlace, public ValidationPlace {
+ public:
+  TimingResult Time(const RowUnderTest& row, int64_t frequency, const StringTimedHandler& onStringTimed) const override;
+  StableFigure Stable(const RowUnderTest& row, int64_t frequency, const StableBudget& budget,
+                      const std::vector<int>& helpers) const override;
+  ValidationOutcome Validate(const RowUnderTest& row) const override;
+  StrictCheckResult Check(const RowUnderTest& row) const override;
+  // The runner checks on its own benchmark strings, the same as the tool's.
+  std::optional<ProbeMismatch> WrongOnBenchmarkStrings(
+      const RowUnderTest& row, const std::vector<CountedString>& benchmarkStrings) const override;
+};
+const RunnerPlace& RunnerRowPlace();
 
 // Called whenever a runner fails a row, with the row's name and the reason,
 // before the failure is raised to the driver; e.g. to say it on standard

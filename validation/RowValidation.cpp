@@ -5,17 +5,23 @@
 #include "validation/ValidationSuite.h"
 
 namespace {
-ElsewhereValidation& Elsewhere() {
-  static ElsewhereValidation elsewhere;
-  return elsewhere;
-}
 
-const ElsewhereValidation& Required() {
-  const ElsewhereValidation& elsewhere = Elsewhere();
-  if (!elsewhere.Validate || !elsewhere.Check)
-    throw EFailure("this row's routine runs in a runner process, and none can be started here");
-  return elsewhere;
-}
+class InProcess final : public ValidationPlace {
+ public:
+  ValidationOutcome Validate(const RowUnderTest& row) const override {
+    const CharPosFunction routine = RoutineInThisProcess(row);
+    return RunGuarded([routine] { return RunValidationSuite(routine); });
+  }
+
+  StrictCheckResult Check(const RowUnderTest& row) const override { return StrictCheck(RoutineInThisProcess(row)); }
+
+  std::optional<ProbeMismatch> WrongOnBenchmarkStrings(
+      const RowUnderTest& row, const std::vector<CountedString>& benchmarkStrings) const override {
+    const CharPosFunction routine = RoutineInThisProcess(row);
+    return RunGuarded([&] { return FirstWrongResult(routine, benchmarkStrings, {'T', 'X'}); });
+  }
+};
+
 // A user's routine passes only when it also keeps the contract where the
 // fourteen tests do not look (reads past the allowed bytes, junk in bits 8-31
 // of EAX, every alignment): their strict check runs after the tests, and a
@@ -38,16 +44,19 @@ void ShowHintInField(ValidationOutcome& outcome) {
 }
 }  // namespace
 
-void SetElsewhereValidation(ElsewhereValidation elsewhere) { Elsewhere() = std::move(elsewhere); }
+const ValidationPlace& InProcessValidation() {
+  static const InProcess place{};
+  return place;
+}
 
-ValidationOutcome ValidateSelectedRow() {
+ValidationOutcome ValidateRow(const ValidationPlace& place, const RowUnderTest& row) {
   // No earlier row's outcome may stand for this one when it fails before
   // the suite starts.
   SetLastValidationOutcome(ValidationOutcome{});
-  if (!RunnerRowSelected()) return RunGuarded([] { return RunValidationSuite(); });
+  if (!row.InRunner) return place.Validate(row);
   try {
-    ValidationOutcome outcome = Required().Validate(CurrentCandidateRow());
-    if (outcome.Passed()) StrictAfterTheTests(outcome, Required().Check(CurrentCandidateRow()));
+    ValidationOutcome outcome = place.Validate(row);
+    if (outcome.Passed()) StrictAfterTheTests(outcome, place.Check(row));
     else ShowHintInField(outcome);
     // Kept as the latest, as the suite keeps its own.
     SetLastValidationOutcome(outcome);
@@ -64,31 +73,25 @@ ValidationOutcome ValidateSelectedRow() {
   }
 }
 
-std::optional<ProbeMismatch> FirstWrongResultOfSelectedRow(const std::vector<CountedString>& benchmarkStrings) {
-  if (!RunnerRowSelected())
-    return RunGuarded([&] { return FirstWrongResult(CurrentCandidate, benchmarkStrings, {'T', 'X'}); });
-  if (!Elsewhere().WrongOnBenchmarkStrings) Required();
-  return Elsewhere().WrongOnBenchmarkStrings(CurrentCandidateRow());
+std::optional<ProbeMismatch> FirstWrongResultOfRow(const ValidationPlace& place, const RowUnderTest& row,
+                                                   const std::vector<CountedString>& benchmarkStrings) {
+  return place.WrongOnBenchmarkStrings(row, benchmarkStrings);
 }
 
-StrictCheckResult CheckRow(int row) {
-  const CandidateRow& r = CandidateRowAt(row);
-  if (!r.InRunner) return StrictCheck(r.Entry);
-  return Required().Check(row);
-}
+StrictCheckResult CheckRow(const ValidationPlace& place, const RowUnderTest& row) { return place.Check(row); }
 
-ValidatedRow ValidateCurrentRow() {
-  ValidatedRow row;
-  row.Address = SelectedAddressText();
+ValidatedRow ValidateRowRecord(const ValidationPlace& place, const RowUnderTest& row) {
+  ValidatedRow record;
+  record.Address = RowAddressText(row);
   try {
-    row.Outcome = ValidateSelectedRow();
-    row.Passed = row.Outcome.Passed();
+    record.Outcome = ValidateRow(place, row);
+    record.Passed = record.Outcome.Passed();
   } catch (const ERunnerFailure& e) {
-    row.Outcome = LastValidationOutcome();
-    row.RunnerFailure = e.what();
+    record.Outcome = LastValidationOutcome();
+    record.RunnerFailure = e.what();
   } catch (const std::exception& e) {
-    row.Outcome = LastValidationOutcome();
-    row.Failure = e.what();
+    record.Outcome = LastValidationOutcome();
+    record.Failure = e.what();
   }
-  return row;
+  return record;
 }

@@ -93,11 +93,13 @@ bool Run(int test, CharPosFunction candidate, ValidationField& errorField, Test&
 
 }  // namespace
 
-ValidationOutcome RunValidationSuite() {
+ValidationOutcome RunValidationSuite() { return RunValidationSuite(CurrentCandidate); }
+
+ValidationOutcome RunValidationSuite(CharPosFunction candidate) {
   LatestOutcome = ValidationOutcome{};
   TakeContractBreaks();
   TakeStateBreakText();
-  const CharPosFunction c = CurrentCandidate;
+  const CharPosFunction c = candidate;
   ValidationField& f = LatestOutcome.Field;
   const bool passed = Run(1, c, f, [&] { return TestFixedCases(c, f); }) &&             //
                       Run(2, c, f, [&] { return TestGrowingRandomString(c, f); }) &&    //

@@ -1,7 +1,9 @@
 #pragma once
-// The validation suite: the fourteen tests in their fixed order on
-// CurrentCandidate, stopping at the first that fails. The tests themselves take
-// the candidate as a parameter; the suite hands them the selected one.
+// The validation suite: the fourteen tests in their fixed order on one
+// routine, stopping at the first that fails. The tests take the routine as a
+// parameter, and so does the suite; without one it runs on the selected
+// routine (CurrentCandidate).
+#include "candidates/CharPosFunction.h"
 #include "validation/ValidationOutcome.h"
 #include "validation/ValidationVerdict.h"
 
@@ -18,6 +20,7 @@
 // as the tests before the fault left it, the test and the fault's message).
 // Between the tests a received Ctrl-C leaves as EInterrupted
 // (platform/Interrupt.h).
+ValidationOutcome RunValidationSuite(CharPosFunction candidate);
 ValidationOutcome RunValidationSuite();
 
 // What the latest RunValidationSuite on this thread found: which test failed

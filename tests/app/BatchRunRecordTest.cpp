@@ -27,7 +27,7 @@
 #include "platform/ThreadPriority.h"
 #include "report/PaneText.h"
 #include "report/ReportLine.h"
-#include "tests/report/JsonReader.h"
+#include "report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
 namespace {
@@ -111,7 +111,7 @@ TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheBlockWithValuesAndPoints) {
   ASSERT_TRUE(form.OnBatchRunDone);
   EXPECT_EQ(form.OnBatchRunDone(), 0) << TextOf(err_);
 
-  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  const JsonValue j = ParseJson(ReadBytes("run.json"));
   EXPECT_EQ(j["command"].String, "benchmark");
   ASSERT_EQ(j["lines"].Array.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(j["lines"][i].String, form.ReportRichEdit[static_cast<int>(i)]);
@@ -178,7 +178,7 @@ TEST_F(BatchRunRecordTest, BenchmarkAllExportsTheFigureUnrounded) {
     row.Points.assign(255, c.Figure / 255);
     form.OnRowTimed(0, "CharPos_QZV_Hll_1_a", row);
     ASSERT_EQ(form.OnBatchRunDone(), 0) << TextOf(err_);
-    const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+    const JsonValue j = ParseJson(ReadBytes("run.json"));
     EXPECT_EQ(j["lines"][0].String, std::string("CharPos_QZV_Hll_1_a\t0\t") + c.Line);
     EXPECT_EQ(j["candidates"][0]["runs"][0]["value"].Number, c.Figure) << c.Csv;
     EXPECT_NE(ReadBytes("run.csv").find(std::string("\r\nCharPos_QZV_Hll_1_a,0,1,") + c.Csv + ","), std::string::npos)
@@ -198,7 +198,7 @@ TEST_F(BatchRunRecordTest, ValidateAllExportsTheLinesAndTheCandidatesWithoutRuns
     form.OnRowValidated(form.ReportRichEdit.Count() - 1, ParseReportLine(line).Name, ValidatedRowOf(line));
   }
   EXPECT_EQ(form.OnBatchRunDone(), 0);
-  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  const JsonValue j = ParseJson(ReadBytes("run.json"));
   EXPECT_EQ(j["command"].String, "validate");
   EXPECT_EQ(j["lines"][1].String, "CharPos_QZV_Hll_1_b\t4\tFailed");
   EXPECT_EQ(j["candidates"][1]["alignment"].String, "4");
@@ -259,7 +259,7 @@ TEST_F(BatchRunRecordTest, AFailedReportFileStillGetsTheExportsWrittenAndSaysWhe
         << err;
     EXPECT_EQ(Entries(), c.Written);
     if (!c.Exports.Json.empty() && c.Written.size() == 4) {
-      EXPECT_EQ(JsonReader::Parse(ReadBytes("run.json"))["lines"].Array.size(), Rows.size());
+      EXPECT_EQ(ParseJson(ReadBytes("run.json"))["lines"].Array.size(), Rows.size());
     }
   }
 }
@@ -397,7 +397,7 @@ TEST_F(BatchRunRecordResults, HeadlessBenchmarkAllNamesTheRowsWithWrongResults) 
             "charpos: CharPos_Wrong_FarX returns wrong results on the benchmark strings, so its value times a wrong "
             "routine: benchmark string 64, string of length 76 \"AAAAAAAAAAAAAAAAAAAAAAAA\"..., character 'X' (88) at "
             "65, 66, 67, 68 and 8 more: returned 0, expected 65\n");
-  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  const JsonValue j = ParseJson(ReadBytes("run.json"));
   const JsonValue& c = j["candidates"];
   EXPECT_TRUE(c[0]["failure"].IsNull());
   EXPECT_TRUE(c[1]["verdict"].IsNull()) << "Benchmark All validates nothing";
@@ -444,7 +444,7 @@ TEST_F(BatchRunRecordResults, ValidateAllExportsTheReasonOfEachFailure) {
   }
   EXPECT_EQ(form.ErrorEdit.Text(), "0 <> 1") << "the window's field keeps its short text";
   EXPECT_EQ(form.OnBatchRunDone(), 0);
-  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  const JsonValue j = ParseJson(ReadBytes("run.json"));
   EXPECT_EQ(j["candidates"][0]["verdict"].String, "Passed");
   EXPECT_TRUE(j["candidates"][0]["failure"].IsNull());
   const JsonValue& f = j["candidates"][1]["failure"];
@@ -479,7 +479,7 @@ TEST_F(BatchRunRecordTest, AnInterruptedRunSaysHowFarItGotAndExportsWhatWasFinis
   std::raise(SIGINT);
   EXPECT_EQ(form.OnBatchRunDone(), ExitInterrupted);
   EXPECT_EQ(TextOf(err_), "charpos: interrupted after 2 of 80 candidates\n");
-  const JsonValue j = JsonReader::Parse(ReadBytes("run.json"));
+  const JsonValue j = ParseJson(ReadBytes("run.json"));
   EXPECT_TRUE(j["interrupted"].Bool);
   EXPECT_EQ(j["candidates"].Array.size(), 2u);
   EXPECT_EQ(Entries(), std::vector<std::string>{"run.json"}) << "no temporary file left";

@@ -1,13 +1,21 @@
 // The window's side of the records: what a validation's field record does
-// to the error field, and the row loop's order.
+// to the error field, the row loop's order, and where a row runs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/RowLoop.h"
+#include "app/RowPlace.h"
 #include "app/ValidationCommands.h"
+#include "benchmark/BenchmarkStrings.h"
 #include "candidates/CandidateRegistry.h"
+#include "platform/Failure.h"
+#include "platform/FaultGuard.h"
+#include "platform/X87.h"
+#include "runner/RunnerRows.h"
+#include "tests/support/BrokenCandidates.h"
 
 namespace {
 
@@ -52,36 +60,92 @@ class RowLoopTest : public ::testing::Test {
   void TearDown() override { SelectCandidate(0); }
 };
 
-// Each row is current before its steps run, the steps come in their order,
-// and each record reaches the done step of its own row.
-TEST_F(RowLoopTest, EachRowIsMadeCurrentThenStartedWorkedAndDone) {
-  SelectCandidate(0);
+// Each row is handed to its steps, which come in their order, and each
+// record reaches the done step of its own row; the loop leaves the
+// selection alone (the window's commands move it themselves).
+TEST_F(RowLoopTest, EachRowIsHandedToItsStepsInOrder) {
+  SelectCandidate(5);
   std::vector<std::string> steps;
   ForEachRow(
       {3, 1, 7},
-      [&](int index, int row) {
-        steps.push_back("start " + std::to_string(index) + " " + std::to_string(row) + " current " +
-                        std::to_string(CurrentCandidateRow()));
-      },
-      [&] {
-        EXPECT_EQ(CurrentCandidate, CandidateTable[CurrentCandidateRow()].Entry);
-        return CurrentCandidateRow() * 10;
-      },
+      [&](int index, int row) { steps.push_back("start " + std::to_string(index) + " " + std::to_string(row)); },
+      [&](int row) { return row * 10; },
       [&](int index, int row, int record) {
         steps.push_back("done " + std::to_string(index) + " " + std::to_string(row) + " " + std::to_string(record));
       });
-  EXPECT_EQ(steps, (std::vector<std::string>{"start 0 3 current 3", "done 0 3 30", "start 1 1 current 1", "done 1 1 10",
-                                             "start 2 7 current 7", "done 2 7 70"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"start 0 3", "done 0 3 30", "start 1 1", "done 1 1 10", "start 2 7",
+                                             "done 2 7 70"}));
+  EXPECT_EQ(CurrentCandidateRow(), 5);
+  EXPECT_EQ(CurrentCandidate, CandidateTable[5].Entry);
 }
 
 // An index outside the table is refused as the list refuses it, before any
 // step of that row runs.
 TEST_F(RowLoopTest, ARowOutsideTheTableEndsTheLoopThere) {
-  SelectCandidate(0);
-  int worked = 0;
-  EXPECT_THROW(ForEachRow({1, CandidateRowCount()}, [&] { return ++worked; }, [](int, int, int) {}), EFailure);
+  int started = 0, worked = 0;
+  EXPECT_THROW(ForEachRow({1, CandidateRowCount()}, [&](int, int) { ++started; }, [&](int) { return ++worked; },
+                          [](int, int, int) {}),
+               EFailure);
+  EXPECT_EQ(started, 1);
   EXPECT_EQ(worked, 1);
-  EXPECT_EQ(CurrentCandidateRow(), 1);
+}
+
+// The row decides where it runs, not the selection: a built-in row runs in
+// this process whatever is selected, a runner row only in its runner, and
+// each place refuses a row that does not run there rather than call an
+// address of another process or look for a runner that is not there.
+TEST_F(RowLoopTest, EachRowRunsWhereItsRoutineLives) {
+  SetX87ControlWord(ToolControlWord);
+  InstallFaultHandlers();
+  SelectCandidate(0);
+  // What the selection installed is a routine that faults on every call: a
+  // row run from the selection instead of from its parameter would fail.
+  CurrentCandidate = Broken_ReadsNull;
+  const ValidatedRow validated = ValidateRowRecord(PlaceOf(RowAt(1)).Validation, RowAt(1));
+  EXPECT_TRUE(validated.Passed) << validated.Failure;
+  EXPECT_EQ(validated.Address, AddressText(CandidateTable[1].Entry));
+  // The timed loop calls through the one pointer: timing a row puts the
+  // row's routine there, whatever the selection had installed.
+  BuildBenchmarkStrings();
+  const TimedRow timed = TimeRowInSteps(PlaceOf(RowAt(1)).Timing, RowAt(1), {});
+  EXPECT_TRUE(timed.Timed) << timed.Failure;
+  EXPECT_EQ(timed.Last, 256);
+  EXPECT_EQ(CurrentCandidate, CandidateTable[1].Entry);
+  CurrentCandidate = CandidateTable[0].Entry;
+
+  const RowUnderTest builtIn = RowAt(2);
+  EXPECT_EQ(&PlaceOf(builtIn).Timing, &InProcessTiming());
+  EXPECT_EQ(&PlaceOf(builtIn).Validation, &InProcessValidation());
+  RowUnderTest inRunner = builtIn;
+  inRunner.InRunner = true;
+  EXPECT_EQ(&PlaceOf(inRunner).Timing, static_cast<const TimingPlace*>(&RunnerRowPlace()));
+  EXPECT_EQ(&PlaceOf(inRunner).Validation, static_cast<const ValidationPlace*>(&RunnerRowPlace()));
+
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::string message;
+  } cases[] = {
+      {"validated here", [&] { ValidateRow(InProcessValidation(), inRunner); },
+       "this row's routine runs in a runner process, and none can be started here"},
+      {"checked here", [&] { CheckRow(InProcessValidation(), inRunner); },
+       "this row's routine runs in a runner process, and none can be started here"},
+      {"timed here", [&] { TimeRow(InProcessTiming(), inRunner, 1000000, nullptr); },
+       "this row's routine runs in a runner process, and none can be started here"},
+      {"a built-in row validated in a runner", [&] { ValidateRow(RunnerRowPlace(), builtIn); },
+       std::string(CandidateTable[2].Name) + " has no runner process"},
+      {"a built-in row timed in a runner", [&] { TimeRow(RunnerRowPlace(), builtIn, 1000000, nullptr); },
+       std::string(CandidateTable[2].Name) + " has no runner process"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const EFailure& e) {
+      EXPECT_EQ(e.what(), c.message) << c.what;
+    }
+  }
+  EXPECT_EQ(CurrentCandidate, CandidateTable[0].Entry) << "a refused row installed its address";
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "app/TimingCommands.h"
 #include "report/Export.h"
 #include "report/ReportFiles.h"
-#include "report/Standings.h"
+#include "standings/Standings.h"
 #include "sysinfo/SystemDescription.h"
 
 namespace {

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
+#include "report/ExportKeys.h"
 #include "report/FileRules.h"
-#include "tests/report/JsonReader.h"
+#include "report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
 namespace {
@@ -70,7 +72,7 @@ class ExportTest : public TempFolderTest {};
 TEST_F(ExportTest, JsonReadsBackWithEveryField) {
   const ExportDocument d = SampleDocument();
   WriteExportJson(d, "out.json");
-  const JsonValue j = JsonReader::Parse(FileText("out.json"));
+  const JsonValue j = ParseJson(FileText("out.json"));
   EXPECT_EQ(j["command"].String, "bench");
   EXPECT_EQ(j["tool_version"].String, "1.2.3.4");
   EXPECT_EQ(j["target"].String, "AMD_64");
@@ -137,7 +139,7 @@ TEST_F(ExportTest, EmptyDocumentAndMissingFiguresAreStillJson) {
   ExportDocument d;
   d.Environment.StealSeconds = std::nullopt;
   d.MeasuredClockMHz = NAN;  // not a JSON number
-  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  const JsonValue j = ParseJson(ExportJsonText(d));
   EXPECT_TRUE(j["comparison"].IsNull());
   EXPECT_TRUE(j["candidates"].Array.empty());
   EXPECT_TRUE(j["lines"].Array.empty());
@@ -162,7 +164,7 @@ TEST_F(ExportTest, CountsInJsonAndCsv) {
   d.CountMethod = "qemu-user (qemu-i386)";
   d.Counts.push_back({"CharPos_QZV_Hll_1_a", "0", "qemu-user", {{10, 20, 3, 4}, {30, 40, 5, 6}}, "", "figure below what its instructions allow"});
   d.Counts.push_back({"CharPos_Nox_Hll_1_b", "4", "qemu-user", {}, "under the emulator it failed: a, b", ""});
-  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  const JsonValue j = ParseJson(ExportJsonText(d));
   EXPECT_EQ(j["count_method"].String, "qemu-user (qemu-i386)");
   const JsonValue& counted = j["candidates"][0]["counts"];
   EXPECT_EQ(counted["method"].String, "qemu-user");
@@ -179,7 +181,7 @@ TEST_F(ExportTest, CountsInJsonAndCsv) {
   EXPECT_TRUE(failed["instructions_t"].IsNull());
   EXPECT_EQ(failed["reason"].String, "under the emulator it failed: a, b");
   // Without counts a candidate's field is null.
-  EXPECT_TRUE(JsonReader::Parse(ExportJsonText(SampleDocument()))["candidates"][0]["counts"].IsNull());
+  EXPECT_TRUE(ParseJson(ExportJsonText(SampleDocument()))["candidates"][0]["counts"].IsNull());
 
   WriteExportCsv(d, "run.csv");
   EXPECT_EQ(FileText("run-counts.csv"),
@@ -214,7 +216,7 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   d.Candidates.push_back({"CharPos_QZV_Hll_1_b", "4", {}, "", std::nullopt});  // not validated
   d.TimesBest["CharPos_QZV_Hll_1_a"] = 1.25;
 
-  const JsonValue j = JsonReader::Parse(ExportJsonText(d));
+  const JsonValue j = ParseJson(ExportJsonText(d));
   EXPECT_EQ(j["interrupted"].Type, JsonValue::Kind::Bool);
   EXPECT_TRUE(j["interrupted"].Bool);
   const JsonValue& wrong = j["candidates"][0];
@@ -236,7 +238,7 @@ TEST_F(ExportTest, VerdictFailureAndInterruptedInJsonAndCsv) {
   EXPECT_TRUE(j["candidates"][2]["verdict"].IsNull());
   EXPECT_EQ(j["candidates"][1]["times_best"].Number, 1.25);
   EXPECT_TRUE(j["candidates"][0]["times_best"].IsNull());
-  EXPECT_FALSE(JsonReader::Parse(ExportJsonText(ExportDocument{}))["interrupted"].Bool);
+  EXPECT_FALSE(ParseJson(ExportJsonText(ExportDocument{}))["interrupted"].Bool);
 
   const std::vector<std::string> csv = ExportCsvTexts(d);
   EXPECT_EQ(csv[0],
@@ -266,16 +268,105 @@ TEST_F(ExportTest, StringEscapes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JsonString(c.text), c.json);
-    EXPECT_NO_THROW(JsonReader::Parse(JsonString(c.text))) << c.json;
+    EXPECT_NO_THROW(ParseJson(JsonString(c.text))) << c.json;
   }
 }
 
 TEST_F(ExportTest, TheReaderRefusesWhatIsNotJson) {
   const char* bad[] = {"", "{", "{\"a\":1,}", "[1,]", "[01]", "[1.]", "[.5]", "\"a\nb\"", "{\"a\" 1}",
                        "[1] x", "\"\\x\"", "\"\\ud800\"", "nul", "{\"a\":1,\"a\":2}", "[NaN]"};
-  for (const char* text : bad) EXPECT_THROW(JsonReader::Parse(text), std::runtime_error) << text;
-  EXPECT_EQ(JsonReader::Parse("\"\\ud83d\\ude00\"").String, "\xF0\x9F\x98\x80");
-  EXPECT_EQ(JsonReader::Parse(" [-1.5e2, true] ")[0].Number, -150);
+  for (const char* text : bad) EXPECT_THROW(ParseJson(text), std::runtime_error) << text;
+  EXPECT_EQ(ParseJson("\"\\ud83d\\ude00\"").String, "\xF0\x9F\x98\x80");
+  EXPECT_EQ(ParseJson(" [-1.5e2, true] ")[0].Number, -150);
+}
+
+// The exact text of a document with every kind of field: scripts and other
+// readers take it as it stands, so its layout and names stay byte for byte.
+TEST_F(ExportTest, TheJsonTextStaysByteForByte) {
+  ExportDocument d;
+  d.Command = "bench";
+  d.ToolVersion = "5.2.0";
+  d.TargetTag = "AMD_64";
+  d.MachineLine = "OS: \"L\". CPU :\"X / F\".";
+  d.Lines = {"A_a\t0\t269"};
+  d.CpuText = "X";
+  d.MeasuredClockMHz = 2994.5;
+  d.Environment.AllowedProcessors = {0, 3};
+  d.Environment.ProcessorUsed = 3;
+  d.Environment.NiceBefore = 0;
+  d.Environment.Kernel = "Linux";
+  d.Environment.Distribution = "Debian";
+  d.CountMethod = "qemu-user";
+  const ExportFailure f{3, "", "0 <> 63", std::nullopt, 93, {63}, 163, 0, 63, "why"};
+  d.Candidates = {{"A_a", "0", {{269.25, 261.0, {1, 2.5}, {}, 0.75, true, 4.125, "scaled-3", {{"scaled-3", 261.0}}}},
+                   "Passed", std::nullopt},
+                  {"B_a", "4", {}, "Failed", f}};
+  d.Counts.push_back({"A_a", "0", "qemu-user", {{10, 20, 3, 4}}, "", ""});
+  d.TimesBest["A_a"] = 1;
+  d.Comparison = ExportComparison{"A_a", "B_a", 1.5, 1.25, 1.75, "A_a is faster", 20};
+  EXPECT_EQ(ExportJsonText(d),
+      "{\n"
+      "  \"command\": \"bench\",\n"
+      "  \"interrupted\": false,\n"
+      "  \"tool_version\": \"5.2.0\",\n"
+      "  \"target\": \"AMD_64\",\n"
+      "  \"machine\": \"OS: \\\"L\\\". CPU :\\\"X / F\\\".\",\n"
+      "  \"environment\": {\n"
+      "    \"cpu\": \"X\",\n"
+      "    \"measured_clock_mhz\": 2994.5,\n"
+      "    \"processors_allowed\": [0,3],\n"
+      "    \"processor_used\": 3,\n"
+      "    \"nice_before\": 0,\n"
+      "    \"nice_asked\": null,\n"
+      "    \"nice_obtained\": null,\n"
+      "    \"priority_raised\": false,\n"
+      "    \"steal_seconds\": null,\n"
+      "    \"kernel\": \"Linux\",\n"
+      "    \"distribution\": \"Debian\"\n"
+      "  },\n"
+      "  \"count_method\": \"qemu-user\",\n"
+      "  \"lines\": [\n"
+      "    \"A_a\\t0\\t269\"\n"
+      "  ],\n"
+      "  \"candidates\": [\n"
+      "    {\"name\": \"A_a\", \"alignment\": \"0\", \"verdict\": \"Passed\", \"failure\": null, \"times_best\": 1, \"runs\": [\n"
+      "      {\"value\": 269.25, \"stable\": 261, \"stable_err_pct\": 0.75, \"settled\": true, \"ns_per_call\": 4.125, \"value_points\": [1,2.5], \"stable_points\": [], \"figure_method\": \"scaled-3\", \"stable_methods\": {\"scaled-3\": 261}}\n"
+      "    ], \"counts\": {\"method\": \"qemu-user\", \"value\": 30, \"instr_per_call\": 15, \"branches_per_call\": 3.5, \"instructions_t\": [10], \"instructions_x\": [20], \"branches_t\": [3], \"branches_x\": [4], \"reason\": null, \"flag\": null}},\n"
+      "    {\"name\": \"B_a\", \"alignment\": \"4\", \"verdict\": \"Failed\", \"failure\": {\"test\": 3, \"covers\": null, \"text\": \"0 <> 63\", \"string_number\": null, \"length\": 93, \"positions\": [63], \"character\": 163, \"returned\": 0, \"expected\": 63, \"reason\": \"why\"}, \"times_best\": null, \"runs\": [], \"counts\": null}\n"
+      "  ],\n"
+      "  \"comparison\": {\"a\": \"A_a\", \"b\": \"B_a\", \"rounds\": 20, \"ratio\": 1.5, \"ci_low\": 1.25, \"ci_high\": 1.75, \"verdict\": \"A_a is faster\"}\n"
+      "}\n");
+}
+
+// Every field the writer puts in an object is named in the key table, and
+// every name of the table is written: a field added to one but not the other
+// is found here.
+TEST_F(ExportTest, TheKeyTableNamesEveryFieldWritten) {
+  ExportDocument d = SampleDocument();
+  d.CountMethod = "qemu-user";
+  d.Candidates[0].Verdict = "Failed";
+  d.Candidates[0].Failure = ExportFailure{3, "covers", "0 <> 63", 1, 93, {63}, 0xA3, 0, 63, "reason"};
+  d.Counts.push_back({"CharPos_QZV_Hll_1_a", "0", "qemu-user", {{10, 20, 3, 4}}, "", ""});
+  const JsonValue j = ParseJson(ExportJsonText(d));
+  const auto keysOf = [](const JsonValue& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.Object) keys.insert(key);
+    return keys;
+  };
+  const auto table = [](const auto& names) { return std::set<std::string>(std::begin(names), std::end(names)); };
+  const JsonValue& row = j[DocumentKey::Candidates][0];
+  EXPECT_EQ(keysOf(j), table(DocumentKey::All));
+  EXPECT_EQ(keysOf(j[DocumentKey::Environment]), table(MachineKey::All));
+  EXPECT_EQ(keysOf(row), table(RowKey::All));
+  EXPECT_EQ(keysOf(row[RowKey::Runs][0]), table(RunKey::All));
+  EXPECT_EQ(keysOf(row[RowKey::Failure]), table(FailureKey::All));
+  EXPECT_EQ(keysOf(row[RowKey::Counts]), table(CountsKey::All));
+  EXPECT_EQ(keysOf(j[DocumentKey::Comparison]), table(ComparisonKey::All));
+  // The environment file carries the document's and the machine's fields by
+  // the same names.
+  const std::string environment = ExportCsvTexts(d)[2];
+  for (const char* key : MachineKey::All)
+    EXPECT_NE(environment.find(std::string("\r\n") + key + ","), std::string::npos) << key;
 }
 
 TEST_F(ExportTest, CsvFieldsAndFiles) {
@@ -332,7 +423,7 @@ TEST_F(ExportTest, UnwritableFileIsNamedAndNothingIsLeftBehind) {
   { std::ofstream("old.json") << "old text that is longer than nothing"; }
   chmod("old.json", 0640);
   WriteExportJson(d, "old.json");
-  EXPECT_NO_THROW(JsonReader::Parse(FileText("old.json")));
+  EXPECT_NO_THROW(ParseJson(FileText("old.json")));
   struct stat info;
   ASSERT_EQ(stat("old.json", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);

@@ -77,4 +77,20 @@ TEST(JsonText, SurrogatesOnlyInPairs) {
   }
 }
 
+// The bytes the writer passes through and the standings print as they are;
+// everything else is escaped by both.
+TEST(JsonText, Utf8SequencesAreWellFormedOrNone) {
+  const struct {
+    const char* Bytes;
+    size_t Length;
+  } cases[] = {
+      {"A", 1},           {"\x7F", 1},         {"\xC2\x80", 2},       {"\xDF\xBF", 2},
+      {"\xE0\xA0\x80", 3}, {"\xED\x9F\xBF", 3}, {"\xF0\x90\x80\x80", 4}, {"\xF4\x8F\xBF\xBF", 4},
+      {"\x80", 0},         {"\xC1\xBF", 0},     {"\xE0\x9F\xBF", 0},   {"\xED\xA0\x80", 0},
+      {"\xF0\x8F\xBF\xBF", 0}, {"\xF4\x90\x80\x80", 0}, {"\xF5\x80\x80\x80", 0}, {"\xE2\x82", 0},
+      {"\xC3" "A", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8SequenceLength(c.Bytes, 0), c.Length) << c.Bytes;
+}
+
 }  // namespace

@@ -75,6 +75,58 @@ TEST(ReportHeaders, LinesHaveTheirExactForms) {
             "OS: \"Linux (6.1.0) Debian\". CPU :\"Intel 3000 MHz / SSE2 MMX\".");
 }
 
+// What a reader of collected report files takes back from the header lines
+// is what the writer was given, blanks and quotes inside the texts included.
+TEST(ReportHeaders, EachLineReadsBackAsItWasWritten) {
+  const struct {
+    const char *RunWord, *Date, *Time, *Program, *Version, *Settings;
+  } firsts[] = {
+      {"benchmark", "01/02/24", "03:04:05", "charpos", "5.2.0", "-O2 -m32"},
+      {"validation", "d", "t", "p", "v", ""},
+      {"benchmark", "1/5/27", "10:00:00 PM", "my \"charpos\" build", "5.2.0", "R- \"Q-\" version 9"},
+  };
+  for (const auto& c : firsts) {
+    const std::string line = ReportHeaderLine1(c.RunWord, c.Date, c.Time, c.Program, c.Version, c.Settings);
+    const std::optional<ReportHeader1> read = ReadReportHeaderLine1(line);
+    ASSERT_TRUE(read) << line;
+    EXPECT_EQ(read->When, std::string(c.Date) + " " + c.Time) << line;
+    EXPECT_EQ(read->ProgramFileName, c.Program) << line;
+    EXPECT_EQ(read->RunWord, c.RunWord) << line;
+    EXPECT_EQ(read->VersionText, c.Version) << line;
+    EXPECT_EQ(read->CompilerSettings, c.Settings) << line;
+  }
+  const struct {
+    const char *Os, *Cpu, *Features;
+  } seconds[] = {
+      {"Linux (6.1.0) Debian", "Intel 3000 MHz", "SSE2 MMX"},
+      {"", "X, 1729.0 MHz", ""},
+      {"Debian \"bookworm\"", "A / B, 2.0 MHz", "Intel MMX"},
+  };
+  for (const auto& c : seconds) {
+    const std::string line = ReportHeaderLine2(c.Os, c.Cpu, c.Features);
+    const std::optional<ReportHeader2> read = ReadReportHeaderLine2(line);
+    ASSERT_TRUE(read) << line;
+    EXPECT_EQ(read->Os, c.Os) << line;
+    EXPECT_EQ(read->Cpu, c.Cpu) << line;
+    EXPECT_EQ(read->Features, c.Features) << line;
+    EXPECT_EQ(line.substr(read->CpuAt, read->Cpu.size()), c.Cpu) << line;
+  }
+}
+
+TEST(ReportHeaders, LinesOfAnotherFormAreNone) {
+  for (const char* line : {"", "x", "[d t] Running \"p\" benchmark version 5.2.0 with compiler settings: \"s\"",
+                           "d t] Running \"p\" benchmark version 5.2.0 with compiler settings: \"s\".",
+                           "[d t] Started \"p\" benchmark version 5.2.0 with compiler settings: \"s\".",
+                           "[d t] Running \"p\" results version 5.2.0 with compiler settings: \"s\".",
+                           "[d t] Running \"p\" benchmark version  with compiler settings: \"s\".",
+                           "[d t] Running \"p\" benchmark release 5.2.0 with compiler settings: \"s\".",
+                           "[d t] Running \"p\" benchmark version 5.2.0 built with: \"s\"."})
+    EXPECT_FALSE(ReadReportHeaderLine1(line)) << line;
+  for (const char* line : {"", "OS: \"x\". CPU :\"y / z\"", "OS \"x\". CPU :\"y / z\".", "OS: \"x\". cpu :\"y / z\".",
+                           "OS: \"x\". CPU: \"y / z\"."})
+    EXPECT_FALSE(ReadReportHeaderLine2(line)) << line;
+}
+
 TEST(ReportHeaders, DateAndTimeUseTheLocaleFormats) {
   EnvScope tz("TZ", "UTC0");
   EnvScope all("LC_ALL", "C");

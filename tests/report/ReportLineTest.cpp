@@ -60,4 +60,28 @@ TEST(ReportLine, ParsesAnyTextByItsFirstAndLastTab) {
   }
 }
 
+// Lines from files that come from elsewhere: only a line of exactly three
+// fields with a name is a result line; its fields are taken as they stand.
+TEST(ReportLine, AResultLineHasThreeFieldsAndAName) {
+  struct Case {
+    const char* text;
+    bool result;
+    const char* alignment;
+  } cases[] = {
+      {"a\t0\t1", true, "0"},        {"a\tException\t9999", true, "Exception"},
+      {"a\t\t", true, ""},          {"a\t1", false, ""},
+      {"a\t0\t1\t2", false, ""},    {"\t0\t1", false, ""},
+      {"", false, ""},               {"no tab at all", false, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ReportLine> line = ParseResultLine(c.text);
+    ASSERT_EQ(line.has_value(), c.result) << c.text;
+    if (line) {
+      EXPECT_EQ(line->Alignment, c.alignment) << c.text;
+    }
+  }
+  for (const char* digit : {"0", "9", "A", "F"}) EXPECT_TRUE(IsAlignmentDigit(digit)) << digit;
+  for (const char* other : {"a", "f", "G", "10", "", "Exception", "/", ":", "@"}) EXPECT_FALSE(IsAlignmentDigit(other)) << other;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "app/RowPlace.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RowTiming.h"
 #include "benchmark/TimingCore.h"
@@ -55,11 +56,11 @@ std::string WithoutHex(const std::string& text) {
 
 Outcome OutcomeOf(int row) {
   Outcome outcome;
-  SelectCandidate(row);
+  const RowUnderTest r = RowAt(row);
   ValidationField errorField;
   errorField.SetMark(FieldMark::Cleared);
   try {
-    outcome.Passed = ValidateSelectedRow().Passed();
+    outcome.Passed = ValidateRow(PlaceOf(r).Validation, r).Passed();
     MergeField(errorField, LastValidationOutcome().Field);
   } catch (const std::exception& e) {
     MergeField(errorField, LastValidationOutcome().Field);
@@ -69,7 +70,7 @@ Outcome OutcomeOf(int row) {
   outcome.Text = WithoutHex(errorField.Text());
   outcome.Color = errorField.Mark();
   try {
-    outcome.CheckFailure = CheckRow(row).Failure;
+    outcome.CheckFailure = CheckRow(PlaceOf(r).Validation, r).Failure;
   } catch (const std::exception& e) {
     outcome.CheckFailure = e.what();
   }
@@ -163,19 +164,17 @@ TEST_F(RunnerRowsTest, ARunnerRowsSteadierFigureIsPutAtThisProcesssLevel) {
   BuildBenchmarkStrings();
   ForgetStableReferenceLevel();
   const int64_t frequency = ReadBenchmarkFrequency();
-  SelectCandidate(0);
   StableFigure here;
   {
     FaultGuard guard;
-    here = TimeSelectedRowStable(frequency, {0.2, 1}, {});
+    here = TimeRowStable(InProcessTiming(), RowAt(0), frequency, {0.2, 1}, {});
   }
   ASSERT_TRUE(here.ReferenceNs);
   EXPECT_EQ(StableReferenceLevel(), here.ReferenceNs);  // the first figure set the level
-  SelectCandidate(row);
   StableFigure there;
   {
     FaultGuard guard;
-    there = TimeSelectedRowStable(frequency, {0.2, 1}, {});
+    there = TimeRowStable(RunnerRowPlace(), RowAt(row), frequency, {0.2, 1}, {});
   }
   ASSERT_TRUE(there.ReferenceNs);
   EXPECT_GT(*there.ReferenceNs, 0);
@@ -193,17 +192,15 @@ TEST_F(RunnerRowsTest, ARowThatEndsItsRunnerFailsAloneAndIsSaid) {
   LoadCandidateFilesInRunners({Objects + "/libmisbehaving.so"});
   const int exits = RowNamed("CharPos_Bad_ExitGroupZero");
   const int correct = RowNamed("CharPos_Correct");
-  SelectCandidate(exits);
   try {
-    ValidateSelectedRow();
+    ValidateRow(RunnerRowPlace(), RowAt(exits));
     ADD_FAILURE() << "no failure";
   } catch (const ERunnerFailure& e) {
     EXPECT_STREQ(e.what(), "ended its process with exit code 0");
   }
   // Asked again, the row gets a new runner, which fails it the same way.
-  EXPECT_THROW(ValidateSelectedRow(), ERunnerFailure);
-  SelectCandidate(correct);
-  const ValidationOutcome correctOutcome = ValidateSelectedRow();
+  EXPECT_THROW(ValidateRow(RunnerRowPlace(), RowAt(exits)), ERunnerFailure);
+  const ValidationOutcome correctOutcome = ValidateRow(RunnerRowPlace(), RowAt(correct));
   EXPECT_TRUE(correctOutcome.Passed());
   EXPECT_EQ(correctOutcome.Field.Mark(), FieldMark::Checked);
   EXPECT_EQ(RunnerFailureCount(), before + 2);
@@ -223,8 +220,7 @@ TEST_F(RunnerRowsTest, AFailedTimingRunGivesTheRecordAndEndsItsRunner) {
   TimedRow here;
   {
     AddedCandidateRows inProcess({file});
-    SelectCandidate(RowNamed(name));
-    here = TimeCurrentRow({});
+    here = TimeRowInSteps(InProcessTiming(), RowAt(RowNamed(name)), {});
   }
   ASSERT_FALSE(here.Timed);
   ASSERT_FALSE(here.Failure.empty());
@@ -233,19 +229,19 @@ TEST_F(RunnerRowsTest, AFailedTimingRunGivesTheRecordAndEndsItsRunner) {
   ASSERT_GE(before, 0);
   const int row = RowNamed(name);
   ASSERT_TRUE(CandidateRowAt(row).InRunner);
-  SelectCandidate(row);
   std::vector<double> streamed;
   bool started = false;
-  const TimedRow there = TimeCurrentRow({nullptr, [&] { started = true; }, [&](int, double figure) { streamed.push_back(figure); }});
+  const TimedRow there = TimeRowInSteps(RunnerRowPlace(), RowAt(row),
+                                        {nullptr, [&] { started = true; }, [&](int, double figure) { streamed.push_back(figure); }});
   EXPECT_TRUE(started);
   EXPECT_FALSE(there.Timed);
   EXPECT_EQ(there.Failure, here.Failure);
   EXPECT_EQ(there.Points.size(), here.Points.size());
   EXPECT_EQ(there.Points, streamed);
-  EXPECT_EQ(there.Address, SelectedAddressText());  // the one the list shows
+  EXPECT_EQ(there.Address, AddressText(CandidateRowAt(row).Entry));  // the one the list shows
   EXPECT_EQ(ChildProcessCount(), before) << "the runner of the failed run is still running";
   // The next run starts a runner of its own and fails the same way.
-  const TimedRow again = TimeCurrentRow({});
+  const TimedRow again = TimeRowInSteps(RunnerRowPlace(), RowAt(row), {});
   EXPECT_EQ(again.Failure, here.Failure);
   EXPECT_EQ(ChildProcessCount(), before);
 }

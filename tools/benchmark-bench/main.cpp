@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/Spread.h"
 #include "benchmark/TimingCore.h"
 #include "candidates/CandidateRegistry.h"
@@ -47,11 +48,12 @@ int PinToProcessor(int cpu) {
   return PinCallingThread(cpu) ? cpu : -1;
 }
 
-// One timing run as the window does it; the value text, or "9999" on failure.
-std::string TimedValueText() {
+// One timing run of `row` as the window does it; the value text, or "9999"
+// on failure.
+std::string TimedValueText(const RowUnderTest& row) {
   try {
     FaultGuard guard;
-    return BenchmarkValueText(TimeCurrentCandidate(ReadBenchmarkFrequency(), nullptr).Total);
+    return BenchmarkValueText(TimeRow(InProcessTiming(), row, ReadBenchmarkFrequency(), nullptr).Total);
   } catch (const std::exception&) {
     return "9999";
   }
@@ -76,7 +78,8 @@ SpreadFigure RunSpread(const std::vector<std::string>& values) {
 const char* ColourWord(double percent) { return percent > 5 ? "red" : percent > 2 ? "yellow" : "green"; }
 
 void PrintFloor() {
-  CurrentCandidate = EmptyCandidate;
+  const RowUnderTest empty = RoutineUnderTest(EmptyCandidate);
+  UseTimedRoutine(EmptyCandidate);
   volatile int32_t last = 0;
   int64_t least = INT64_MAX;
   for (int i = 0; i < 2000; ++i) least = std::min(least, MeasureBenchmarkCalls(BenchmarkStrings[0].Data(), &last));
@@ -84,8 +87,8 @@ void PrintFloor() {
   MonotonicTicksPerSecond(frequency);
   const double nsPerCall = 1e9 * static_cast<double>(least) / static_cast<double>(frequency) / (2.0 * BenchCallCount);
   std::vector<std::string> values;
-  TimedValueText();
-  for (int r = 0; r < 5; ++r) values.push_back(TimedValueText());
+  TimedValueText(empty);
+  for (int r = 0; r < 5; ++r) values.push_back(TimedValueText(empty));
   std::printf("harness floor: %.3f ns per timed call (least of 2000 measurements of %u calls)\n", nsPerCall,
               2 * BenchCallCount);
   std::printf("harness floor: benchmark value of an empty candidate %s (5 runs: ", values.back().c_str());
@@ -151,10 +154,10 @@ int main(int argc, char** argv) {
     const CandidateEntry& entry = CandidateTable[row];
     if (row % sliceCount != sliceIndex) continue;
     if (!only.empty() && std::string(entry.Name).find(only) == std::string::npos) continue;
-    CurrentCandidate = entry.Entry;
-    TimedValueText();  // warm-up, not counted
+    const RowUnderTest timed = RowAt(row);
+    TimedValueText(timed);  // warm-up, not counted
     std::vector<std::string> values;
-    for (int r = 0; r < runs; ++r) values.push_back(TimedValueText());
+    for (int r = 0; r < runs; ++r) values.push_back(TimedValueText(timed));
     const SpreadFigure spread = RunSpread(values);
     std::vector<double> numbers;
     for (const auto& v : values) numbers.push_back(SpreadValue(v));

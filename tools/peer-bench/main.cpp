@@ -5,7 +5,7 @@
 //
 // Per run and candidate, in this order:
 //  - Google Benchmark: one iteration is the 'T' and the 'X' call on each of
-//    the 255 benchmark strings through CurrentCandidate; 10 repetitions of
+//    the 255 benchmark strings through a pointer to the routine; 10 repetitions of
 //    --seconds / 10 each; the figure is the least repetition's time per
 //    iteration (its own default control word, as any program of its own);
 //  - the steadier figure (TimeStableFigure, the tool's control word and
@@ -38,6 +38,7 @@
 
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
@@ -72,13 +73,12 @@ class Collector : public benchmark::BenchmarkReporter {
   bool Failed = false;
 };
 
-// One Google Benchmark run of CurrentCandidate: the least repetition, in
+// One Google Benchmark run of the routine `f`: the least repetition, in
 // nanoseconds per iteration.
-double PeerFigure(double seconds) {
+double PeerFigure(CharPosFunction f, double seconds) {
   benchmark::ClearRegisteredBenchmarks();
   benchmark::RegisterBenchmark("candidate",
-                               [](benchmark::State& state) {
-                                 const CharPosFunction f = CurrentCandidate;
+                               [f](benchmark::State& state) {
                                  for (auto _ : state)
                                    for (const CountedString& s : BenchmarkStrings) {
                                      benchmark::DoNotOptimize(f('T', s.Data()));
@@ -183,15 +183,15 @@ int main(int argc, char** argv) {
   try {
     for (int r = 0; r < runs; ++r) {
       for (Kind& kind : kinds) {
-        CurrentCandidate = kind.Entry;
         const double t0 = WallSeconds();
-        const double peer = PeerFigure(seconds);
+        const double peer = PeerFigure(kind.Entry, seconds);
         const double t1 = WallSeconds();
         StableFigure ours;
         {
           X87ControlWordScope tool(ToolControlWord);
           FaultGuard guard;
-          ours = PutAtReferenceLevel(TimeStableFigure(frequency, StableBudget{t1 - t0, 1}, helpers));
+          ours = TimeRowStable(InProcessTiming(), RoutineUnderTest(kind.Entry), frequency, StableBudget{t1 - t0, 1},
+                               helpers);
         }
         const double t2 = WallSeconds();
         kind.Peer.push_back(peer);

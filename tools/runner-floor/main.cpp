@@ -15,6 +15,7 @@
 #include <exception>
 #include <string>
 
+#include "app/RowPlace.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
 #include "benchmark/RowTiming.h"
@@ -75,9 +76,9 @@ int main(int argc, char** argv) {
     BuildBenchmarkStrings();
     const int64_t frequency = ReadBenchmarkFrequency();
     const auto figure = [&](bool inRunner) {
-      SelectCandidate(inRunner ? there : here);
+      const RowUnderTest row = RowAt(inRunner ? there : here);
       FaultGuard guard;
-      return TimeSelectedRow(frequency, nullptr).Total;
+      return TimeRow(PlaceOf(row).Timing, row, frequency, nullptr).Total;
     };
     figure(false), figure(true);  // warm-up each
     const std::vector<PairedRound> paired = RunPairedRounds(rounds, figure, [](int round, const PairedRound& r) {

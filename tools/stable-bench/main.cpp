@@ -32,6 +32,7 @@
 
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
@@ -142,8 +143,7 @@ int main(int argc, char** argv) {
     try {
       FaultGuard guard;
       const auto figure = [&](CharPosFunction f) {
-        CurrentCandidate = f;
-        return TimeStableFigure(frequency, StableBudget{}, helpers).Total;
+        return InProcessTiming().Stable(RoutineUnderTest(f), frequency, StableBudget{}, helpers).Total;
       };
       figure(a), figure(b);  // warm-up
       const double t0 = WallSeconds();
@@ -167,17 +167,17 @@ int main(int argc, char** argv) {
   try {
     FaultGuard guard;
     for (int row : rows) {  // one untimed warm-up each
-      CurrentCandidate = CandidateTable[row].Entry;
-      TimeCurrentCandidate(frequency, nullptr);
+      TimeRow(InProcessTiming(), RowAt(row), frequency, nullptr);
     }
     for (int r = 0; r < runs; ++r) {
       for (int row : rows) {
-        CurrentCandidate = CandidateTable[row].Entry;
+        const RowUnderTest timed = RowAt(row);
         const long long steal0 = StealTicks(cpu);
         const double t0 = WallSeconds();
-        const double value = TimeCurrentCandidate(frequency, nullptr).Total;
+        const double value = TimeRow(InProcessTiming(), timed, frequency, nullptr).Total;
         const double t1 = WallSeconds();
-        const double stable = valueOnly ? value : TimeStableFigure(frequency, StableBudget{}, helpers).Total;
+        const double stable =
+            valueOnly ? value : InProcessTiming().Stable(timed, frequency, StableBudget{}, helpers).Total;
         const double t2 = WallSeconds();
         const long long steal1 = StealTicks(cpu);
         plainSeconds += t1 - t0;

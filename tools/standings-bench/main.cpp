@@ -33,8 +33,10 @@
 
 #include "candidates/CandidateRegistry.h"
 #include "report/Export.h"
-#include "report/Standings.h"
-#include "report/StandingsPage.h"
+#include "report/ReportFiles.h"
+#include "report/ReportLine.h"
+#include "standings/Standings.h"
+#include "standings/StandingsPage.h"
 #include "platform/ExitCodes.h"
 #include "tools/common/ToolOptions.h"
 
@@ -61,12 +63,17 @@ void WriteCollection(const std::filesystem::path& root, int reports, int exports
     const std::filesystem::path folder =
         root / ("machine-" + std::to_string(machine)) / ("run-" + std::to_string(f));
     std::filesystem::create_directories(folder);
-    std::string text = "[24.12.2026 10:" + std::to_string(f % 60) + ":00] Running \"charpos\" benchmark version 5.2.0 "
-                       "with compiler settings: \"R- Q- O+\".\r\nOS: \"Debian GNU/Linux 12 (bookworm) (NT.6.1.0) \". "
-                       "CPU :\"" + Cpu(machine) + ", 2992.5 MHz, 4 CPU cores, 1 physical CPUs / Intel MMX SSE SSE2\".\r\n";
+    std::string text =
+        ReportHeaderLine1("benchmark", "24.12.2026", "10:" + std::to_string(f % 60) + ":00", "charpos", "5.2.0",
+                          "R- Q- O+") +
+        "\r\n" +
+        ReportHeaderLine2("Debian GNU/Linux 12 (bookworm) (NT.6.1.0) ",
+                          Cpu(machine) + ", 2992.5 MHz, 4 CPU cores, 1 physical CPUs", "Intel MMX SSE SSE2") +
+        "\r\n";
     for (int c = 0; c < CandidateCount; ++c)
-      text += std::string(CandidateTable[c].Name) + "\t" + "0123456789ABCDEF"[c % 16] + "\t" +
-              std::to_string(static_cast<int>(Figure(machine, c, f))) + "\r\n";
+      text += FormatReportLine({CandidateTable[c].Name, std::string(1, "0123456789ABCDEF"[c % 16]),
+                                std::to_string(static_cast<int>(Figure(machine, c, f)))}) +
+              "\r\n";
     text += "\r\n";
     std::ofstream((folder / ("CharPos_5.2.0_Benchmark_" + std::string(Targets[machine % 8]) + ".txt")).string(),
                   std::ios::binary)

@@ -101,13 +101,10 @@ int main(int argc, char** argv) {
   std::filesystem::remove(reportFile);
 
   // 1. Record the probes of one suite run.
-  CurrentCandidate = RecordingCandidate;
-  if (const ValidationOutcome recorded = RunValidationSuite(); !recorded.Passed()) {
+  if (const ValidationOutcome recorded = RunValidationSuite(RecordingCandidate); !recorded.Passed()) {
     std::fprintf(stderr, "recording run failed: %s\n", recorded.Field.Text().c_str());
     return 1;
   }
-  // Back to the selected row: the window's list installs it only on a change.
-  CurrentCandidate = CandidateTable[0].Entry;
   std::vector<CountedString> replay;
   replay.reserve(strings.size());
   for (const RecordedString& s : strings) {

@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
           const bool repeats = mode.find('r') != std::string::npos;
           const std::vector<int> helpers(allHelpers.begin(),
                                          allHelpers.begin() + std::min<size_t>(allHelpers.size(), processors - 1));
-          CurrentCandidate = kind->Entry;
+          UseTimedRoutine(kind->Entry);
           for (const CountedString& s : BenchmarkStrings) CheckContractOn(s.Data());
           const std::vector<RefMeasure> refs = {{StableReference, StableReferenceCallCount},
                                                 {vector->Entry, 4 * StableReferenceCallCount},

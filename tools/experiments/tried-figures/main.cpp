@@ -62,6 +62,7 @@
 #include "benchmark/BenchmarkCounter.h"
 #include "benchmark/BenchmarkStrings.h"
 #include "benchmark/RepeatedTiming.h"
+#include "benchmark/RowTiming.h"
 #include "benchmark/StableFigure.h"
 #include "benchmark/Statistics.h"
 #include "benchmark/TimingCore.h"
@@ -365,15 +366,14 @@ int main(int argc, char** argv) {
   try {
     FaultGuard guard;
     for (int row : rows) {  // one untimed warm-up each
-      CurrentCandidate = CandidateTable[row].Entry;
-      TimeCurrentCandidate(frequency, nullptr);
+      TimeRow(InProcessTiming(), RowAt(row), frequency, nullptr);
     }
     for (int r = 0; r < runs; ++r) {
       for (int row : rows) {
-        CurrentCandidate = CandidateTable[row].Entry;
         const long long steal0 = StealTicks(cpu);
         const double t0 = WallSeconds();
-        const double value = TimeCurrentCandidate(frequency, nullptr).Total;
+        // Makes the row's routine the timed one, which the passes below call too.
+        const double value = TimeRow(InProcessTiming(), RowAt(row), frequency, nullptr).Total;
         const double t1 = WallSeconds();
         Extended e;
         std::vector<Extended> helperPasses;

@@ -1,4 +1,4 @@
-#include "report/Standings.h"
+#include "standings/Standings.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,8 +19,8 @@
 
 #include "report/Export.h"
 #include "report/NumberText.h"
-#include "report/StandingsPage.h"
-#include "tests/report/JsonReader.h"
+#include "standings/StandingsPage.h"
+#include "report/JsonReader.h"
 #include "tests/report/TempFolder.h"
 
 namespace {
@@ -745,7 +745,7 @@ TEST_F(StandingsTest, NumbersOutsideTheirBoundsAreSkippedWithTheirFileAndLine) {
       EXPECT_EQ(text.find("inf"), std::string::npos);
       EXPECT_EQ(text.find("nan"), std::string::npos);
     }
-    EXPECT_NO_THROW(JsonReader::Parse(StandingsJson(s)));
+    EXPECT_NO_THROW(ParseJson(StandingsJson(s)));
     if (std::string(c.Case) != "too many points") {
       EXPECT_THAT(StandingsText(s), HasSubstr("Dothan\t1\tA_a\t"));
     }

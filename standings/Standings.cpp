@@ -1,5 +1,5 @@
 // Ranking what the reader kept, and the tables as text, JSON and CSV.
-#include "report/Standings.h"
+#include "standings/Standings.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "report/StandingsPage.h"
+#include "standings/StandingsPage.h"
 
 #include <algorithm>
 #include <cmath>

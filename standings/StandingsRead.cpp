@@ -1,7 +1,7 @@
-// Reading report files and exports for the standings: a buffered stream over
-// the file (never the whole file in memory), a line reader that bounds the
-// length of a line, the block reader, and a JSON reader that walks an export
-// once and keeps only the fields the standings use.
+// Reading report files and exports for the standings, as streams (never the
+// whole file in memory): the blocks of a report file line by line through
+// the report files' own readers of header and result lines, and an export
+// walked once by the JSON reader, keeping only the fields the standings use.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +13,16 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/FileIdentity.h"
 #include "platform/PathSeparators.h"
+#include "report/ExportKeys.h"
 #include "report/JsonText.h"
-#include "report/Standings.h"
+#include "report/JsonReader.h"
+#include "report/TextStream.h"
+#include "report/ReportFiles.h"
+#include "report/ReportLine.h"
+#include "standings/Standings.h"
 #include "sysinfo/ProcessorIdentification.h"
 
 namespace {
@@ -26,8 +30,6 @@ namespace {
 // Longer lines are no report lines (the longest header is some hundred
 // bytes); their bytes are passed over, not kept.
 constexpr size_t MaxLineBytes = 8192;
-// Longest JSON string kept (a line of an export).
-constexpr size_t MaxJsonString = 65536;
 
 uint64_t HashBytes(uint64_t hash, const std::string& text) {
   for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
@@ -35,145 +37,17 @@ uint64_t HashBytes(uint64_t hash, const std::string& text) {
 }
 constexpr uint64_t HashStart = 14695981039346656037ull;
 
-// A file read in chunks of 1 MiB: large reads cost far less time per byte
-// than small ones. One buffer serves every stream of the thread, since
-// files are read one after the other.
-class ByteStream {
- public:
-  explicit ByteStream(int fd) : fd_(fd), buffer_(SharedBuffer()) {}
-
-  // The next byte, or -1 at the end (or on a read error, see Error()).
-  int Get() {
-    if (at_ == end_ && !Fill()) return -1;
-    const int c = static_cast<unsigned char>(buffer_[at_++]);
-    if (c == '\n') ++line_;
-    return c;
-  }
-  int Peek() {
-    if (at_ == end_ && !Fill()) return -1;
-    return static_cast<unsigned char>(buffer_[at_]);
-  }
-  // Bytes already in the buffer from here, without reading.
-  const char* Data() const { return buffer_.data() + at_; }
-  size_t Available() const { return end_ - at_; }
-  void Skip(size_t n) { at_ += n; }
-  bool Fill() {
-    if (error_ != 0 || ended_) return false;
-    at_ = end_ = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error_ = errno;
-      if (n <= 0) {
-        ended_ = true;
-        return false;
-      }
-      end_ = static_cast<size_t>(n);
-      return true;
-    }
-  }
-  int Error() const { return error_; }
-  long long Line() const { return line_; }
-
- private:
-  static std::vector<char>& SharedBuffer() {
-    static thread_local std::vector<char> buffer(1 << 20);
-    return buffer;
-  }
-  int fd_;
-  std::vector<char>& buffer_;
-  size_t at_ = 0, end_ = 0;
-  int error_ = 0;
-  bool ended_ = false;
-  long long line_ = 1;
-};
-
-enum class LineEnd { CrLf, Lf, Cr, None };
-
-struct Line {
-  std::string Text;
-  LineEnd End = LineEnd::None;
-  bool TooLong = false;
-  bool Control = false;  // a NUL or another control byte but TAB
-  uint64_t Bytes = 0;
-};
-
-// Reads the next line; false at the end of the file.
-bool ReadLine(ByteStream& in, Line& line) {
-  line.Text.clear();
-  line.End = LineEnd::None;
-  line.TooLong = line.Control = false;
-  line.Bytes = 0;
-  bool any = false;
-  for (;;) {
-    if (in.Available() == 0 && !in.Fill()) return any;
-    any = true;
-    const char* data = in.Data();
-    const size_t available = in.Available();
-    size_t n = 0;
-    if (line.TooLong && line.Control) {
-      // Nothing of this line is kept or looked at any more: find its end.
-      const void* lf = std::memchr(data, '\n', available);
-      const size_t lfAt = lf ? static_cast<const char*>(lf) - data : available;
-      const void* cr = std::memchr(data, '\r', lfAt);
-      n = cr ? static_cast<const char*>(cr) - data : lfAt;
-    } else {
-      for (; n < available; ++n) {
-        const unsigned char c = static_cast<unsigned char>(data[n]);
-        if (c >= 0x20) {
-          if (c == 0x7F) line.Control = true;
-          continue;
-        }
-        if (c == '\n' || c == '\r') break;
-        if (c != '\t') line.Control = true;
-      }
-    }
-    line.Bytes += n;
-    if (!line.TooLong) {
-      if (line.Text.size() + n > MaxLineBytes) {
-        line.TooLong = true;
-        line.Text.clear();
-        line.Text.shrink_to_fit();
-      } else {
-        line.Text.append(data, n);
-      }
-    }
-    in.Skip(n);
-    if (n == available) continue;
-    if (in.Get() == '\n') {
-      line.End = LineEnd::Lf;
-      return true;
-    }
-    // A CR: CR LF, or a lone CR as the line end.
-    if (in.Peek() == '\n') {
-      in.Get();
-      line.End = LineEnd::CrLf;
-    } else {
-      line.End = LineEnd::Cr;
-    }
-    return true;
-  }
-}
-
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The version of a benchmark block's first header line, and its run word.
-// [date time] Running "program" benchmark version 5.2.0 with compiler settings: "...".
-bool ParseHeader1(const std::string& line, std::string& runWord, std::string& version) {
-  if (line.empty() || line[0] != '[') return false;
-  const size_t running = line.find("] Running \"");
-  if (running == std::string::npos) return false;
-  const size_t settings = line.find(" with compiler settings: \"", running);
-  if (settings == std::string::npos || line.size() < 2 || line.compare(line.size() - 2, 2, "\".") != 0) return false;
-  const size_t versionWord = line.rfind(" version ", settings);
-  if (versionWord == std::string::npos || versionWord < running) return false;
-  const size_t quote = line.rfind("\" ", versionWord);
-  if (quote == std::string::npos || quote < running + 10) return false;
-  runWord = line.substr(quote + 2, versionWord - quote - 2);
-  version = line.substr(versionWord + 9, settings - versionWord - 9);
-  return !version.empty() && (runWord == "benchmark" || runWord == "validation");
+// The version of a block's first header line, and its run word.
+bool ReadBlockHeader(const std::string& line, std::string& runWord, std::string& version) {
+  const std::optional<ReportHeader1> header = ReadReportHeaderLine1(line);
+  if (!header) return false;
+  runWord = header->RunWord;
+  version = header->VersionText;
+  return true;
 }
 
 // Where the measured clock stands in a processor text: ", 2992.5 MHz" (the
@@ -194,29 +68,21 @@ bool FindClock(const std::string& cpu, size_t& from, size_t& to) {
   return false;
 }
 
-// OS: "os". CPU :"cpu / features". `features` gets the flags of the
+// The machine a second header line describes: the line without the
+// measured clock, the processor's identification, and the flags of the
 // feature text without its vendor word.
-bool ParseHeader2(const std::string& line, std::string& withoutClock, std::string& identification,
-                  std::string& features) {
-  if (!StartsWith(line, "OS: \"") || line.size() < 2 || line.compare(line.size() - 2, 2, "\".") != 0) return false;
-  const size_t cpu = line.find("\". CPU :\"");
-  if (cpu == std::string::npos) return false;
-  const size_t cpuStart = cpu + 9;
-  const size_t slash = line.rfind(" / ");
-  const size_t cpuEnd = slash == std::string::npos || slash < cpuStart ? line.size() - 2 : slash;
-  const std::string cpuText = line.substr(cpuStart, cpuEnd - cpuStart);
-  features.clear();
-  if (cpuEnd + 3 <= line.size() - 2) {
-    features = line.substr(cpuEnd + 3, line.size() - 2 - cpuEnd - 3);
-    const size_t blank = features.find(' ');
-    features = blank == std::string::npos ? std::string() : features.substr(blank + 1);
-  }
+bool ReadMachineHeader(const std::string& line, std::string& withoutClock, std::string& identification,
+                       std::string& features) {
+  const std::optional<ReportHeader2> header = ReadReportHeaderLine2(line);
+  if (!header) return false;
+  const size_t blank = header->Features.find(' ');
+  features = blank == std::string::npos ? std::string() : header->Features.substr(blank + 1);
   size_t from = 0, to = 0;
-  if (FindClock(cpuText, from, to)) {
-    identification = cpuText.substr(0, from);
-    withoutClock = line.substr(0, cpuStart) + cpuText.substr(0, from) + cpuText.substr(to) + line.substr(cpuEnd);
+  if (FindClock(header->Cpu, from, to)) {
+    identification = header->Cpu.substr(0, from);
+    withoutClock = line.substr(0, header->CpuAt + from) + line.substr(header->CpuAt + to);
   } else {
-    identification = cpuText;
+    identification = header->Cpu;
     withoutClock = line;
   }
   return true;
@@ -246,32 +112,13 @@ std::string OutOfBounds(double figure) {
   return ReadNumberText(figure) + " lies outside " + ReadNumberText(LeastFigure) + " to " + ReadNumberText(LargestFigure);
 }
 
-bool IsAlignmentDigit(const std::string& text) {
-  return text.size() == 1 && (std::isdigit(static_cast<unsigned char>(text[0])) || (text[0] >= 'A' && text[0] <= 'F'));
-}
-
 std::string Shown(const std::string& text) {
   std::string out;
   for (unsigned char c : text.substr(0, 60)) out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
   return text.size() > 60 ? out + "..." : out;
 }
 
-// The length of the well-formed UTF-8 sequence at text[i] (2 to 4 bytes),
-// or 0; and its code point.
-size_t Utf8SequenceLength(const std::string& text, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  const unsigned second = static_cast<unsigned char>(text[i + 1]);
-  // Overlong forms, surrogates and values beyond U+10FFFF.
-  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
-      (c == 0xF4 && second >= 0x90))
-    return 0;
-  return length;
-}
-
+// The code point of the well-formed UTF-8 sequence at text[i] (Utf8SequenceLength).
 unsigned Utf8CodePoint(const std::string& text, size_t i, size_t length) {
   unsigned code = static_cast<unsigned char>(text[i]) & (0x7F >> length);
   for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
@@ -303,215 +150,6 @@ std::string Nearest(const std::string& word, const std::vector<std::string>& cho
   return best;
 }
 
-// ---- JSON --------------------------------------------------------------------
-
-class JsonError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Walks one JSON text from a stream; nothing but the current string or
-// number is held.
-class JsonWalk {
- public:
-  explicit JsonWalk(ByteStream& in) : in_(in) {}
-
-  [[noreturn]] void Fail(const std::string& what) { throw JsonError(what); }
-
-  void Space() {
-    for (int c = in_.Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = in_.Peek()) in_.Get();
-  }
-  int Peek() {
-    Space();
-    return in_.Peek();
-  }
-  void Expect(char c) {
-    if (Peek() != static_cast<unsigned char>(c)) Fail(std::string("expected '") + c + "'" + Found());
-    in_.Get();
-  }
-  std::string Found() {
-    const int c = in_.Peek();
-    if (c < 0) return in_.Error() ? std::string(" (read error: ") + ErrorText(in_.Error()) + ")" : " (cut off at the end)";
-    if (c < 0x20 || c >= 0x7F) return " (found a byte " + std::to_string(c) + ")";
-    return std::string(" (found '") + static_cast<char>(c) + "')";
-  }
-
-  // Calls `member` with each key of an object; the member reads the value.
-  template <typename F>
-  void Object(F member) {
-    Expect('{');
-    if (Peek() == '}') return void(in_.Get());
-    for (;;) {
-      if (Peek() != '"') Fail("expected a key" + Found());
-      const std::string key = String();
-      Expect(':');
-      member(key);
-      if (Peek() == ',') {
-        in_.Get();
-        continue;
-      }
-      Expect('}');
-      return;
-    }
-  }
-  template <typename F>
-  void Array(F element) {
-    Expect('[');
-    if (Peek() == ']') return void(in_.Get());
-    for (;;) {
-      element();
-      if (Peek() == ',') {
-        in_.Get();
-        continue;
-      }
-      Expect(']');
-      return;
-    }
-  }
-  bool Null() {
-    if (Peek() != 'n') return false;
-    Word("null");
-    return true;
-  }
-  void Word(const char* word) {
-    for (const char* w = word; *w; ++w) {
-      if (in_.Peek() != static_cast<unsigned char>(*w)) Fail(std::string("expected ") + word + Found());
-      in_.Get();
-    }
-  }
-  // A number checked but not converted (conversion costs far more than
-  // reading); numbers that reach the end of the buffer take Number().
-  void SkipNumber() {
-    const int first = Peek();
-    const char* data = in_.Data();
-    const size_t available = in_.Available();
-    size_t k = 0;
-    const auto digits = [&] {
-      const size_t from = k;
-      while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
-      return k > from;
-    };
-    bool good = first == '-' || (first >= '0' && first <= '9');
-    if (good && data[k] == '-') ++k;
-    good = good && digits();
-    if (good && k < available && data[k] == '.') ++k, good = digits();
-    if (good && k < available && (data[k] == 'e' || data[k] == 'E')) {
-      ++k;
-      if (k < available && (data[k] == '+' || data[k] == '-')) ++k;
-      good = digits();
-    }
-    if (good && k < available) return in_.Skip(k);
-    Number();
-  }
-  // Passes over a number that lies in the buffer whole and is plainly from
-  // 0 to below 1e9 (no sign, no exponent, at most nine digits before the
-  // point) without converting it; false, with nothing read, for any other.
-  bool SkipPlainNumber() {
-    const int first = Peek();
-    if (first < '0' || first > '9') return false;
-    const char* data = in_.Data();
-    const size_t available = in_.Available();
-    size_t k = 0;
-    while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
-    if (k > 9) return false;
-    if (k < available && data[k] == '.') {
-      const size_t point = ++k;
-      while (k < available && data[k] >= '0' && data[k] <= '9') ++k;
-      if (k == point) return false;
-    }
-    if (k >= available || data[k] == 'e' || data[k] == 'E') return false;
-    in_.Skip(k);
-    return true;
-  }
-  std::optional<double> NumberOrNull() {
-    if (Null()) return std::nullopt;
-    return Number();
-  }
-  double Number() {
-    const int first = Peek();
-    if (first != '-' && !(first >= '0' && first <= '9')) Fail("expected a number" + Found());
-    // Most numbers lie whole in the buffer: converted in place.
-    const char* data = in_.Data();
-    const size_t available = in_.Available();
-    double value = 0;
-    const auto [end, error] = std::from_chars(data, data + available, value);
-    if (error == std::errc() && end < data + available && std::isfinite(value)) {
-      const char next = *end;
-      if (next != '.' && next != 'e' && next != 'E' && !(next >= '0' && next <= '9')) {
-        in_.Skip(end - data);
-        return value;
-      }
-    }
-    std::string text;
-    for (int c = in_.Peek(); c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9');
-         c = in_.Peek()) {
-      if (text.size() > 64) Fail("a number of more than 64 characters");
-      text += static_cast<char>(in_.Get());
-    }
-    const auto [textEnd, textError] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (textError != std::errc() || textEnd != text.data() + text.size() || !std::isfinite(value))
-      Fail("'" + text + "' is no number");
-    return value;
-  }
-  std::string String() {
-    if (Peek() != '"') Fail("expected a text" + Found());
-    in_.Get();
-    std::string out;
-    for (;;) {
-      const int c = in_.Get();
-      if (c < 0) Fail("a text cut off at the end");
-      if (c == '"') return out;
-      if (c < 0x20) Fail("a control byte inside a text");
-      if (out.size() >= MaxJsonString) Fail("a text longer than " + std::to_string(MaxJsonString) + " bytes");
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        continue;
-      }
-      const int e = in_.Get();
-      if (e == 'u') {
-        const long code = JsonCodePoint(Hex4(), [&]() -> long {
-          if (in_.Get() != '\\' || in_.Get() != 'u') Fail("a lone surrogate");
-          return Hex4();
-        });
-        if (code < 0) Fail("a lone surrogate");
-        AppendUtf8(out, static_cast<unsigned>(code));
-        continue;
-      }
-      const int escaped = JsonEscapedCharacter(e);
-      if (escaped < 0) Fail("a bad escape in a text");
-      out += static_cast<char>(escaped);
-    }
-  }
-  // Any value, read and dropped.
-  void Skip(int depth = 0) {
-    if (depth > 64) Fail("nesting deeper than 64");
-    const int c = Peek();
-    if (c == '{') return Object([&](const std::string&) { Skip(depth + 1); });
-    if (c == '[') return Array([&] { Skip(depth + 1); });
-    if (c == '"') return void(String());
-    if (c == 't') return Word("true");
-    if (c == 'f') return Word("false");
-    if (c == 'n') return Word("null");
-    Number();
-  }
-  void End() {
-    if (Peek() >= 0) Fail("more text after the document" + Found());
-  }
-  long long Line() const { return in_.Line(); }
-
- private:
-  unsigned Hex4() {
-    unsigned v = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int digit = JsonHexDigit(in_.Get());
-      if (digit < 0) Fail("a bad \\u escape");
-      v = (v << 4) | static_cast<unsigned>(digit);
-    }
-    return v;
-  }
-  ByteStream& in_;
-};
-
 struct ExportRunRead {
   std::optional<double> Value, Stable;
   std::vector<double> ValuePoints, StablePoints;
@@ -542,7 +180,7 @@ constexpr size_t MaxRunsPerCandidate = 10000;
 // A run's points: at most 255, each finite and from 0 to LargestFigure. A
 // point outside drops the run's points (`keep` emptied, noted in `unused`).
 // Without `keep` the points are only checked, most without converting them.
-void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any,
+void ReadPoints(JsonReader& json, std::vector<double>* keep, bool& any,
                 std::vector<std::pair<long long, std::string>>& unused) {
   size_t count = 0;
   bool dropped = false;
@@ -565,7 +203,7 @@ void ReadPoints(JsonWalk& json, std::vector<double>* keep, bool& any,
 }
 
 // A figure of a run: within bounds, or left out with its line noted.
-std::optional<double> ReadFigure(JsonWalk& json, const char* field, const std::string& name,
+std::optional<double> ReadFigure(JsonReader& json, const char* field, const std::string& name,
                                  std::vector<std::pair<long long, std::string>>& unused) {
   json.Peek();
   const long long line = json.Line();
@@ -579,30 +217,30 @@ std::optional<double> ReadFigure(JsonWalk& json, const char* field, const std::s
 // later versions with more fields still read.
 // With `wanted`, points are kept only for the candidates it names (when the
 // name comes before the runs, as this tool writes it).
-void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
+void ReadExport(JsonReader& json, ExportRead& out, bool keepPoints,
                 const std::vector<std::string>* wanted = nullptr) {
   json.Object([&](const std::string& key) {
-    if (key == "command") {
+    if (key == DocumentKey::Command) {
       out.Command = json.String();
       out.HasCommand = true;
-    } else if (key == "tool_version") {
+    } else if (key == DocumentKey::ToolVersion) {
       out.Version = json.String();
-    } else if (key == "target" && json.Peek() == '"') {
+    } else if (key == DocumentKey::Target && json.Peek() == '"') {
       out.Target = json.String();
-    } else if (key == "machine" && json.Peek() == '"') {
+    } else if (key == DocumentKey::Machine && json.Peek() == '"') {
       out.MachineLine = json.String();
-    } else if (key == "environment" && json.Peek() == '{') {
+    } else if (key == DocumentKey::Environment && json.Peek() == '{') {
       out.HasEnvironment = true;
       json.Object([&](const std::string& field) {
-        if (field == "cpu" && json.Peek() == '"') out.Cpu = json.String();
+        if (field == MachineKey::Cpu && json.Peek() == '"') out.Cpu = json.String();
         else json.Skip();
       });
-    } else if (key == "lines" && json.Peek() == '[') {
+    } else if (key == DocumentKey::Lines && json.Peek() == '[') {
       json.Array([&] {
         out.Hash = HashBytes(out.Hash, json.String());
         ++out.Lines;
       });
-    } else if (key == "candidates" && json.Peek() == '[') {
+    } else if (key == DocumentKey::Candidates && json.Peek() == '[') {
       out.HasCandidates = true;
       json.Array([&] {
         if (out.Candidates.size() >= MaxExportCandidates)
@@ -611,20 +249,20 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
         std::vector<ExportRunRead> runs;
         bool failed = false;
         json.Object([&](const std::string& field) {
-          if (field == "name") {
+          if (field == RowKey::Name) {
             name = json.String();
-          } else if (field == "verdict" && json.Peek() == '"') {
+          } else if (field == RowKey::Verdict && json.Peek() == '"') {
             failed = failed || json.String() == "Failed";
-          } else if (field == "failure" && json.Peek() == '{') {
+          } else if (field == RowKey::Failure && json.Peek() == '{') {
             failed = true;
             json.Skip();
-          } else if (field == "counts" && json.Peek() == '{') {
+          } else if (field == RowKey::Counts && json.Peek() == '{') {
             json.Object([&](const std::string& item) {
-              if (item != "instr_per_call") return json.Skip();
+              if (item != CountsKey::InstrPerCall) return json.Skip();
               const std::optional<double> count = json.NumberOrNull();
               if (count && std::isfinite(*count) && *count > 0) out.Counts.emplace_back(name, *count);
             });
-          } else if (field == "runs") {
+          } else if (field == RowKey::Runs) {
             const bool keep = keepPoints && (!wanted || name.empty() ||
                                              std::find(wanted->begin(), wanted->end(), name) != wanted->end());
             json.Array([&] {
@@ -632,11 +270,11 @@ void ReadExport(JsonWalk& json, ExportRead& out, bool keepPoints,
                 json.Fail("more than " + std::to_string(MaxRunsPerCandidate) + " runs of one candidate");
               ExportRunRead run;
               json.Object([&](const std::string& item) {
-                if (item == "value") run.Value = ReadFigure(json, "value", name, out.Unused);
-                else if (item == "stable") run.Stable = ReadFigure(json, "steadier figure", name, out.Unused);
-                else if (item == "value_points")
+                if (item == RunKey::Value) run.Value = ReadFigure(json, "value", name, out.Unused);
+                else if (item == RunKey::Stable) run.Stable = ReadFigure(json, "steadier figure", name, out.Unused);
+                else if (item == RunKey::ValuePoints)
                   ReadPoints(json, keep ? &run.ValuePoints : nullptr, run.HasPoints, out.Unused);
-                else if (item == "stable_points")
+                else if (item == RunKey::StablePoints)
                   ReadPoints(json, keep ? &run.StablePoints : nullptr, run.HasPoints, out.Unused);
                 else json.Skip();
               });
@@ -1026,7 +664,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
   const auto where = [&](long long line) { return path + ":" + std::to_string(line); };
 
   enum class State { Between, Header2, Lines, SkipBlock } state = State::Between;
-  Line line;
+  StreamLine line;
   long long number = 0;
   long long blockLine = 0;  // line of the block's first header
   long long linesInBlock = 0;
@@ -1061,7 +699,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
     block = Input();
   };
 
-  while (ReadLine(in, line)) {
+  while (ReadStreamLine(in, line, MaxLineBytes)) {
     ++number;
     if (line.End != LineEnd::None) {
       if (firstEnd == LineEnd::None) firstEnd = line.End;
@@ -1085,7 +723,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
     // lost. The block ends here, so that the next one's lines do not count
     // for its machine.
     std::string runWord;
-    if ((state == State::Lines || state == State::SkipBlock) && bad.empty() && ParseHeader1(text, runWord, version)) {
+    if ((state == State::Lines || state == State::SkipBlock) && bad.empty() && ReadBlockHeader(text, runWord, version)) {
       if (state == State::Lines) {
         Note(where(number), "a block header without an empty line before it; the block of line " +
                                 std::to_string(blockLine) + " ends here",
@@ -1101,7 +739,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
           flushOrphans();
           break;
         }
-        if (bad.empty() && ParseHeader1(text, runWord, version)) {
+        if (bad.empty() && ReadBlockHeader(text, runWord, version)) {
           flushOrphans();
           validationBlock = runWord == "validation";
           if (validationBlock && !validationNoted) {
@@ -1129,7 +767,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
       }
       case State::Header2: {
         std::string key, identification, features;
-        if (!bad.empty() || !ParseHeader2(text, key, identification, features)) {
+        if (!bad.empty() || !ReadMachineHeader(text, key, identification, features)) {
           Note(where(number), "'" + Shown(bad.empty() ? text : bad) +
                                   "' is no second header line (OS and CPU); the block of line " +
                                   std::to_string(blockLine) + " is skipped",
@@ -1175,15 +813,14 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
           badLine(bad);
           break;
         }
-        const size_t tab1 = text.find('\t');
-        const size_t tab2 = tab1 == std::string::npos ? std::string::npos : text.find('\t', tab1 + 1);
-        if (tab2 == std::string::npos || text.find('\t', tab2 + 1) != std::string::npos || tab1 == 0) {
+        const std::optional<ReportLine> result = ParseResultLine(text);
+        if (!result) {
           badLine("'" + Shown(text) + "' is no report line (name TAB alignment TAB value)");
           break;
         }
-        const std::string name = text.substr(0, tab1);
-        const std::string digit = text.substr(tab1 + 1, tab2 - tab1 - 1);
-        const std::string valueText = text.substr(tab2 + 1);
+        const std::string& name = result->Name;
+        const std::string& digit = result->Alignment;
+        const std::string& valueText = result->Value;
         block.Hash = HashBytes(block.Hash, text);
         if (digit == "Exception") break;  // a failed timing run: no figure
         double value = 0;
@@ -1222,7 +859,7 @@ void StandingsReader::ReadReportFile(const std::string& path, int fd) {
 
 void StandingsReader::ReadExportFile(const std::string& path, int fd) {
   ByteStream in(fd);
-  JsonWalk json(in);
+  JsonReader json(in);
   ExportRead read;
   try {
     ReadExport(json, read, false);
@@ -1284,7 +921,7 @@ void StandingsReader::ReadExportFile(const std::string& path, int fd) {
   }
   machine.CpuIdentification = read.Cpu;
   std::string withoutClock, identification, features;
-  if (!read.MachineLine.empty() && !ParseHeader2(read.MachineLine, withoutClock, identification, features))
+  if (!read.MachineLine.empty() && !ReadMachineHeader(read.MachineLine, withoutClock, identification, features))
     Note(where, "its machine '" + Shown(read.MachineLine) +
                     "' is no second header line of a report file; the export is placed by its processor",
          false);
@@ -1450,7 +1087,7 @@ void StandingsReader::FillCurves(Standings& standings) const {
       if (fd < 0) continue;
       FdCloser closer{fd};
       ByteStream in(fd);
-      JsonWalk json(in);
+      JsonReader json(in);
       ExportRead read;
       try {
         ReadExport(json, read, true, &shown);

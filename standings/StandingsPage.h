@@ -6,6 +6,6 @@
 // its cell or chart) and writes its finding into the element "page-check".
 #include <string>
 
-#include "report/Standings.h"
+#include "standings/Standings.h"
 
 std::string StandingsPage(const Standings& standings);
