@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
           LongOptionSpec{"exports", LongOptionKind::Value, "N", "synthetic exports"}.Whole(0).Defaults(1000),
           LongOptionSpec{"repeat", LongOptionKind::Value, "R", "rounds of reading them"}.Whole(1).Defaults(5),
           LongOptionSpec{"keep", LongOptionKind::Value, "DIR", "make the collection there and keep it"}.File().GivenOnce(),
-          LongOptionSpec{"charpos", LongOptionKind::Value, "PATH", "also run \"PATH --standings DIR\" that often, for its\n"
+          LongOptionSpec{"charpos", LongOptionKind::Value, "PATH",
+                         "also run \"PATH --standings DIR\" that often, for its\n"
                          "time and peak memory beside \"PATH --version\"'s"}
               .File()
               .GivenOnce(),
