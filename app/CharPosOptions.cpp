@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include "benchmark/RepeatedTiming.h"
+#include "benchmark/StableFigure.h"
+#include "runner/RunnerRows.h"
+
 namespace {
 
 constexpr const char* Usage =
@@ -123,11 +127,16 @@ const LongOptionSpec& OptionNamed(const std::string& name) {
 
 }  // namespace
 
-const std::vector<LongOptionSpec>& CharPosLongOptions() {
-  static const std::vector<LongOptionSpec> table{
+const LongOptionTable& CharPosLongOptions() {
+  // Each option's rules stand on its line: the kind and range of its value,
+  // its default, what it goes with. The checks, the readers of the values and
+  // the figures --help shows ("{runs.default}") all come from here. The
+  // checks go down the table, so its order is the order in which mistakes
+  // are said; --help lists the options in an order of its own (below).
+  static const LongOptionTable table{
       {"help", LongOptionKind::Flag, "",
        "print this text and end"},
-      {"candidate", LongOptionKind::Value, "FILE",
+      LongOptionSpec{"candidate", LongOptionKind::Value, "FILE",
        "load your own candidates from a 32-bit shared object:\n"
        "every exported function named CharPos_* becomes one\n"
        "more row after the eighty, ordered by name (repeat the\n"
@@ -144,7 +153,8 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "program with exit code 2, the file named; a file\n"
        "whose initialisation code faults, ends its process or\n"
        "takes more than 10 s keeps its rows, and each fails\n"
-       "with that reason (the signal named)."},
+       "with that reason (the signal named)."}
+          .File(),
       {"list", LongOptionKind::Flag, "",
        "index (from 1), name, address, alignment digit and\n"
        "source (the built-in group, or the file) of every row"},
@@ -163,13 +173,13 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "registers and x87 stack after every call): name,\n"
        "Passed or Failed and the first failing probe"},
       {"bench", LongOptionKind::List, "PATTERN...",
-       "times every matching row N times (--runs N, default 5,\n"
-       "at least 2), run by run over all rows after one\n"
+       "times every matching row N times (--runs N, default {runs.default},\n"
+       "at least {runs.least}), run by run over all rows after one\n"
        "warm-up each; every run is the benchmark value and,\n"
        "right after it, the steadier figure: short passes\n"
        "over the strings on this and two more processors for\n"
        "the same wall time whatever the candidate's speed\n"
-       "(--budget SECONDS, default 5, 0.1 to 600), least per\n"
+       "(--budget SECONDS, default {budget.default}, {budget.least} to {budget.most}), least per\n"
        "string, scaled by a reference routine timed in the\n"
        "same moments to the machine's speed during the\n"
        "command's first figure, so that the machine's drift\n"
@@ -206,20 +216,13 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "with 'T' and 'X'. A row that fails is not timed:\n"
        "\"charpos: NAME Failed validation: why\" on standard\n"
        "error, its figures empty, exit code 1."},
-      {"against-best", LongOptionKind::Flag, "",
-       "with --bench: first a short pass (one benchmark value\n"
-       "of the first copy of each built-in algorithm, then of\n"
-       "the four copies of the fastest) picks the best\n"
-       "built-in row of this machine, named on standard\n"
-       "error; it is timed beside the rows given, so that\n"
-       "times_best is against it (unless a given row beats it)"},
       {"compare", LongOptionKind::List, "A B",
        "B against A on the steadier figure in rounds A B B A,\n"
        "then B A A B, by turns, after one short warm-up each,\n"
        "until the 95 % interval of B / A is within\n"
-       "--precision PCT percent of the ratio (default 1,\n"
-       "0.01 to 50), at least 4 rounds and at most --rounds\n"
-       "N (default 30, at least 4); --budget as for --bench,\n"
+       "--precision PCT percent of the ratio (default {precision.default},\n"
+       "{precision.least} to {precision.most}), at least {rounds.least} rounds and at most --rounds\n"
+       "N (default {rounds.default}, at least {rounds.least}); --budget as for --bench,\n"
        "per figure.\n"
        "Only the interval's width ends the rounds, never the\n"
        "verdict. A and B are names or patterns that match\n"
@@ -229,16 +232,31 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "or fast on as a factor: \"B is 4.79 \u00d7 slower\"),\n"
        "rounds. A and B are validated first, as for --bench."},
       // --runs, --rounds, --budget and --precision are told in the texts of
-      // the commands they go with, --bench and --compare.
-      {"runs", LongOptionKind::Value, "N", ""},
-      {"rounds", LongOptionKind::Value, "N", ""},
-      {"budget", LongOptionKind::Value, "SECONDS", ""},
-      {"precision", LongOptionKind::Value, "PCT", ""},
+      // the commands they go with, --bench and --compare. --rounds is the
+      // most rounds of a comparison: it stops earlier at --precision, the
+      // half-width of the 95 % interval in percent.
+      LongOptionSpec{"runs", LongOptionKind::Value, "N"}.Whole(2).Defaults(5).With("bench"),
+      LongOptionSpec{"rounds", LongOptionKind::Value, "N"}.Whole(LeastPairedRounds).Defaults(30).With("compare"),
+      LongOptionSpec{"precision", LongOptionKind::Value, "PCT"}.Real(0.01, 50, "a percentage").Defaults(1).With("compare"),
+      LongOptionSpec{"budget", LongOptionKind::Value, "SECONDS"}
+          .Real(0.1, 600, "a number of seconds")
+          .Defaults(DefaultStableBudgetSeconds)
+          .With("bench compare"),
+      LongOptionSpec{"against-best", LongOptionKind::Flag, "",
+       "with --bench: first a short pass (one benchmark value\n"
+       "of the first copy of each built-in algorithm, then of\n"
+       "the four copies of the fastest) picks the best\n"
+       "built-in row of this machine, named on standard\n"
+       "error; it is timed beside the rows given, so that\n"
+       "times_best is against it (unless a given row beats it)"}
+          .With("bench"),
       // --json and --csv share one text: it begins on the line of --json and
       // goes on on the line of --csv.
-      {"json", LongOptionKind::Value, "FILE",
-       "also write what --bench, --compare, -B or -V measured"},
-      {"csv", LongOptionKind::Value, "NAME.csv",
+      LongOptionSpec{"json", LongOptionKind::Value, "FILE",
+       "also write what --bench, --compare, -B or -V measured"}
+          .File()
+          .GivenOnce(),
+      LongOptionSpec{"csv", LongOptionKind::Value, "NAME.csv",
        "as one JSON document, or as NAME.csv, NAME-points.csv\n"
        "and NAME-environment.csv: the lines, every run's figures,\n"
        "the 255 per-string points, processor, clock, allowed\n"
@@ -248,13 +266,16 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "--bench, --compare and -B/-V without a display check\n"
        "every export (and the report file) first and refuse at\n"
        "once, exit code 1, naming the file by its full path. An\n"
-       "export over a report file is bad usage (exit code 2)."},
+       "export over a report file is bad usage (exit code 2)."}
+          .File()
+          .GivenOnce(),
       {"version", LongOptionKind::Flag, "",
        "print the program's name and version and end"},
-      {"no-validate", LongOptionKind::Flag, "",
+      LongOptionSpec{"no-validate", LongOptionKind::Flag, "",
        "with --bench or --compare: time the rows without\n"
-       "validating them (one line on standard error says so)"},
-      {"standings", LongOptionKind::List, "PATH...",
+       "validating them (one line on standard error says so)"}
+          .With("bench compare"),
+      LongOptionSpec{"standings", LongOptionKind::List, "PATH...",
        "reads the benchmark report files and the --bench and -B\n"
        "exports under the paths (files, or folders searched\n"
        "recursively) that people handed in from their\n"
@@ -276,27 +297,34 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "machine is named on standard error with its files.\n"
        "What it skips is named on standard error with the\n"
        "file and line: exit code 1 when anything was\n"
-       "skipped, 2 when nothing usable was found."},
-      {"html", LongOptionKind::Value, "FILE",
+       "skipped, 2 when nothing usable was found."}
+          .Without("list validate check bench compare", "reads results and runs alone, not with --%s"),
+      LongOptionSpec{"html", LongOptionKind::Value, "FILE",
        "with --standings: also one self-contained page with\n"
        "the tables, per target the bars of the best twenty\n"
        "and yours and the per-string curves of the best\n"
        "three and yours that have points in the exports.\n"
        "--json and --csv write the tables.\n"
        "See \"Collecting results from many machines\" in\n"
-       "docs/report-files.md, and docs/standings.md."},
-      {"mine", LongOptionKind::Value, "PATTERN",
+       "docs/report-files.md, and docs/standings.md."}
+          .File()
+          .GivenOnce()
+          .With("standings"),
+      LongOptionSpec{"mine", LongOptionKind::Value, "PATTERN",
        "with --standings: marks the rows whose names match\n"
        "the shell pattern as yours (may be given again): in\n"
        "the tables (mine), always shown in the page's overall\n"
        "table and bars, their bars in a colour of their own\n"
        "and their curves beside the best three. Without it,\n"
-       "the rows of the --candidate files are yours."},
-      {"group", LongOptionKind::Value, "vendor|family|features",
+       "the rows of the --candidate files are yours."}
+          .With("standings"),
+      LongOptionSpec{"group", LongOptionKind::Value, "vendor|family|features",
        "with --standings: ranks per processor vendor, vendor\n"
        "and family, or feature set as well (a third section,\n"
-       "NAME-groups.csv with --csv, a part of the page)."},
-      {"counts", LongOptionKind::OptionalList, "[PATTERN...]",
+       "NAME-groups.csv with --csv, a part of the page)."}
+          .GivenOnce()
+          .With("standings"),
+      LongOptionSpec{"counts", LongOptionKind::OptionalList, "[PATTERN...]",
        "exact counts of instructions per call, the same on\n"
        "every run: every matching row (or, with --bench and\n"
        "no pattern, every row it times) called on the 255\n"
@@ -317,21 +345,24 @@ const std::vector<LongOptionSpec>& CharPosLongOptions() {
        "the per-string counts (NAME-counts.csv). A row that\n"
        "cannot be counted keeps its name, the rest empty, and\n"
        "the reason on standard error (exit code 1).\n"
-       "See docs/counts.md."},
-      {"row-time-limit", LongOptionKind::Value, "SECONDS",
+       "See docs/counts.md."}
+          .Without("compare", "goes with --bench, or alone, not with --%s"),
+      LongOptionSpec{"row-time-limit", LongOptionKind::Value, "SECONDS",
        "how long the validation and the strict check of one\n"
-       "row of such a file may take (default 30); a row that\n"
+       "row of such a file may take (default {row-time-limit.default}); a row that\n"
        "takes longer while its calls return fails as too slow,\n"
-       "a call that does not return within 10 s as such."},
+       "a call that does not return within 10 s as such."}
+          .RealAbove(0, "a number of seconds")
+          .Defaults(DefaultRowTimeLimitSeconds),
   };
   return table;
 }
 
 std::string CharPosHelpText() {
   std::string text = Usage;
-  for (const char* name : OptionsOfEveryRun) text += LongOptionHelpEntry(OptionNamed(name));
+  for (const char* name : OptionsOfEveryRun) text += LongOptionHelpEntry(OptionNamed(name), CharPosLongOptions());
   text += CommandsWithoutWindow;
-  for (const char* name : CommandOptions) text += LongOptionHelpEntry(OptionNamed(name));
+  for (const char* name : CommandOptions) text += LongOptionHelpEntry(OptionNamed(name), CharPosLongOptions());
   text += AfterTheOptions;
   return text;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <exception>
 
 #include "app/CommandLineSwitches.h"
@@ -142,69 +141,22 @@ bool HasHeadlessCommand(const ParsedArguments& arguments) {
          arguments.Has("compare") || arguments.Has("standings") || arguments.Has("counts");
 }
 
-int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback) {
-  const std::vector<std::string>& values = arguments.Values(name);
-  if (values.empty()) return fallback;
-  if (values.size() > 1) throw ELongOptionUsage("--" + name + " is given more than once");
-  // The rounds of a comparison are its most; it always runs the least.
-  const int least = name == "rounds" ? LeastPairedRounds : 2;
-  const std::string& text = values.front();
-  int count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc() || end != text.data() + text.size() || count < least)
-    throw ELongOptionUsage("--" + name + " needs a whole number of at least " + std::to_string(least) + ", not '" + text +
-                           "'");
-  return count;
-}
-
-double DecimalOption(const ParsedArguments& arguments, const std::string& name, double fallback, double least,
-                     double most, const std::string& what) {
-  const std::vector<std::string>& values = arguments.Values(name);
-  if (values.empty()) return fallback;
-  if (values.size() > 1) throw ELongOptionUsage("--" + name + " is given more than once");
-  const std::string& text = values.front();
-  double number = 0;
-  // Digits and one '.', whatever the locale: no sign, exponent, "inf" or "nan".
-  const bool plain = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
-  if (!plain || error != std::errc() || end != text.data() + text.size() || !(number >= least && number <= most)) {
-    char range[80];
-    std::snprintf(range, sizeof range, "%g to %g", least, most);
-    throw ELongOptionUsage("--" + name + " needs " + what + " from " + range + ", not '" + text + "'");
-  }
-  return number;
-}
-
 void CheckLongOptionUse(const ParsedArguments& arguments) {
-  if (arguments.Has("runs") && !arguments.Has("bench")) throw ELongOptionUsage("--runs goes with --bench");
-  if (arguments.Has("rounds") && !arguments.Has("compare")) throw ELongOptionUsage("--rounds goes with --compare");
-  if (arguments.Has("precision") && !arguments.Has("compare"))
-    throw ELongOptionUsage("--precision goes with --compare");
-  if (arguments.Has("budget") && !arguments.Has("bench") && !arguments.Has("compare"))
-    throw ELongOptionUsage("--budget goes with --bench or --compare");
-  if (arguments.Has("against-best") && !arguments.Has("bench"))
-    throw ELongOptionUsage("--against-best goes with --bench");
-  if (arguments.Has("no-validate") && !arguments.Has("bench") && !arguments.Has("compare"))
-    throw ELongOptionUsage("--no-validate goes with --bench or --compare");
-  CountOption(arguments, "runs", DefaultBenchRuns);
-  RowTimeLimitOption(arguments, DefaultRowTimeLimitSeconds);
-  CountOption(arguments, "rounds", DefaultCompareRounds);
-  BudgetOption(arguments);
-  PrecisionOption(arguments);
+  // What each option goes with, its range and its number, what it excludes:
+  // the table's rules; a grouping of --standings it does not know is said
+  // before that command is found beside another.
+  CheckStandingsOptionUse(arguments);
+  CheckLongOptionRules(arguments);
   if (arguments.Has("compare") && arguments.Values("compare").size() != 2)
     throw ELongOptionUsage("--compare needs exactly two candidates, A and B, not " +
                            std::to_string(arguments.Values("compare").size()));
-  CheckStandingsOptionUse(arguments);
   if (arguments.Has("counts") && arguments.Has("bench") && !arguments.Values("counts").empty())
     throw ELongOptionUsage("--counts with --bench counts the rows --bench times: give it no pattern");
   if (arguments.Has("counts") && !arguments.Has("bench") && arguments.Values("counts").empty())
     throw ELongOptionUsage("--counts needs a pattern, or --bench whose rows it counts");
-  if (arguments.Has("counts") && arguments.Has("compare"))
-    throw ELongOptionUsage("--counts goes with --bench, or alone, not with --compare");
   for (const char* option : {"json", "csv"}) {
     if (!arguments.Has(option)) continue;
     const std::string name = std::string("--") + option;
-    if (arguments.Values(option).size() > 1) throw ELongOptionUsage(name + " is given more than once");
     if (arguments.Has("bench") && arguments.Has("compare"))
       throw ELongOptionUsage(name + " exports one command: give --bench or --compare, not both");
     // The commands without a window run instead of the window's -B and -V.
@@ -220,14 +172,8 @@ void CheckLongOptionUse(const ParsedArguments& arguments) {
 
 StableBudget BudgetOption(const ParsedArguments& arguments) {
   StableBudget budget;
-  budget.Seconds = DecimalOption(arguments, "budget", DefaultStableBudgetSeconds, LeastBudgetSeconds, MostBudgetSeconds,
-                                 "a number of seconds");
+  budget.Seconds = arguments.Real("budget");
   return budget;
-}
-
-double PrecisionOption(const ParsedArguments& arguments) {
-  return DecimalOption(arguments, "precision", DefaultComparePrecision, LeastPrecisionPercent, MostPrecisionPercent,
-                       "a percentage");
 }
 
 int RowMatchingOne(const std::string& pattern, const std::string& option) {
@@ -255,18 +201,6 @@ ExportTargets ExportTargetsOf(const ParsedArguments& arguments) {
 
 std::vector<std::string> LoadCandidateFiles(const std::vector<std::string>& files) {
   return LoadCandidateFilesInRunners(files);
-}
-
-double RowTimeLimitOption(const ParsedArguments& arguments, double fallback) {
-  const std::vector<std::string>& values = arguments.Values("row-time-limit");
-  if (values.empty()) return fallback;
-  if (values.size() > 1) throw ELongOptionUsage("--row-time-limit is given more than once");
-  const std::string& text = values.front();
-  double seconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 1e6)
-    throw ELongOptionUsage("--row-time-limit needs a number of seconds above 0, not '" + text + "'");
-  return seconds;
 }
 
 std::vector<int> RowsMatching(const std::vector<std::string>& patterns) {
@@ -346,7 +280,7 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
   std::vector<int> validateRows, checkRows, benchRows, countRows;
   int runs = 0, rounds = 0, compareA = -1, compareB = -1;
   StableBudget budget;
-  double precision = DefaultComparePrecision;
+  double precision = 0;
   try {
     // Every option and pattern is looked at before anything runs.
     CheckLongOptionUse(arguments);
@@ -354,10 +288,10 @@ int RunHeadlessCommands(const ParsedArguments& arguments, std::FILE* out, std::F
     if (arguments.Has("check")) checkRows = RowsMatching(arguments.Values("check"));
     if (arguments.Has("bench")) benchRows = RowsMatching(arguments.Values("bench"));
     if (!arguments.Values("counts").empty()) countRows = RowsMatching(arguments.Values("counts"));
-    runs = CountOption(arguments, "runs", DefaultBenchRuns);
-    rounds = CountOption(arguments, "rounds", DefaultCompareRounds);
+    runs = arguments.Whole("runs");
+    rounds = arguments.Whole("rounds");
     budget = BudgetOption(arguments);
-    precision = PrecisionOption(arguments);
+    precision = arguments.Real("precision");
     if (arguments.Has("compare")) {
       compareA = RowMatchingOne(arguments.Values("compare")[0], "compare");
       compareB = RowMatchingOne(arguments.Values("compare")[1], "compare");

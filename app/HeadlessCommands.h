@@ -8,42 +8,28 @@
 #include <vector>
 
 #include "app/CharPosOptions.h"  // CharPosLongOptions
-#include "app/LongOptions.h"
+#include "platform/LongOptions.h"
 #include "app/TimingCommands.h"
 #include "platform/ExitCodes.h"
 
 // True when the arguments ask for one of the commands without a window.
 bool HasHeadlessCommand(const ParsedArguments& arguments);
 
-// The range of --budget, in seconds, and of --precision, in percent.
-constexpr double LeastBudgetSeconds = 0.1;
-constexpr double MostBudgetSeconds = 600;
-constexpr double LeastPrecisionPercent = 0.01;
-constexpr double MostPrecisionPercent = 50;
-
 // Raises ELongOptionUsage, naming the option and the value at fault, when
-// the options do not fit together: --runs without --bench, --rounds or
-// --precision without --compare, --budget or --no-validate without either,
-// a count that is no whole number of at least 2 (of at least 4 for
-// --rounds), a budget or a precision that is no plain decimal number within
-// its range, --compare
-// without exactly two items, --json or --csv given twice or without a
-// command to export (--bench, --compare or --standings; -B or -V when no
-// command without a window is given, since those then run instead), or with
-// both --bench and --compare; --html without --standings, or --standings
-// beside another command (CheckStandingsOptionUse).
+// the options do not fit together: first --standings with a --group it does
+// not know (CheckStandingsOptionUse), then the rules of the option table
+// (CharPosLongOptions: what each option goes with, an option given twice
+// that counts once, a number out of its range, --standings and --counts
+// beside what they exclude), then --compare without exactly two items,
+// --counts with a pattern beside --bench or without one alone, --json or
+// --csv without a command to export (--bench, --compare, --standings or
+// --counts; -B or -V when no command without a window is given, since those
+// then run instead), or with both --bench and --compare.
 void CheckLongOptionUse(const ParsedArguments& arguments);
 
-// The value of a count option (--runs, --rounds): `fallback` when it is not
-// given; ELongOptionUsage naming the value when it is no whole number of at
-// least 2 (--rounds: LeastPairedRounds).
-int CountOption(const ParsedArguments& arguments, const std::string& name, int fallback);
-
-// The budget of every steadier figure (--budget SECONDS), the default when
-// not given; the precision of --compare (--precision PCT). ELongOptionUsage
-// naming the value when it is out of range or no plain decimal number.
+// The budget of every steadier figure (--budget SECONDS, the table's default
+// when not given).
 StableBudget BudgetOption(const ParsedArguments& arguments);
-double PrecisionOption(const ParsedArguments& arguments);
 
 // The row whose name matches `pattern` (a shell-style pattern, or simply the
 // name); ELongOptionUsage naming the pattern when it matches none or several.
@@ -58,10 +44,6 @@ ExportTargets ExportTargetsOf(const ParsedArguments& arguments);
 // first file that cannot be taken. Returns a note for each file whose
 // initialisation failed in its runner (its rows stay and fail).
 std::vector<std::string> LoadCandidateFiles(const std::vector<std::string>& files);
-
-// The value of --row-time-limit in seconds (a number above 0), or
-// `fallback` when it is not given; ELongOptionUsage naming the value else.
-double RowTimeLimitOption(const ParsedArguments& arguments, double fallback);
 
 // The rows (indices, in list order, each once) whose names match any of the
 // shell-style patterns. A pattern that matches no row raises ELongOptionUsage

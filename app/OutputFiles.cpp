@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/LongOptions.h"
+#include "platform/LongOptions.h"
 #include "platform/FileIdentity.h"
 #include "report/FileRules.h"
 

@@ -15,21 +15,14 @@
 #include "standings/StandingsPage.h"
 
 void CheckStandingsOptionUse(const ParsedArguments& arguments) {
-  for (const char* option : {"html", "mine", "group"})
-    if (arguments.Has(option) && !arguments.Has("standings"))
-      throw ELongOptionUsage(std::string("--") + option + " goes with --standings");
-  for (const char* option : {"html", "group"})
-    if (arguments.Values(option).size() > 1)
-      throw ELongOptionUsage(std::string("--") + option + " is given more than once");
-  if (arguments.Has("group")) {
+  // What --html, --mine and --group go with, and what --standings excludes,
+  // are rules of the option table.
+  // (Given twice, the table says so first.)
+  if (arguments.Has("standings") && arguments.Values("group").size() == 1) {
     const std::string& grouping = arguments.Values("group").front();
     if (std::find(std::begin(Groupings), std::end(Groupings), grouping) == std::end(Groupings))
       throw ELongOptionUsage("--group takes vendor, family or features, not '" + TerminalSafeText(grouping) + "'");
   }
-  if (!arguments.Has("standings")) return;
-  for (const char* other : {"list", "validate", "check", "bench", "compare"})
-    if (arguments.Has(other))
-      throw ELongOptionUsage(std::string("--standings reads results and runs alone, not with --") + other);
 }
 
 int RunStandingsCommand(const ParsedArguments& arguments, std::FILE* out, std::FILE* err) {

@@ -4,11 +4,11 @@
 // output, and with --html, --json or --csv also as files.
 #include <cstdio>
 
-#include "app/LongOptions.h"
+#include "platform/LongOptions.h"
 
-// The option use that --standings and --html need, checked with the others
-// (CheckLongOptionUse): --html only with --standings and once, --standings
-// without another command. Raises ELongOptionUsage.
+// The option use of --standings that the option table does not carry,
+// checked with the others (CheckLongOptionUse): beside --standings, --group
+// naming a grouping it knows. Raises ELongOptionUsage.
 void CheckStandingsOptionUse(const ParsedArguments& arguments);
 
 // Reads every path, names on `err` what it skips, prints the two tables on

@@ -37,12 +37,6 @@
 #include "validation/ValidationVerdict.h"
 #include "validation/VerdictExport.h"
 
-constexpr int DefaultBenchRuns = 5;
-// The most rounds of a comparison; it stops earlier at the precision.
-constexpr int DefaultCompareRounds = 30;
-// Half-width of the 95 % interval, in percent, at which a comparison stops.
-constexpr double DefaultComparePrecision = 1.0;
-
 // What one row's runs measured, one entry per run in each list.
 struct BenchRowSample {
   std::vector<double> Values, Stables;

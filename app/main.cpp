@@ -21,7 +21,7 @@
 #include "app/CharPosOptions.h"
 #include "app/CommandLineSwitches.h"
 #include "app/HeadlessCommands.h"
-#include "app/LongOptions.h"
+#include "platform/LongOptions.h"
 #include "app/MainForm.h"
 #include "app/OutputFiles.h"
 #include "app/qt/Application.h"
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "charpos: %s; see \"charpos --help\".\n", e.what());
     return ExitUsage;
   }
-  SetRowTimeLimitSeconds(RowTimeLimitOption(parsed, DefaultRowTimeLimitSeconds));
+  SetRowTimeLimitSeconds(parsed.Real("row-time-limit"));
   // The user's files are loaded before any window, so that a file that cannot
   // be taken ends the program with the file named instead of a window
   // without its rows. Each is loaded in a runner process of its own.

@@ -242,23 +242,25 @@ TEST(TimingCommandUsage, FittingOptionsPass) {
     EXPECT_NO_THROW(CheckLongOptionUse(ParseLongOptions(arguments, CharPosLongOptions()))) << arguments[0];
 }
 
+// The values as the commands read them, and the defaults --help states.
 TEST(TimingCommandUsage, RowTimeLimitInSecondsAndItsDefault) {
-  EXPECT_EQ(RowTimeLimitOption(ParseLongOptions({"--row-time-limit", "2.5"}, CharPosLongOptions()), 30), 2.5);
-  EXPECT_EQ(RowTimeLimitOption(ParseLongOptions({"--row-time-limit=120"}, CharPosLongOptions()), 30), 120);
-  EXPECT_EQ(RowTimeLimitOption(ParseLongOptions({"--list"}, CharPosLongOptions()), 30), 30);
+  EXPECT_EQ(ParseLongOptions({"--row-time-limit", "2.5"}, CharPosLongOptions()).Real("row-time-limit"), 2.5);
+  EXPECT_EQ(ParseLongOptions({"--row-time-limit=120"}, CharPosLongOptions()).Real("row-time-limit"), 120);
+  EXPECT_EQ(ParseLongOptions({"--list"}, CharPosLongOptions()).Real("row-time-limit"), 30);
 }
 
 TEST(TimingCommandUsage, CountsAndTheirDefaults) {
   const ParsedArguments given = ParseLongOptions({"--bench", A, "--runs", "02"}, CharPosLongOptions());
-  EXPECT_EQ(CountOption(given, "runs", DefaultBenchRuns), 2);
-  EXPECT_EQ(CountOption(given, "rounds", DefaultCompareRounds), DefaultCompareRounds);
+  EXPECT_EQ(given.Whole("runs"), 2);
+  EXPECT_EQ(given.Whole("rounds"), 30);
   EXPECT_EQ(BudgetOption(given).Seconds, DefaultStableBudgetSeconds);
   EXPECT_EQ(BudgetOption(given).MostBudgets, StableMostBudgets);
-  EXPECT_EQ(PrecisionOption(given), DefaultComparePrecision);
+  EXPECT_EQ(given.Real("precision"), 1);
+  EXPECT_EQ(ParseLongOptions({"--bench", A}, CharPosLongOptions()).Whole("runs"), 5);
   const ParsedArguments compare =
       ParseLongOptions({"--compare", A, B, "--budget", "2.5", "--precision=0.25"}, CharPosLongOptions());
   EXPECT_EQ(BudgetOption(compare).Seconds, 2.5);
-  EXPECT_EQ(PrecisionOption(compare), 0.25);
+  EXPECT_EQ(compare.Real("precision"), 0.25);
 }
 
 TEST(TimingCommandUsage, ACompareItemIsANameOrAPatternOfOneRow) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/HeadlessCommands.h"
-#include "app/LongOptions.h"
+#include "platform/LongOptions.h"
 #include "report/ReportRun.h"
 #include "tests/report/TempFolder.h"
 

@@ -151,19 +151,4 @@ TEST(WholeNumberList, RefusesTheWholeListForOneBadItem) {
   }
 }
 
-TEST(OptionValue, IsTheNextArgumentOrAUsageError) {
-  std::string a0 = "tool", a1 = "--runs", a2 = "7", a3 = "--rounds";
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
-  int i = 1;
-  EXPECT_EQ(OptionValue(4, argv, i), "7");
-  EXPECT_EQ(i, 2);
-  i = 3;
-  try {
-    OptionValue(4, argv, i);
-    ADD_FAILURE() << "a value past the end was taken";
-  } catch (const EToolUsage& e) {
-    EXPECT_STREQ(e.what(), "--rounds needs a value");
-  }
-}
-
 }  // namespace

@@ -39,6 +39,9 @@ check "--rounds needs a whole number of at least 1, not '2x'" validation-bench -
 # A misspelt option is refused, not taken for a file name or let pass.
 check "unknown option --round" validation-bench --round 3
 check "unknown option extra" strict-check-bench extra
+check "unknown option --round (did you mean --rounds?)" validation-bench --round 3
+check "unknown option --sconds (did you mean --seconds?)" peer-bench --sconds=3
+check "--free is given more than once" load --free 1 --free 2
 # Every tool answers --help and -h on standard output with its usage and a
 # sentence or more on what it does, and exits 0, measuring and writing
 # nothing: its working folder stays empty, and with no display it does not
@@ -77,5 +80,16 @@ if command -v python3 >/dev/null 2>&1; then
   help_check methods.py "^usage: methods.py " python3 "$tools/experiments/figure-methods/methods.py"
   help_check figure-calibration.py "^usage: figure-calibration.py " python3 "$tools/figure-calibration.py"
 fi
+# The defaults and ranges --help states come from each tool's option table.
+help_says() {  # help_says TEXT PROGRAM
+  if ! "$bin/$2" --help 2>/dev/null | grep -qF -- "$1"; then
+    echo "FAIL: $2 --help does not say '$1'"
+    fail=1
+  fi
+}
+help_says "--runs N              runs, default 20 (at least 2)" peer-bench
+help_says "--megabytes M         buffer per thread, default 64 (at most 2047)" load
+help_says "over N runs (default 20)" benchmark-bench
+help_says "--rounds N            rounds of --compare (default 10)" stable-bench
 [ "$fail" -eq 0 ] && echo "ok"
 exit "$fail"

@@ -34,8 +34,7 @@
 #include "platform/Environment.h"
 #include "platform/ExitCodes.h"
 #include "platform/ProcessorThreads.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -100,34 +99,43 @@ void PrintFloor() {
 constexpr const char* Usage = "usage: benchmark-bench [--runs N] [--only TEXT] [--slice K/N] [--cpu C] [--no-pin] [--floor-only]\n";
 constexpr const char* About =
     "Prints the timing harness's own cost per call and, for every candidate, its\n"
-    "benchmark value and its run spread over N runs (default 20), pinned to one\n"
+    "benchmark value and its run spread over N runs (default {runs.default}), pinned to one\n"
     "processor (C, or the one it starts on) at the highest priority allowed.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 20;
+  const ToolCommandLine tool{
+      "benchmark-bench", Usage, About,
+      ToolOptions({
+          LongOptionSpec{"runs", LongOptionKind::Value, "N", "runs per candidate (default {runs.default})"}
+              .Whole(2)
+              .Defaults(20),
+          LongOptionSpec{"only", LongOptionKind::Value, "TEXT", "the candidates whose name holds TEXT"}.GivenOnce(),
+          LongOptionSpec{"slice", LongOptionKind::Value, "K/N",
+                         "the rows whose index modulo N is K, so that N copies\n"
+                         "on N processors (--cpu) share the eighty"}
+              .GivenOnce(),
+          PinProcessorOption(),
+          NoPinOption(),
+          {"floor-only", LongOptionKind::Flag, "", "the harness floor alone"},
+      })};
+  int runs = 0;
   std::string only;
   bool pin = true, floorOnly = false;
   int sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string option = argv[i];
-      if (IsHelpOption(option.c_str())) {
-        return PrintHelp(Usage, About);
-      } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
-      else if (option == "--only") only = OptionValue(argc, argv, i);
-      else if (option == "--slice") {
-        const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
-        sliceIndex = slice.Index, sliceCount = slice.Count;
-      } else if (option == "--cpu") cpuWanted = WholeNumberArgument(option, OptionValue(argc, argv, i), 0, LastProcessorNumber());
-      else if (option == "--no-pin") pin = false;
-      else if (option == "--floor-only") floorOnly = true;
-      else throw EToolUsage("unknown option " + option);
-    }
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    runs = arguments.Whole("runs");
+    only = arguments.Text("only");
+    const SliceArgument slice = SliceOption(arguments, "slice");
+    sliceIndex = slice.Index, sliceCount = slice.Count;
+    if (arguments.Has("cpu")) cpuWanted = arguments.Whole("cpu");
+    pin = !arguments.Has("no-pin");
+    floorOnly = arguments.Has("floor-only");
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "%s: %s\n%s", argv[0], e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();

@@ -4,9 +4,7 @@
 // processor, until --seconds have passed or the process is stopped.
 //
 // Usage: load [--free N] [--seconds S] [--megabytes M]
-//   --free N       processors left free, default 3
-//   --seconds S    how long, default until stopped (Ctrl-C, SIGTERM)
-//   --megabytes M  buffer per thread, default 64 (at most 2047: a 32-bit process)
+// (--help lists the defaults; a buffer of at most 2047 MB: a 32-bit process)
 #include <signal.h>
 
 #include <atomic>
@@ -20,8 +18,7 @@
 
 #include "platform/ProcessorThreads.h"
 #include "platform/ExitCodes.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -47,37 +44,38 @@ constexpr const char* Usage = "usage: load [--free N] [--seconds S] [--megabytes
 constexpr const char* About =
     "A known background load for timing measurements: a memory-streaming loop on\n"
     "every allowed processor but the first N, each thread pinned, until S seconds\n"
-    "have passed or the process is stopped (Ctrl-C, SIGTERM).\n"
-    "  --free N       processors left free, default 3\n"
-    "  --seconds S    how long, default until stopped\n"
-    "  --megabytes M  buffer per thread, default 64 (at most 2047)\n";
+    "have passed or the process is stopped (Ctrl-C, SIGTERM).\n";
 
 int main(int argc, char** argv) {
-  int free = 3;
-  double seconds = 0;
-  size_t megabytes = 64;
   const std::vector<int> allowed = AllowedProcessors();
+  const ToolCommandLine tool{
+      "load", Usage, About,
+      ToolOptions({
+          LongOptionSpec{"free", LongOptionKind::Value, "N", "processors left free, default {free.default}"}
+              .Whole(0, static_cast<int>(allowed.size()) - 1)
+              .Defaults(3),
+          LongOptionSpec{"seconds", LongOptionKind::Value, "S", "how long, default until stopped"}.Real(0, 1e6),
+          LongOptionSpec{"megabytes", LongOptionKind::Value, "M",
+                         "buffer per thread, default {megabytes.default} (at most {megabytes.most})"}
+              .Whole(1, 2047)
+              .Defaults(64),
+      })};
+  int free = 0;
+  double seconds = 0;
+  size_t megabytes = 0;
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      if (IsHelpOption(a.c_str())) {
-        return PrintHelp(Usage, About);
-      } else if (a == "--free") {
-        free = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, static_cast<int>(allowed.size()) - 1);
-      } else if (a == "--seconds") {
-        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0, 1e6);
-      } else if (a == "--megabytes") {
-        megabytes = static_cast<size_t>(WholeNumberArgument(a, OptionValue(argc, argv, i), 1, 2047));
-      } else {
-        throw EToolUsage("unknown option " + a);
-      }
-    }
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    // The default may be more than a small machine has: said below.
+    free = arguments.Whole("free");
+    if (arguments.Has("seconds")) seconds = arguments.Real("seconds");
+    megabytes = static_cast<size_t>(arguments.Whole("megabytes"));
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "load: %s\n%s", e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
-  if (free < 0 || megabytes < 1 || free >= static_cast<int>(allowed.size())) {
-    std::fprintf(stderr, "load: --free needs 0 to %zu, --megabytes at least 1\n", allowed.size() - 1);
+  if (free >= static_cast<int>(allowed.size())) {
+    std::fprintf(stderr, "load: --free needs 0 to %zu here: the default is more than this machine allows\n",
+                 allowed.size() - 1);
     return 2;
   }
   struct sigaction action {};

@@ -48,8 +48,7 @@
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 #include "platform/ExitCodes.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -111,43 +110,42 @@ constexpr const char* About =
     "Times candidates with Google Benchmark (least of 10 repetitions of S/10 seconds\n"
     "over the 255 strings) and with the steadier figure at the same wall time, taking\n"
     "turns, N runs; prints both figures' medians and run spreads and their ratio,\n"
-    "ours taken per kind the way its runs scatter least, as --bench takes a row's.\n"
-    "  --runs N      runs, default 20 (at least 2)\n"
-    "  --seconds S   Google Benchmark's time per figure, default 3\n"
-    "  --only LIST   candidates by name, default six kinds of the catalogue\n"
-    "  --helpers K   helper processors beside the calling one\n";
+    "ours taken per kind the way its runs scatter least, as --bench takes a row's.\n";
 
 int main(int argc, char** argv) {
-  int runs = 20;
-  double seconds = 3;
+  const ToolCommandLine tool{
+      "peer-bench", Usage, About,
+      ToolOptions({
+          LongOptionSpec{"runs", LongOptionKind::Value, "N", "runs, default {runs.default} (at least {runs.least})"}
+              .Whole(2)
+              .Defaults(20),
+          LongOptionSpec{"seconds", LongOptionKind::Value, "S",
+                         "Google Benchmark's time per figure, default {seconds.default}\n"
+                         "({seconds.least} to {seconds.most})"}
+              .Real(0.1, 3600)
+              .Defaults(3),
+          LongOptionSpec{"only", LongOptionKind::Value, "NAME,NAME,...",
+                         "candidates by name, default six kinds of the catalogue"}
+              .GivenOnce(),
+          HelperCountOption(),
+      })};
+  int runs = 0;
+  double seconds = 0;
   int helperCount = StableProcessorCount - 1;
   std::vector<std::string> names(std::begin(DefaultKinds), std::end(DefaultKinds));
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string a = argv[i];
-      if (IsHelpOption(a.c_str())) {
-        return PrintHelp(Usage, About);
-      } else if (a == "--runs") {
-        runs = WholeNumberArgument(a, OptionValue(argc, argv, i), 2);
-      } else if (a == "--seconds") {
-        seconds = DecimalArgument(a, OptionValue(argc, argv, i), 0.1, 3600);
-      } else if (a == "--helpers") {
-        helperCount = WholeNumberArgument(a, OptionValue(argc, argv, i), 0, LastProcessorNumber());
-      } else if (a == "--only") {
-        names.clear();
-        std::istringstream list(OptionValue(argc, argv, i));
-        for (std::string item; std::getline(list, item, ',');) names.push_back(item);
-      } else {
-        throw EToolUsage("unknown option " + a);
-      }
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    runs = arguments.Whole("runs");
+    seconds = arguments.Real("seconds");
+    if (arguments.Has("helpers")) helperCount = arguments.Whole("helpers");
+    if (arguments.Has("only")) {
+      names.clear();
+      std::istringstream list(arguments.Text("only"));
+      for (std::string item; std::getline(list, item, ',');) names.push_back(item);
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "peer-bench: %s\n%s", e.what(), Usage);
-    return ExitUsage;
-  }
-  if (runs < 2 || !(seconds >= 0.1)) {
-    std::fprintf(stderr, "peer-bench: --runs needs at least 2, --seconds at least 0.1\n");
-    return 2;
+    return RefuseToolUsage(tool, e);
   }
   std::vector<Kind> kinds;
   for (const std::string& name : names) {

@@ -30,8 +30,7 @@
 
 #include "candidates/CandidateLoader.h"
 #include "platform/ExitCodes.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 int RowNamed(const std::string& name) {
@@ -42,40 +41,38 @@ int RowNamed(const std::string& name) {
 constexpr const char* Usage = "usage: runner-floor FILE-WITH-CharPos_Empty [--rounds N]\n";
 constexpr const char* About =
     "The benchmark value of an empty routine (CharPos_Empty from the file) loaded\n"
-    "into this program and into a runner, in N paired rounds (default 8).\n";
+    "into this program and into a runner, in N paired rounds (default {rounds.default}).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (IsHelpOption(argv[i])) return PrintHelp(Usage, About);
-  if (argc < 2) {
-    std::fprintf(stderr, "%s", Usage);
-    return 2;
-  }
-  int rounds = 8;
+  const ToolCommandLine tool{
+      "runner-floor", Usage, About,
+      ToolOptions({LongOptionSpec{"rounds", LongOptionKind::Value, "N", "paired rounds"}.Whole(2).Defaults(8)}),
+      /*Positional=*/true};
+  int rounds = 0;
+  std::string file;
   try {
-    for (int i = 2; i < argc; ++i) {
-      const std::string option = argv[i];
-      if (option == "--rounds") rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
-      else throw EToolUsage("unknown option " + option);
-    }
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    if (arguments.Others.size() != 1) throw EToolUsage("needs one file, the one with CharPos_Empty");
+    file = arguments.Others.front();
+    rounds = arguments.Whole("rounds");
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "runner-floor: %s\n%s", e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();
   SetCurrentThreadPriority(ThreadPriority::Highest);
   SetRunnerProgramPath(ProgramFolder() + "/charpos");
   try {
-    std::vector<LoadedCandidate> inProcess = LoadCandidateFile(argv[1]);
+    std::vector<LoadedCandidate> inProcess = LoadCandidateFile(file);
     for (LoadedCandidate& row : inProcess) row.Name += "_here";
     AddCandidateRows(inProcess);
-    LoadCandidateFilesInRunners({argv[1]});
+    LoadCandidateFilesInRunners({file});
     const int here = RowNamed("CharPos_Empty_here");
     const int there = RowNamed("CharPos_Empty");
-    if (there < 0) throw EFailure(std::string(argv[1]) + " has no CharPos_Empty");
+    if (there < 0) throw EFailure(file + " has no CharPos_Empty");
     BuildBenchmarkStrings();
     const int64_t frequency = ReadBenchmarkFrequency();
     const auto figure = [&](bool inRunner) {

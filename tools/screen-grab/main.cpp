@@ -6,10 +6,11 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/ExitCodes.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 constexpr const char* Usage = "usage: screen-grab <file.png> [x y width height]\n";
 constexpr const char* About =
@@ -17,31 +18,33 @@ constexpr const char* About =
     "whose top left corner is at x y, as a picture file (PNG by its name).\n";
 
 int main(int argc, char** argv) {
-  // Before the display is opened: help needs none.
-  if (argc == 2 && IsHelpOption(argv[1])) return PrintHelp(Usage, About);
-  QGuiApplication app(argc, argv);
-  if (argc != 2 && argc != 6) {
-    std::fprintf(stderr, "%s", Usage);
-    return 2;
+  const ToolCommandLine tool{"screen-grab", Usage, About, ToolOptions({}), /*Positional=*/true};
+  // The part to keep: a corner on the screen and a size of at least one pixel.
+  int part[4] = {};
+  std::string file;
+  // Before the display is opened: help and a wrong command line need none.
+  try {
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    const std::vector<std::string>& given = arguments.Others;
+    if (given.size() != 1 && given.size() != 5) throw EToolUsage("needs a file name, or one and x y width height");
+    file = given[0];
+    const char* names[] = {"x", "y", "width", "height"};
+    for (size_t k = 0; given.size() == 5 && k < 4; ++k)
+      part[k] = WholeNumberArgument(names[k], given[1 + k], k < 2 ? 0 : 1);
+  } catch (const EToolUsage& e) {
+    return RefuseToolUsage(tool, e);
   }
+  QGuiApplication app(argc, argv);
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) {
     std::fprintf(stderr, "screen-grab: no screen\n");
     return 1;
   }
-  // The part to keep: a corner on the screen and a size of at least one pixel.
-  int part[4] = {};
-  try {
-    const char* names[] = {"x", "y", "width", "height"};
-    for (int k = 0; argc == 6 && k < 4; ++k) part[k] = WholeNumberArgument(names[k], argv[2 + k], k < 2 ? 0 : 1);
-  } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "screen-grab: %s\n%s", e.what(), Usage);
-    return ExitUsage;
-  }
   QPixmap picture = screen->grabWindow(0);
-  if (argc == 6) picture = picture.copy(part[0], part[1], part[2], part[3]);
-  if (!picture.save(QString::fromLocal8Bit(argv[1]))) {
-    std::fprintf(stderr, "screen-grab: cannot write %s\n", argv[1]);
+  if (part[2] > 0) picture = picture.copy(part[0], part[1], part[2], part[3]);
+  if (!picture.save(QString::fromLocal8Bit(file.c_str()))) {
+    std::fprintf(stderr, "screen-grab: cannot write %s\n", file.c_str());
     return 1;
   }
   return 0;

@@ -42,9 +42,8 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
 #include "tools/common/RunSpreads.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -60,38 +59,50 @@ constexpr const char* About =
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 10;
+  const ToolCommandLine tool{
+      "stable-bench", Usage, About,
+      ToolOptions({
+          LongOptionSpec{"runs", LongOptionKind::Value, "R", "runs over the candidates (default {runs.default})"}
+              .Whole(2)
+              .Defaults(20),
+          {"library", LongOptionKind::Flag, "", "taken and ignored: what stable-bench always measures"},
+          {"value-only", LongOptionKind::Flag, "", "the benchmark value alone (the second column repeats it)"},
+          NoPinOption(),
+          PinProcessorOption(),
+          LongOptionSpec{"helpers", LongOptionKind::Value, "C,C", "the helper processors (default: the tool's choice)"}
+              .GivenOnce(),
+          LongOptionSpec{"slice", LongOptionKind::Value, "K/N", "the groups whose index modulo N is K"}.GivenOnce(),
+          LongOptionSpec{"only", LongOptionKind::Value, "TEXT", "the groups whose name holds TEXT"}.GivenOnce(),
+          {"compare", LongOptionKind::List, "A B", "B against A on the steadier figure, in A B B A rounds"},
+          LongOptionSpec{"rounds", LongOptionKind::Value, "N", "rounds of --compare (default {rounds.default})"}
+              .Whole(2)
+              .Defaults(10)
+              .With("compare"),
+      })};
   bool pin = true, valueOnly = false;
   std::string compareA, compareB;
   std::vector<int> helperList;  // the helper processors, else the tool's choice
-  int runs = 20, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
+  int runs = 0, rounds = 0, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
   std::string only;
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string option = argv[i];
-      if (IsHelpOption(option.c_str())) {
-        return PrintHelp(Usage, About);
-      } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
-      else if (option == "--slice") {
-        const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
-        sliceIndex = slice.Index, sliceCount = slice.Count;
-      } else if (option == "--cpu") cpuWanted = WholeNumberArgument(option, OptionValue(argc, argv, i), 0, LastProcessorNumber());
-      else if (option == "--only") only = OptionValue(argc, argv, i);
-      else if (option == "--helpers")
-        helperList = WholeNumberListArgument(option, OptionValue(argc, argv, i), 0, LastProcessorNumber());
-      else if (option == "--library") {}
-      else if (option == "--no-pin") pin = false;
-      else if (option == "--value-only") valueOnly = true;
-      else if (option == "--rounds") rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
-      else if (option == "--compare") {
-        if (i + 2 >= argc) throw EToolUsage("--compare needs two candidates, A and B");
-        compareA = argv[++i];
-        compareB = argv[++i];
-      } else throw EToolUsage("unknown option " + option);
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    runs = arguments.Whole("runs");
+    rounds = arguments.Whole("rounds");
+    const SliceArgument slice = SliceOption(arguments, "slice");
+    sliceIndex = slice.Index, sliceCount = slice.Count;
+    if (arguments.Has("cpu")) cpuWanted = arguments.Whole("cpu");
+    only = arguments.Text("only");
+    helperList = ProcessorListOption(arguments, "helpers");
+    pin = !arguments.Has("no-pin");
+    valueOnly = arguments.Has("value-only");
+    if (arguments.Has("compare")) {
+      if (arguments.Values("compare").size() != 2) throw EToolUsage("--compare needs two candidates, A and B");
+      compareA = arguments.Values("compare")[0];
+      compareB = arguments.Values("compare")[1];
     }
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "stable-bench: %s\n%s", e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();

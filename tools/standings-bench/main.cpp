@@ -1,7 +1,8 @@
 // How fast --standings reads, and how much memory it takes: writes a
-// collection of synthetic results into a temporary folder (by default 10 000
-// benchmark report files of one 80-line block each, from 1 000 machines of
-// eight targets, and 1 000 -B exports with 255 points per candidate), then
+// collection of synthetic results into a temporary folder (--reports
+// benchmark report files of one 80-line block each, from a tenth as many
+// machines of eight targets, and --exports -B exports with 255 points per
+// candidate; --help gives the defaults), then
 // reads and ranks it --repeat times on one processor, and prints the wall
 // and processor time of every round, their least, median and largest, and
 // the peak memory beyond what the program had before the first round.
@@ -37,8 +38,7 @@
 #include "standings/Standings.h"
 #include "standings/StandingsPage.h"
 #include "platform/ExitCodes.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -141,29 +141,37 @@ constexpr const char* Usage =
     "usage: standings-bench [--reports N] [--exports N] [--repeat R] [--keep DIR] [--charpos PATH]\n";
 constexpr const char* About =
     "How fast --standings reads and ranks a large collection of synthetic results\n"
-    "(default 10000 report files and 1000 exports), R rounds (default 5) on one\n"
+    "(default {reports.default} report files and {exports.default} exports), R rounds (default {repeat.default}) on one\n"
     "processor, and how much memory it takes.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reports = 10000, exports = 1000, repeat = 5;
+  const ToolCommandLine tool{
+      "standings-bench", Usage, About,
+      ToolOptions({
+          LongOptionSpec{"reports", LongOptionKind::Value, "N", "synthetic report files"}.Whole(0).Defaults(10000),
+          LongOptionSpec{"exports", LongOptionKind::Value, "N", "synthetic exports"}.Whole(0).Defaults(1000),
+          LongOptionSpec{"repeat", LongOptionKind::Value, "R", "rounds of reading them"}.Whole(1).Defaults(5),
+          LongOptionSpec{"keep", LongOptionKind::Value, "DIR", "make the collection there and keep it"}.File().GivenOnce(),
+          LongOptionSpec{"charpos", LongOptionKind::Value, "PATH",
+                         "also run \"PATH --standings DIR\" that often, for its\n"
+                         "time and peak memory beside \"PATH --version\"'s"}
+              .File()
+              .GivenOnce(),
+      })};
+  int reports = 0, exports = 0, repeat = 0;
   std::string keep, charpos;
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string option = argv[i];
-      if (IsHelpOption(option.c_str())) {
-        return PrintHelp(Usage, About);
-      } else if (option == "--reports") reports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
-      else if (option == "--exports") exports = WholeNumberArgument(option, OptionValue(argc, argv, i), 0);
-      else if (option == "--repeat") repeat = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
-      else if (option == "--keep") keep = OptionValue(argc, argv, i);
-      else if (option == "--charpos") charpos = OptionValue(argc, argv, i);
-      else throw EToolUsage("unknown option " + option);
-    }
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    reports = arguments.Whole("reports");
+    exports = arguments.Whole("exports");
+    repeat = arguments.Whole("repeat");
+    keep = arguments.Text("keep");
+    charpos = arguments.Text("charpos");
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "standings-bench: %s\n%s", e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
   // One processor: the one this started on.
   cpu_set_t one;

@@ -9,7 +9,7 @@
 #include "platform/GuardedCall.h"
 #include "platform/ExitCodes.h"
 #include "platform/X87.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 #include "validation/StrictCheck.h"
 
 constexpr const char* Usage = "usage: strict-check-bench\n";
@@ -18,11 +18,12 @@ constexpr const char* About =
     "candidates and for all of them, and whether each one passed.\n";
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (IsHelpOption(argv[1])) return PrintHelp(Usage, About);
-    // It takes no arguments: one it does not know stops it before the long run.
-    std::fprintf(stderr, "strict-check-bench: unknown option %s\n%s", argv[1], Usage);
-    return ExitUsage;
+  // It takes no arguments: one it does not know stops it before the long run.
+  const ToolCommandLine tool{"strict-check-bench", Usage, About, ToolOptions({})};
+  try {
+    if (ParseToolArguments(tool, argc, argv).Has("help")) return PrintToolHelp(tool);
+  } catch (const EToolUsage& e) {
+    return RefuseToolUsage(tool, e);
   }
   using Clock = std::chrono::steady_clock;
   PrepareThreadForGuardedCalls();

@@ -29,8 +29,7 @@
 #include "validation/ValidationSuite.h"
 #include "validation/ValidationTests.h"
 #include "platform/ExitCodes.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -75,32 +74,29 @@ CHARPOS_CC int32_t RecordingCandidate(uint32_t chr, const char* str) {
 constexpr const char* Usage = "usage: validation-bench [--rounds N] [report-file]\n";
 constexpr const char* About =
     "Validate All's wall time for the eighty candidates against that of the bare\n"
-    "candidate calls of the same probes, taking turns for N rounds (default 3); the\n"
+    "candidate calls of the same probes, taking turns for N rounds (default {rounds.default}); the\n"
     "report goes to report-file (default: a file in the temp folder).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   SetX87ControlWord(ToolControlWord);
-  int rounds = 3;
+  const ToolCommandLine tool{
+      "validation-bench", Usage, About,
+      ToolOptions({LongOptionSpec{"rounds", LongOptionKind::Value, "N", "rounds of both, taking turns"}.Whole(1).Defaults(3)}),
+      /*Positional=*/true};
+  int rounds = 0;
   std::string reportFile = (std::filesystem::temp_directory_path() / "charpos-validation-bench.txt").string();
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string option = argv[i];
-      if (IsHelpOption(option.c_str())) {
-        return PrintHelp(Usage, About);
-      } else if (option == "--rounds")
-        rounds = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
-      else if (option.size() > 1 && option[0] == '-')
-        // A misspelt option is no report file: that file would be removed
-        // and written over.
-        throw EToolUsage("unknown option " + option);
-      else
-        reportFile = argv[i];
-    }
+    // A misspelt option is no report file: that file would be removed and
+    // written over.
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    rounds = arguments.Whole("rounds");
+    if (arguments.Others.size() > 1) throw EToolUsage("takes one report file, not " + std::to_string(arguments.Others.size()));
+    if (!arguments.Others.empty()) reportFile = arguments.Others.front();
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "validation-bench: %s\n%s", e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
   std::filesystem::remove(reportFile);
 

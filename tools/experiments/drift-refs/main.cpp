@@ -32,9 +32,8 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
-#include "tools/common/NumberArguments.h"
 #include "tools/common/RunSpreads.h"
-#include "tools/common/ToolHelp.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ constexpr const char* Usage =
     "usage: drift-refs [--runs R] [--budget S] [--helpers K] [--modes M,M] [--only NAME,NAME,...] [--out FILE]\n";
 constexpr const char* About =
     "Measures the steadier figure's passes as the tool does, with four more routines timed beside its drift\n"
-    "reference, R runs (default 20) of a budget of S seconds (default 5) per figure and mode; a mode is a\n"
+    "reference, R runs (default {runs.default}) of a budget of S seconds (default {budget.default}) per figure and mode; a mode is a\n"
     "processor count, with r for extra measurements of the heaviest strings (default 3). One line per figure;\n"
     "--out keeps every least and reference measurement for tools/experiments/drift-refs/spreads.py.\n";
 
@@ -191,33 +190,42 @@ const CandidateEntry* Find(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 20, helperCount = StableProcessorCount - 1;
-  double budget = DefaultStableBudgetSeconds;
+  const ToolCommandLine tool{
+      "drift-refs", Usage, About,
+      ToolOptions({
+          LongOptionSpec{"runs", LongOptionKind::Value, "R", "runs"}.Whole(1).Defaults(20),
+          LongOptionSpec{"budget", LongOptionKind::Value, "S", "seconds per figure"}.Whole(1).Defaults(
+              DefaultStableBudgetSeconds),
+          HelperCountOption(),
+          LongOptionSpec{"modes", LongOptionKind::Value, "M,M", "processor counts, r after one for extra measurements"}
+              .GivenOnce(),
+          LongOptionSpec{"only", LongOptionKind::Value, "NAME,NAME,...", "the candidates (default: six kinds)"}.GivenOnce(),
+          LongOptionSpec{"out", LongOptionKind::Value, "FILE", "every least and reference measurement"}.File().GivenOnce(),
+      })};
+  int runs = 0, helperCount = StableProcessorCount - 1;
+  double budget = 0;
   std::string only = "CharPos_WQB_SSE2_1_a,CharPos_QZV_MMX_1_a,CharPos_Nox_Hll_1_a,CharPos_YXTU_IA32_1_a,CharPos_VXN_Hll_9_a,CharPos_QZV_Hll_1_a";
   std::string outPath;
   std::vector<std::string> modes = {"3"};  // processors, then "r" for the extra measurements
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string option = argv[i];
-      if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
-      else if (option == "--budget") budget = WholeNumberArgument(option, OptionValue(argc, argv, i), 1);
-      else if (option == "--helpers") helperCount = WholeNumberArgument(option, OptionValue(argc, argv, i), 0, LastProcessorNumber());
-      else if (option == "--only") only = OptionValue(argc, argv, i);
-      else if (option == "--modes") {
-        modes.clear();
-        const std::string list = OptionValue(argc, argv, i);
-        for (size_t from = 0; from <= list.size();) {
-          const size_t comma = std::min(list.find(',', from), list.size());
-          modes.push_back(list.substr(from, comma - from));
-          from = comma + 1;
-        }
-      } else if (option == "--out") outPath = OptionValue(argc, argv, i);
-      else if (IsHelpOption(argv[i])) return PrintHelp(Usage, About);
-      else throw EToolUsage("unknown option " + option);
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    runs = arguments.Whole("runs");
+    budget = arguments.Whole("budget");
+    if (arguments.Has("helpers")) helperCount = arguments.Whole("helpers");
+    only = arguments.Text("only", only);
+    if (arguments.Has("modes")) {
+      modes.clear();
+      const std::string list = arguments.Text("modes");
+      for (size_t from = 0; from <= list.size();) {
+        const size_t comma = std::min(list.find(',', from), list.size());
+        modes.push_back(list.substr(from, comma - from));
+        from = comma + 1;
+      }
     }
+    outPath = arguments.Text("out");
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "drift-refs: %s\n%s", e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
   std::vector<const CandidateEntry*> kinds;
   for (size_t from = 0; from <= only.size();) {

@@ -72,9 +72,8 @@
 #include "platform/ThreadPriority.h"
 #include "platform/X87.h"
 #include "platform/ExitCodes.h"
-#include "tools/common/NumberArguments.h"
-#include "tools/common/ToolHelp.h"
 #include "tools/common/RunSpreads.h"
+#include "tools/common/ToolOptions.h"
 
 namespace {
 
@@ -283,35 +282,48 @@ constexpr const char* About =
 }  // namespace
 
 int main(int argc, char** argv) {
-  int threads = 1;
+  const int lastProcessor = LastProcessorNumber();
+  const ToolCommandLine tool{
+      "tried-figures", Usage, About,
+      ToolOptions({
+          LongOptionSpec{"runs", LongOptionKind::Value, "R", "runs (default {runs.default})"}.Whole(2).Defaults(20),
+          LongOptionSpec{"passes", LongOptionKind::Value, "P", "passes per figure (default {passes.default})"}
+              .Whole(3)
+              .Defaults(8),
+          LongOptionSpec{"slice", LongOptionKind::Value, "K/N", "the groups whose index modulo N is K"}.GivenOnce(),
+          PinProcessorOption(),
+          LongOptionSpec{"raw", LongOptionKind::Value, "FILE", "every measurement, for a closer look"}.File().GivenOnce(),
+          LongOptionSpec{"only", LongOptionKind::Value, "TEXT", "the groups whose name holds TEXT"}.GivenOnce(),
+          LongOptionSpec{"threads", LongOptionKind::Value, "K", "processors measuring at once (default {threads.default})"}
+              .Whole(1, lastProcessor + 1)
+              .Defaults(1),
+          LongOptionSpec{"helpers", LongOptionKind::Value, "C,C", "the helper processors (default: spread out)"}
+              .GivenOnce(),
+          LongOptionSpec{"short-calls", LongOptionKind::Value, "N", "measurements of N calls each instead of the timing run's"}
+              .Whole(1),
+          NoPinOption(),
+      })};
+  int threads = 0;
   bool pin = true;
   std::vector<int> helperList;  // the helper processors, else spread out
-  int runs = 20, passes = 8, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
+  int runs = 0, passes = 0, sliceIndex = 0, sliceCount = 1, cpuWanted = -1;
   std::string rawPath, only;
   try {
-    for (int i = 1; i < argc; ++i) {
-      const std::string option = argv[i];
-      const int lastProcessor = LastProcessorNumber();
-      if (IsHelpOption(option.c_str())) {
-        return PrintHelp(Usage, About);
-      } else if (option == "--runs") runs = WholeNumberArgument(option, OptionValue(argc, argv, i), 2);
-      else if (option == "--passes") passes = WholeNumberArgument(option, OptionValue(argc, argv, i), 3);
-      else if (option == "--slice") {
-        const SliceArgument slice = SliceArgumentOf(option, OptionValue(argc, argv, i));
-        sliceIndex = slice.Index, sliceCount = slice.Count;
-      } else if (option == "--cpu") cpuWanted = WholeNumberArgument(option, OptionValue(argc, argv, i), 0, lastProcessor);
-      else if (option == "--raw") rawPath = OptionValue(argc, argv, i);
-      else if (option == "--only") only = OptionValue(argc, argv, i);
-      else if (option == "--threads") threads = WholeNumberArgument(option, OptionValue(argc, argv, i), 1, lastProcessor + 1);
-      else if (option == "--helpers") helperList = WholeNumberListArgument(option, OptionValue(argc, argv, i), 0, lastProcessor);
-      else if (option == "--no-pin") pin = false;
-      else if (option == "--short-calls")
-        shortCalls = static_cast<uint32_t>(WholeNumberArgument(option, OptionValue(argc, argv, i), 1));
-      else throw EToolUsage("unknown option " + option);
-    }
+    const ParsedArguments arguments = ParseToolArguments(tool, argc, argv);
+    if (arguments.Has("help")) return PrintToolHelp(tool);
+    runs = arguments.Whole("runs");
+    passes = arguments.Whole("passes");
+    const SliceArgument slice = SliceOption(arguments, "slice");
+    sliceIndex = slice.Index, sliceCount = slice.Count;
+    if (arguments.Has("cpu")) cpuWanted = arguments.Whole("cpu");
+    rawPath = arguments.Text("raw");
+    only = arguments.Text("only");
+    threads = arguments.Whole("threads");
+    helperList = ProcessorListOption(arguments, "helpers");
+    pin = !arguments.Has("no-pin");
+    if (arguments.Has("short-calls")) shortCalls = static_cast<uint32_t>(arguments.Whole("short-calls"));
   } catch (const EToolUsage& e) {
-    std::fprintf(stderr, "tried-figures: %s\n%s", e.what(), Usage);
-    return ExitUsage;
+    return RefuseToolUsage(tool, e);
   }
   SetX87ControlWord(ToolControlWord);
   InstallFaultHandlers();
