@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 
+#include "candidates/CandidateNames.h"
 #include "platform/Failure.h"
 #include "platform/X87.h"
 
@@ -353,47 +354,6 @@ std::vector<std::string> CandidateSymbolsOfFile(const std::string& path) {
   return names;
 }
 
-namespace {
-
-// A row's name goes into the pane, the report file, the exports and every
-// line a script reads: only the letters, digits and underscores of a C
-// identifier, so that no name can break a line into fields or lines of its
-// own, or reach the terminal as a control sequence.
-bool IsRowName(const std::string& name) {
-  // By byte ranges, not isalnum: the tool's locale must not widen the rule.
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  if (name.empty() || !letter(name[0])) return false;
-  for (const char c : name)
-    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
-  return true;
-}
-
-// The name as it can be shown: printable ASCII as it is, every other byte
-// as a C escape (\r, \n, \t, \x1b).
-std::string ShownName(const std::string& name) {
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\r': shown += "\\r"; continue;
-      case '\n': shown += "\\n"; continue;
-      case '\t': shown += "\\t"; continue;
-      case '\\': shown += "\\\\"; continue;
-      default: break;
-    }
-    if (byte >= 0x20 && byte < 0x7f) {
-      shown += c;
-      continue;
-    }
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-    shown += escape;
-  }
-  return shown;
-}
-
-}  // namespace
-
 std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path) {
   std::vector<CandidateSymbol> candidates;
   std::vector<std::string> mangled;
@@ -409,16 +369,9 @@ std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path)
     Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix +
                      NearMisses(exported, unexported));
   }
-  std::string unfit;
-  int unfitCount = 0;
-  for (const CandidateSymbol& symbol : candidates)
-    if (!IsRowName(symbol.Name)) {
-      unfit += (unfitCount++ ? ", \"" : "\"") + ShownName(symbol.Name) + "\"";
-    }
-  if (unfitCount > 0)
-    Refuse(path, std::string(unfitCount == 1 ? "exports a function named " : "exports functions named ") + unfit +
-                     (unfitCount == 1 ? ", which cannot be a row" : ", which cannot be rows") +
-                     ": a row's name is letters, digits and underscores only");
+  std::vector<std::string> names;
+  for (const CandidateSymbol& symbol : candidates) names.push_back(symbol.Name);
+  RefuseUnfitRowNames(path, names);
   return candidates;
 }
 

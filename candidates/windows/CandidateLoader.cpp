@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "candidates/CandidateNames.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -94,6 +95,9 @@ std::vector<CandidateSymbol> CandidateSymbolTableOfFile(const std::string& path)
   }
   if (candidates.empty())
     Refuse(path, std::string("exports no function whose name begins with ") + LoadedCandidatePrefix);
+  std::vector<std::string> names;
+  for (const CandidateSymbol& symbol : candidates) names.push_back(symbol.Name);
+  RefuseUnfitRowNames(path, names);
   return candidates;
 }
 

@@ -251,6 +251,31 @@ sys.exit(0 if a == slashes(b) else 1)' linux.json windows.json || fail "the JSON
     # The run went on past it.
     grep -q "^CharPos_Nox_Hll_1_a${tab}Passed\$" stdout.txt || fail "the next row was not validated"
     ;;
+  unfit_names)
+    # A DLL whose export table names a row with CR, LF and ESC bytes (the
+    # name patched into the built file): refused before anything runs, the
+    # name shown escaped, no raw control byte printed.
+    cc=$(command -v i686-w64-mingw32-gcc-posix || command -v i686-w64-mingw32-gcc || true)
+    if [ -z "$cc" ]; then
+      echo "SKIPPED: no MinGW-w64 C compiler (scripts/install-deps.sh installs it)"
+      exit 77
+    fi
+    cat >names.c <<'SOURCE'
+#include <stdint.h>
+#define ROW __declspec(dllexport) __attribute__((regparm(2))) int32_t
+ROW CharPos_Fine_1(uint32_t chr, const char* str) { (void)chr; (void)str; return 0; }
+ROW CharPos_InjQQQ_1(uint32_t chr, const char* str) { (void)chr; (void)str; return 0; }
+SOURCE
+    "$cc" -O2 -s -shared -static-libgcc -o names.dll names.c || fail "cannot build names.dll"
+    perl -0777 -pi -e 's/CharPos_InjQQQ_1/CharPos_Inj\r\n\e_1/g' names.dll
+    grep -q "$(printf 'CharPos_Inj\r')" names.dll || fail "the name was not patched into names.dll"
+    run_exe --candidate names.dll --list
+    [ "$code" -eq 2 ] || fail "exit code $code for a row name with control bytes"
+    grep -qF 'names.dll: exports a function named "CharPos_Inj\r\n\x1b_1", which cannot be a row' stderr.txt ||
+      fail "the name is not refused, shown escaped: $(cat stderr.txt)"
+    ! grep -q "$(printf '\033')" stdout.txt stderr.txt || fail "a raw ESC byte was printed"
+    ! grep -q '^CharPos_Fine_1' stdout.txt || fail "the file's other rows were listed"
+    ;;
   *)
     fail "no case $case"
     ;;
