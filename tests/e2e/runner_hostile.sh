@@ -171,8 +171,12 @@ case "$mode" in
   nobody)
     # Run by a user: no other process of that user can open the tool's
     # memory (the tool's /proc files belong to root, not to the user).
+    # The program and the library copied into the work folder: the build
+    # folder may lie where nobody cannot reach (a checkout under a private
+    # temporary folder).
     chmod 755 "$work"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups env -u DISPLAY "$exe" --candidate "$objects/libslow.so" \
+    cp "$exe" ./charpos && cp "$objects/libslow.so" ./libslow.so && chmod 755 ./charpos ./libslow.so
+    setpriv --reuid=nobody --regid=nogroup --clear-groups env -u DISPLAY ./charpos --candidate ./libslow.so \
       --validate CharPos_Slow_SpinsACall >stdout.txt 2>stderr.txt &
     tool=$!
     sleep 0.5
